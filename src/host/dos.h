@@ -1,0 +1,107 @@
+#pragma once
+// MS-DOS services (interrupt 21h) on a POSIX host. Drive C: is the host's root and
+// its current directory is the process's working directory; names are shown in
+// upper-case 8.3 form, with aliases (MYLONG~1.FNT) for host names that do not fit.
+// Every call returns 0 or an MS-DOS error code.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+enum DosErrorCode : uint16_t {
+  DosOk = 0,
+  DosInvalidFunction = 1,
+  DosFileNotFound = 2,
+  DosPathNotFound = 3,
+  DosTooManyOpenFiles = 4,
+  DosAccessDenied = 5,
+  DosInvalidHandle = 6,
+  DosNotEnoughMemory = 8,
+  DosInvalidDrive = 15,
+  DosNotSameDevice = 17,
+  DosNoMoreFiles = 18,
+  DosWriteProtected = 19,
+  DosGeneralFailure = 31,
+  DosSharingViolation = 32,
+  DosFileExists = 80,
+  DosInvalidParameter = 87,
+  DosDiskFull = 101,  // the run-time library's own number for a full disk
+};
+
+// Attribute bits.
+enum : uint8_t {
+  DosAttrReadOnly = 0x01,
+  DosAttrHidden = 0x02,
+  DosAttrSystem = 0x04,
+  DosAttrVolume = 0x08,
+  DosAttrDirectory = 0x10,
+  DosAttrArchive = 0x20,
+};
+
+// Open access modes (function 3Dh, AL).
+enum : uint8_t { DosReadOnlyAccess = 0, DosWriteOnlyAccess = 1, DosReadWriteAccess = 2 };
+// Seek origins (function 42h, AL).
+enum : uint8_t { DosSeekStart = 0, DosSeekCurrent = 1, DosSeekEnd = 2 };
+
+using DosHandle = uint16_t;
+
+uint16_t DosOpen(std::string_view name, uint8_t access, DosHandle& handle);       // 3Dh
+uint16_t DosCreate(std::string_view name, uint8_t attribute, DosHandle& handle);  // 3Ch
+// 3Fh / 40h: done is the count actually moved. A write of 0 bytes truncates the file
+// at the current position. A write that cannot place every byte (disk full, file size
+// limit) returns 0 with done below count.
+uint16_t DosRead(DosHandle handle, void* buffer, uint32_t count, uint32_t& done);
+uint16_t DosWrite(DosHandle handle, const void* buffer, uint32_t count, uint32_t& done);
+uint16_t DosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t& position);  // 42h
+uint16_t DosClose(DosHandle handle);                                                      // 3Eh
+uint16_t DosDelete(std::string_view name);                                                // 41h
+uint16_t DosGetFileTime(DosHandle handle, uint16_t& date, uint16_t& time);                // 57h/00h
+uint16_t DosSetFileTime(DosHandle handle, uint16_t date, uint16_t time);                  // 57h/01h
+void DosSetVerify(bool on);                                                               // 2Eh
+bool DosGetVerify();                                                                      // 54h
+// The file behind a handle, for callers that must know when two handles or names
+// reach the same file (a conversion onto its own source).
+uint16_t DosHandleIdentity(DosHandle handle, dev_t& device, ino_t& inode);
+uint16_t DosNameIdentity(std::string_view name, dev_t& device, ino_t& inode);
+
+uint8_t DosCurrentDrive();  // 19h: 0 = A:, 2 = C:
+// 47h: drive 0 = default, 1 = A:, ...; the directory without drive and leading backslash.
+uint16_t DosCurrentDirectory(uint8_t drive, std::string& directory);
+uint16_t DosChangeDirectory(std::string_view name);  // 3Bh
+
+// Directory search (4Eh / 4Fh) over the name's directory, matching the name's last
+// component as a wildcard pattern. Normal files always match; hidden, system and
+// directory entries only when their bits are in the mask; volume labels never.
+struct DosSearch {
+  uint8_t Attr;
+  uint16_t Time;
+  uint16_t Date;
+  uint32_t Size;
+  std::string Name;  // 8.3, upper case
+  // search state
+  std::string Pattern;
+  std::string HostDirectory;
+  uint8_t Mask;
+  uint32_t Next;
+};
+uint16_t DosFindFirst(std::string_view name, uint8_t mask, DosSearch& search);
+uint16_t DosFindNext(DosSearch& search);
+
+// The environment. COMSPEC falls back to the user's shell, as MS-DOS always has one.
+std::string DosGetEnvironment(std::string_view variable);
+
+// A name as it enters a program (command line, dialog): "/" is read as "\".
+std::string DosNameFromHost(std::string_view text);
+// The host path a DOS name reaches; for a name that does not exist yet, its directory
+// is resolved and the last component kept as given.
+uint16_t DosHostPath(std::string_view name, std::string& hostPath);
+
+// Program end (4Ch): the front end is stopped (screen dump, terminal restored) first.
+[[noreturn]] void DosExit(uint8_t code);
+// The run-time error report on standard output ("Runtime error 002 at 0000:0000.")
+// and program end with the error number as exit code.
+[[noreturn]] void RunTimeError(uint16_t code, uint16_t segment = 0, uint16_t offset = 0);
+
+// Packing of MS-DOS dates and times, kept within 1980 to 2107.
+uint16_t DosPackDate(int year, int month, int day);
+uint16_t DosPackTime(int hour, int minute, int second);

@@ -1,0 +1,88 @@
+#include "host/keyscript.h"
+
+#include <string>
+
+#include "host/cp437.h"
+
+namespace {
+
+struct NamedKey {
+  std::string_view Name;
+  uint8_t Char;
+  uint8_t Scan;
+};
+
+// Ref: IBM PC/AT keyboard BIOS, scan codes of set 1 as int 16h reports them.
+constexpr NamedKey NamedKeys[] = {
+    {"F1", 0, 59},    {"F2", 0, 60},        {"F3", 0, 61},       {"F4", 0, 62},   {"F5", 0, 63},
+    {"F6", 0, 64},    {"F7", 0, 65},        {"F8", 0, 66},       {"F9", 0, 67},   {"F10", 0, 68},
+    {"Up", 0, 72},    {"Down", 0, 80},      {"Left", 0, 75},     {"Right", 0, 77}, {"Home", 0, 71},
+    {"End", 0, 79},   {"PgUp", 0, 73},      {"PgDn", 0, 81},     {"Ins", 0, 82},  {"Del", 0, 83},
+    {"Enter", 13, 28}, {"Esc", 27, 1},      {"Space", 32, 57},   {"Backspace", 8, 14}, {"Tab", 9, 15},
+};
+
+// Scan codes of the printable ASCII characters, US layout; shifted characters share
+// the scan code of their key.
+constexpr std::string_view KeyRows[] = {
+    "1234567890-=", "!@#$%^&*()_+",  // 2..13
+    "qwertyuiop[]", "QWERTYUIOP{}",  // 16..27
+    "asdfghjkl;'`", "ASDFGHJKL:\"~",  // 30..41
+    "\\zxcvbnm,./", "|ZXCVBNM<>?",   // 43..53
+};
+constexpr uint8_t RowFirstScan[] = {2, 2, 16, 16, 30, 30, 43, 43};
+
+// Decodes one UTF-8 character; malformed bytes are taken one at a time.
+char32_t NextUtf8(std::string_view text, size_t& i) {
+  auto b = static_cast<uint8_t>(text[i++]);
+  int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+  char32_t ch = more == 3 ? b & 0x07 : more == 2 ? b & 0x0F : more == 1 ? b & 0x1F : b;
+  for (; more > 0 && i < text.size() && (static_cast<uint8_t>(text[i]) & 0xC0) == 0x80; --more)
+    ch = ch << 6 | (static_cast<uint8_t>(text[i++]) & 0x3F);
+  return ch;
+}
+
+}  // namespace
+
+uint8_t ScanCodeOfChar(uint8_t ch) {
+  if (ch == ' ') return 57;
+  for (size_t r = 0; r < std::size(KeyRows); ++r) {
+    size_t at = KeyRows[r].find(static_cast<char>(ch));
+    if (at != std::string_view::npos) return static_cast<uint8_t>(RowFirstScan[r] + at);
+  }
+  return 0;
+}
+
+std::vector<ScriptKey> ParseKeyScript(std::string_view script) {
+  std::vector<ScriptKey> keys;
+  size_t i = 0;
+  while (i < script.size()) {
+    if (script[i] == ' ' || script[i] == '\t' || script[i] == '\n' || script[i] == '\r') {
+      ++i;
+      continue;
+    }
+    size_t end = script.find_first_of(" \t\r\n", i);
+    std::string_view token = script.substr(i, end == std::string_view::npos ? script.size() - i : end - i);
+    i += token.size();
+
+    bool named = false;
+    for (const NamedKey& k : NamedKeys)
+      if (token == k.Name) {
+        keys.push_back({k.Char, k.Scan, false});
+        named = true;
+      }
+    if (token == "Break") {
+      keys.push_back({0, 0, true});
+      named = true;
+    } else if (token.size() == 6 && token.substr(0, 5) == "Ctrl+" && token[5] >= 'A' && token[5] <= 'Z') {
+      keys.push_back({static_cast<uint8_t>(token[5] - 'A' + 1), ScanCodeOfChar(static_cast<uint8_t>(token[5])), false});
+      named = true;
+    }
+    if (named) continue;
+    for (size_t j = 0; j < token.size();) {
+      char32_t ch = NextUtf8(token, j);
+      int code = Cp437FromUnicode(ch);
+      if (code > 0) keys.push_back({static_cast<uint8_t>(code), ScanCodeOfChar(static_cast<uint8_t>(code)), false});
+    }
+  }
+  return keys;
+}

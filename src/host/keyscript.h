@@ -1,0 +1,16 @@
+#pragma once
+// Key scripts (GLYFDESK_KEYS): blank-separated tokens; a named token is one key
+// (F1..F10, Up, Enter, Ctrl+A, Break, ...), any other token types its characters.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+struct ScriptKey {
+  uint8_t Char;
+  uint8_t Scan;
+  bool Break;  // Ctrl+Break: raises the break request as well
+};
+
+std::vector<ScriptKey> ParseKeyScript(std::string_view script);
+// The US-layout scan code of a typed character (0 when it has none).
+uint8_t ScanCodeOfChar(uint8_t ch);

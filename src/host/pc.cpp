@@ -1,0 +1,189 @@
+// The emulated VGA-class adapter: text cells, BIOS data, cursor and the character
+// generator, reached through the video BIOS calls the programs use.
+#include "host/pc.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "fonts/font_tables.h"
+
+PcVideo Video;
+AdapterKind Adapter = AdapterVga;
+
+namespace {
+
+void NoPresent() {}
+void NoWaitInput(int) {}
+void NoStop(int) {}
+void NoBeep(unsigned, unsigned) {}
+
+struct AdapterName {
+  std::string_view Name;
+  AdapterKind Kind;
+};
+constexpr AdapterName AdapterNames[] = {
+    {"vga", AdapterVga}, {"mcga", AdapterMcga}, {"ega", AdapterEga},
+    {"ega-old", AdapterEgaOld}, {"cga", AdapterCga}, {"mono", AdapterMono},
+};
+
+bool IsEga(AdapterKind kind) { return kind == AdapterEga || kind == AdapterEgaOld; }
+
+void Touch() { ++Video.ScreenSerial; }
+
+void BlankScreen(uint8_t attr) {
+  Video.Cells.fill(TextCell{0x20, attr});
+  Touch();
+}
+
+// The adapter's own font for the current mode: the same shapes as the program's
+// built-in tables; the CGA's 8-line cells take every other row of the 16-line font.
+void LoadRomFont() {
+  Video.CharGen.fill(0);
+  if (Adapter == AdapterCga) {
+    for (int g = 0; g < 256; ++g)
+      for (int r = 0; r < 8; ++r) Video.CharGen[g * MaxGlyphRows + r] = BuiltInTable16[g * 16 + r * 2];
+    Video.CharHeight = 8;
+  } else if (IsEga(Adapter) || Adapter == AdapterMono) {
+    for (int g = 0; g < 256; ++g)
+      std::memcpy(&Video.CharGen[g * MaxGlyphRows], &BuiltInTable14[g * 14], 14);
+    Video.CharHeight = 14;
+  } else {
+    for (int g = 0; g < 256; ++g)
+      std::memcpy(&Video.CharGen[g * MaxGlyphRows], &BuiltInTable16[g * 16], 16);
+    Video.CharHeight = 16;
+  }
+  Video.BlockSpecifier = 0;
+  ++Video.FontSerial;
+}
+
+// The underline a BIOS sets with the mode: lines 13-14 of 16, 11-12 of 14, 6-7 of 8.
+void SetDefaultCursor() {
+  int h = Video.CharHeight;
+  Video.CursorStart = static_cast<uint8_t>(h <= 8 ? h - 2 : h - 3);
+  Video.CursorEnd = static_cast<uint8_t>(h <= 8 ? h - 1 : h - 2);
+}
+
+}  // namespace
+
+PcFrontEnd FrontEnd = {NoPresent, NoWaitInput, NoStop, NoBeep};
+
+bool PcAdapterFromEnvironment(AdapterKind& kind) {
+  const char* value = std::getenv("GLYFDESK_ADAPTER");
+  kind = AdapterVga;
+  if (value == nullptr || *value == '\0') return true;
+  for (const AdapterName& a : AdapterNames)
+    if (a.Name == value) {
+      kind = a.Kind;
+      return true;
+    }
+  return false;
+}
+
+std::string_view PcAdapterName(AdapterKind kind) {
+  for (const AdapterName& a : AdapterNames)
+    if (a.Kind == kind) return a.Name;
+  return "?";
+}
+
+void PcReset(AdapterKind kind) {
+  Adapter = kind;
+  Video = PcVideo{};
+  VideoSetMode(kind == AdapterMono ? 7 : 3);
+}
+
+void VideoSetMode(uint8_t mode) {
+  // Only the text modes exist here; any other request gives the adapter's colour text mode.
+  if (mode != 0 && mode != 1 && mode != 2 && mode != 3 && mode != 7) mode = 3;
+  if (mode == 7 && Adapter != AdapterMono) mode = 3;
+  if (mode != 7 && Adapter == AdapterMono) mode = 7;
+  Video.Mode = mode;
+  LoadRomFont();
+  BlankScreen(0x07);
+  Video.CursorColumn = 0;
+  Video.CursorRow = 0;
+  SetDefaultCursor();
+}
+
+void VideoSetCursorShape(uint8_t start, uint8_t end) {
+  Video.CursorStart = start;
+  Video.CursorEnd = end;
+  Touch();
+}
+
+void VideoSetCursorPosition(uint8_t column, uint8_t row) {
+  Video.CursorColumn = std::min<uint8_t>(column, ScreenColumns - 1);
+  Video.CursorRow = std::min<uint8_t>(row, ScreenRows - 1);
+  Touch();
+}
+
+void VideoReadCursor(uint8_t& column, uint8_t& row, uint8_t& start, uint8_t& end) {
+  column = Video.CursorColumn;
+  row = Video.CursorRow;
+  start = Video.CursorStart;
+  end = Video.CursorEnd;
+}
+
+uint8_t VideoReadMode() { return Video.Mode; }
+
+void VideoEgaInformation(uint16_t& cx) {
+  // Ref: int 10h AH=12h BL=10h returns CH = feature bits, CL = switch settings.
+  if (Adapter == AdapterCga || Adapter == AdapterMono) return;
+  cx = 0x0009;  // feature bits 0, switches 1001b: EGA colour display, 256 KiB
+}
+
+void VideoDisplayCombination(uint8_t& al, uint8_t& bl) {
+  // Ref: int 10h AX=1A00h returns AL = 1Ah when supported, BL = active display code.
+  switch (Adapter) {
+    case AdapterVga: al = 0x1A; bl = 0x08; break;
+    case AdapterMcga: al = 0x1A; bl = 0x0C; break;
+    case AdapterEga: al = 0x1A; bl = 0x04; break;
+    case AdapterEgaOld:
+    case AdapterCga:
+    case AdapterMono: break;  // the service is missing: AL stays as it was
+  }
+}
+
+void VideoLoadFont(const uint8_t* table, uint8_t bytesPerGlyph, bool recalculate) {
+  int rows = std::min<int>(bytesPerGlyph, MaxGlyphRows);
+  for (int g = 0; g < 256; ++g)
+    std::memcpy(&Video.CharGen[g * MaxGlyphRows], table + g * bytesPerGlyph, rows);
+  if (recalculate && bytesPerGlyph > 0) {
+    // Function 11h/10h reprograms the character height and resets the cursor lines.
+    Video.CharHeight = static_cast<uint8_t>(rows);
+    SetDefaultCursor();
+  }
+  ++Video.FontSerial;
+  Touch();
+}
+
+void VideoSetBlockSpecifier(uint8_t block) {
+  Video.BlockSpecifier = block;
+  ++Video.FontSerial;
+}
+
+bool VideoCursorShown() { return (Video.CursorStart & 0x20) == 0 && Video.CursorStart <= Video.CursorEnd; }
+
+void VideoPutCell(int column, int row, uint8_t ch, uint8_t attr) {
+  if (column < 0 || column >= ScreenColumns || row < 0 || row >= ScreenRows) return;
+  Video.Cells[row * ScreenColumns + column] = TextCell{ch, attr};
+  Touch();
+}
+
+TextCell VideoGetCell(int column, int row) {
+  if (column < 0 || column >= ScreenColumns || row < 0 || row >= ScreenRows) return TextCell{0x20, 0x07};
+  return Video.Cells[row * ScreenColumns + column];
+}
+
+void VideoScrollUp(int left, int top, int right, int bottom, uint8_t attr) {
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, ScreenColumns - 1);
+  bottom = std::min(bottom, ScreenRows - 1);
+  if (left > right || top > bottom) return;
+  for (int row = top; row < bottom; ++row)
+    std::copy_n(&Video.Cells[(row + 1) * ScreenColumns + left], right - left + 1,
+                &Video.Cells[row * ScreenColumns + left]);
+  std::fill_n(&Video.Cells[bottom * ScreenColumns + left], right - left + 1, TextCell{0x20, attr});
+  Touch();
+}

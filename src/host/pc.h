@@ -1,0 +1,84 @@
+#pragma once
+// The emulated PC: the video BIOS (int 10h), the keyboard BIOS (int 16h), the BIOS
+// data area and the text screen of a VGA-class adapter. The programs reach the
+// display and the keyboard only through these calls; front ends read the state
+// to show it and feed keys into the keyboard queue.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+inline constexpr int ScreenColumns = 80;
+inline constexpr int ScreenRows = 25;
+inline constexpr int MaxGlyphRows = 32;  // bytes per glyph in a font block
+
+enum AdapterKind : uint8_t { AdapterVga, AdapterMcga, AdapterEga, AdapterEgaOld, AdapterCga, AdapterMono };
+
+struct TextCell {
+  uint8_t Char;
+  uint8_t Attr;
+};
+
+struct PcVideo {
+  std::array<TextCell, ScreenColumns * ScreenRows> Cells;  // row-major, row 0 first
+  uint8_t Mode;          // BIOS data area 0040h:0049h
+  uint8_t CharHeight;    // scan lines per character row
+  uint8_t CursorColumn;  // 0-based
+  uint8_t CursorRow;     // 0-based
+  uint8_t CursorStart;   // bit 5 set: cursor off
+  uint8_t CursorEnd;
+  uint8_t BlockSpecifier;
+  std::array<uint8_t, 256 * MaxGlyphRows> CharGen;  // font block 0, 32 bytes per glyph
+  uint32_t ScreenSerial;  // bumped on every change of cells or cursor
+  uint32_t FontSerial;    // bumped on every change of the generator or the character height
+};
+
+extern PcVideo Video;
+extern AdapterKind Adapter;
+
+// Reads GLYFDESK_ADAPTER ("vga" when unset); false for an unknown value.
+bool PcAdapterFromEnvironment(AdapterKind& kind);
+std::string_view PcAdapterName(AdapterKind kind);
+// The PC as MS-DOS leaves it for a program: mode 3 (7 on mono), the adapter's font,
+// blank cells in attribute 07h, cursor at the top left with the usual underline.
+void PcReset(AdapterKind kind);
+
+// Video BIOS, interrupt 10h.
+void VideoSetMode(uint8_t mode);                                                         // 00h
+void VideoSetCursorShape(uint8_t start, uint8_t end);                                    // 01h
+void VideoSetCursorPosition(uint8_t column, uint8_t row);                                // 02h, 0-based
+void VideoReadCursor(uint8_t& column, uint8_t& row, uint8_t& start, uint8_t& end);      // 03h
+uint8_t VideoReadMode();                                                                 // 0Fh
+void VideoEgaInformation(uint16_t& cx);                                                  // 12h, BL=10h
+void VideoDisplayCombination(uint8_t& al, uint8_t& bl);                                  // 1Ah/00h
+void VideoLoadFont(const uint8_t* table, uint8_t bytesPerGlyph, bool recalculate);       // 11h/00h, 11h/10h
+void VideoSetBlockSpecifier(uint8_t block);                                              // 11h/03h
+bool VideoCursorShown();
+
+// Text memory (segment B800h), 0-based cell coordinates.
+void VideoPutCell(int column, int row, uint8_t ch, uint8_t attr);
+TextCell VideoGetCell(int column, int row);
+// Scrolls the rectangle up one row and blanks the last row in attr (function 06h, AL=1).
+void VideoScrollUp(int left, int top, int right, int bottom, uint8_t attr);
+
+// Keyboard BIOS, interrupt 16h. A key is (scan code << 8) | character code.
+uint16_t KbdReadKey();              // 00h: waits for a key and removes it
+bool KbdKeyWaiting(uint16_t* key);  // 01h: never waits; the key stays in the buffer
+void KbdWaitForKey();               // blocks on the front end until a key is in the buffer
+void KbdPushKey(uint8_t ch, uint8_t scan);
+void DosFlushKeyboard();            // int 21h, 0Ch with AL = 0
+
+// Ctrl+Break / Ctrl+C. Front ends raise it (also from a signal handler); the console
+// acts on it at its next write or line input.
+extern volatile int BreakRequested;
+void KbdRequestBreak();
+
+// What the front end in use provides. Present brings the shown screen up to date;
+// WaitInput moves arrived keys into the keyboard buffer, waiting at most timeoutMs
+// (-1: until something arrives); Stop ends the display for good (idempotent).
+struct PcFrontEnd {
+  void (*Present)();
+  void (*WaitInput)(int timeoutMs);
+  void (*Stop)(int exitCode);
+  void (*Beep)(unsigned frequency, unsigned milliseconds);
+};
+extern PcFrontEnd FrontEnd;

@@ -1,0 +1,20 @@
+// The shell state and the directory list records, shared by every subsystem.
+#include "shell/dirlist.h"
+#include "shell/shell.h"
+
+uint8_t RedrawFlag = 1;
+uint8_t RescanFlag = 1;
+uint8_t ExitFlag = 0;
+uint8_t NoShadowFlag = 1;
+uint8_t LastKey = 0;
+std::string CurrentFile;
+std::string CurrentDir;
+
+uint8_t AdapterClass = ClassVga;
+uint8_t MatrixWidth = 8;
+uint8_t MatrixHeight = 16;
+
+std::array<DirEntry*, MaxEntries> Entries{};
+uint16_t EntryCount = 0;
+uint16_t CurrentIndex = 0;
+EntryLess EntryComparator = nullptr;

@@ -1,0 +1,63 @@
+#pragma once
+// The screen toolkit: the text console (active window, current attribute, cursor,
+// line input), framed boxes, markup text, the message box, key reading and the
+// text cursor. Coordinates are 1-based; MoveCursor and CursorColumn/CursorRow are
+// relative to the active window, SetWindow and DrawBox take screen coordinates.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+using BoxStyle = std::array<uint8_t, 11>;
+// top-left, top tee, top-right, left tee, cross, right tee, bottom-left, bottom tee,
+// bottom-right, horizontal, vertical
+inline constexpr BoxStyle SingleBox = {218, 194, 191, 195, 197, 180, 192, 193, 217, 196, 179};
+inline constexpr BoxStyle DoubleBox = {201, 203, 187, 204, 206, 185, 200, 202, 188, 205, 186};
+
+struct ConsoleState {
+  uint8_t WindowLeft, WindowTop, WindowRight, WindowBottom;  // screen coordinates
+  uint8_t TextAttr;                                          // current attribute
+  uint8_t StartupAttr;
+};
+extern ConsoleState Console;
+
+enum : uint8_t { IntensityMode = 0, ColourMode = 1 };
+struct MarkupState {
+  uint8_t Highlight;  // 1 = on
+  uint8_t Mode;       // ColourMode or any other value for intensity mode
+};
+extern MarkupState Markup;
+
+// Brings the console up: keeps a text mode (0-3, 7) or sets mode 3, reads the
+// start-up attribute, makes the whole screen the active window.
+void StartConsole();
+
+void SetWindow(int left, int top, int right, int bottom);
+void ClearWindow();
+void MoveCursor(int column, int row);
+int CursorColumn();
+int CursorRow();
+void SetTextColor(uint8_t colour);
+void SetBackground(uint8_t colour);
+void HighIntensity();
+void LowIntensity();
+void SetTextMode();
+void WriteChar(uint8_t ch);
+void WriteText(std::string_view text);
+void WriteNumber(int32_t value, int width);
+std::string ReadLine(int capacity);
+int32_t ReadNumber();
+void Beep(unsigned frequency, unsigned milliseconds);
+
+void DrawBox(int left, int top, int right, int bottom, const BoxStyle& style, uint8_t shadow);
+void WriteMarkup(std::string_view text);
+void SetMarkupMode(uint8_t mode);
+void ResetHighlight();
+void ShowMessage(std::string_view text);
+void ResetScreen();
+bool KeyWaiting();
+uint8_t ReadKeyCode();
+void FlushKeyboard();
+void HideCursor();
+void ShowCursor();
+void SaveCursorShape();

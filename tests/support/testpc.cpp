@@ -1,0 +1,99 @@
+#include "support/testpc.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+#include "host/cp437.h"
+#include "host/keyscript.h"
+#include "host/screendump.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+std::deque<ScriptKey> Script;
+int Beeps = 0;
+
+void TestPresent() {}
+
+void TestWaitInput(int timeoutMs) {
+  if (timeoutMs == 0) return;
+  if (Script.empty()) throw ProgramEnded{124};
+  ScriptKey k = Script.front();
+  Script.pop_front();
+  if (k.Break) KbdRequestBreak();
+  KbdPushKey(k.Char, k.Scan);
+}
+
+void TestStop(int code) { throw ProgramEnded{code}; }
+
+void TestBeep(unsigned, unsigned) { ++Beeps; }
+
+}  // namespace
+
+void TestPcStart(AdapterKind kind) {
+  PcReset(kind);
+  FrontEnd = PcFrontEnd{TestPresent, TestWaitInput, TestStop, TestBeep};
+  Script.clear();
+  Beeps = 0;
+  BreakRequested = 0;
+  DosFlushKeyboard();
+  StartConsole();
+  Markup = MarkupState{0, IntensityMode};
+}
+
+void TestKeys(std::string_view script) {
+  for (const ScriptKey& k : ParseKeyScript(script)) Script.push_back(k);
+}
+
+int TestKeysLeft() { return static_cast<int>(Script.size()); }
+
+std::string ScreenRowText(int row) {
+  std::string out;
+  for (int col = 0; col < ScreenColumns; ++col) AppendUtf8(out, Cp437Unicode[VideoGetCell(col, row - 1).Char]);
+  return out;
+}
+
+std::string ScreenChars(int column, int row, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += static_cast<char>(VideoGetCell(column - 1 + i, row - 1).Char);
+  return out;
+}
+
+uint8_t ScreenAttr(int column, int row) { return VideoGetCell(column - 1, row - 1).Attr; }
+
+int BeepCount() { return Beeps; }
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "glyftest.XXXXXX").string();
+  char* made = mkdtemp(tmpl.data());
+  if (made == nullptr) std::abort();
+  Path = made;
+  Previous = std::filesystem::current_path();
+  std::filesystem::current_path(Path);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::current_path(Previous, ec);
+  // Tests make files read-only; give permissions back so the tree can go.
+  for (auto& e : std::filesystem::recursive_directory_iterator(Path, ec))
+    std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(Path, ec);
+}
+
+void TempDir::Write(const std::string& name, std::string_view bytes) const {
+  std::filesystem::path p = Path / name;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempDir::Read(const std::string& name) const {
+  std::ifstream in(Path / name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// A scripted front end for unit tests: keys come from a script with the syntax of
+// GLYFDESK_KEYS, and a program end (or a wait with the script used up) unwinds to
+// the test as a ProgramEnded exception instead of ending the test process.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "host/pc.h"
+
+struct ProgramEnded {
+  int Code;
+};
+
+// A fresh PC and console: PcReset, StartConsole, markup reset, keyboard empty.
+void TestPcStart(AdapterKind kind = AdapterVga);
+// Keys handed out one at a time, whenever the program waits for a key.
+void TestKeys(std::string_view script);
+int TestKeysLeft();
+// Runs body; returns the exit code when it ended the program (through DosExit,
+// RunTimeError or a wait with no keys left: 124), or -1 when it returned.
+template <typename F>
+int TestRun(F body) {
+  try {
+    body();
+  } catch (const ProgramEnded& e) {
+    return e.Code;
+  }
+  return -1;
+}
+
+// Screen contents, 1-based coordinates. ScreenRowText gives the row as code page 437
+// shown in Unicode (UTF-8); ScreenChars the raw codes of a stretch of a row.
+std::string ScreenRowText(int row);
+std::string ScreenChars(int column, int row, int count);
+uint8_t ScreenAttr(int column, int row);
+// The whole screen in the dump format: ScreenDumpText() of host/screendump.h.
+int BeepCount();
+
+// A temporary directory that becomes the working directory for the test's lifetime.
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  std::filesystem::path Path;
+  std::filesystem::path Previous;
+  void Write(const std::string& name, std::string_view bytes) const;
+  std::string Read(const std::string& name) const;
+};
