@@ -1,0 +1,8 @@
+// Copy, delete, print and create arrive with the file operations; until then their
+// keys and option letters do nothing.
+#include "fileops/fileops.h"
+
+void CopyFile(std::string_view) {}
+void DeleteFile(std::string_view) {}
+void PrintDialog(std::string_view) {}
+void CreateDialog() {}

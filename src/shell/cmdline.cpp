@@ -1,0 +1,77 @@
+// The command line: file names and runs of option letters, processed left to right.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "fileops/fileops.h"
+#include "fonts/fonts.h"
+#include "host/dos.h"
+#include "shell/shell.h"
+#include "toolkit/help.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+// The words of the command tail: the host's argument words, split again at every
+// character of code 20h or less, as MS-DOS splits its command tail. A word holds
+// at most 255 characters, like every string of the program.
+std::vector<std::string> CommandWords(int argc, const char* const* argv) {
+  std::vector<std::string> words;
+  for (int i = 0; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    size_t at = 0;
+    while (at < arg.size()) {
+      while (at < arg.size() && static_cast<uint8_t>(arg[at]) <= 0x20) ++at;
+      size_t end = at;
+      while (end < arg.size() && static_cast<uint8_t>(arg[end]) > 0x20) ++end;
+      if (end > at) words.emplace_back(arg.substr(at, std::min<size_t>(end - at, 255)));
+      at = end;
+    }
+  }
+  return words;
+}
+
+bool IsOptionRun(const std::string& word) {
+  if (word[0] != '-' && word[0] != '/' && word[0] != '\\') return false;
+  // An absolute host path is a file name, not a run of option letters.
+  struct stat st;
+  return !(word[0] == '/' && stat(word.c_str(), &st) == 0);
+}
+
+void RunOptionLetter(char typed, const std::string& workingName) {
+  char letter = typed >= 'a' && typed <= 'z' ? static_cast<char>(typed - 'a' + 'A') : typed;
+  if (letter != 'L' && letter != 'Z') {
+    ResetScreen();
+    LoadBuiltInFont(true);
+  }
+  ExitFlag = 1;
+  NoShadowFlag = 0;
+  switch (letter) {
+    case '?':
+    case 'H': ShowHelp(0); break;
+    case 'L':
+    case 'Z': LoadFontFile(workingName); break;
+    case 'V': ViewFont(workingName); break;
+    case 'E': EditFont(workingName); break;
+    case 'D':
+    case 'P': PrintDialog(workingName); break;  // the syntax help offers P to print the font
+    case 'T':
+    case 'C': CreateDialog(); break;
+    default: ShowMessage(std::string(1, typed)); break;
+  }
+}
+
+}  // namespace
+
+void ParseCommandLine(int argc, const char* const* argv) {
+  std::string workingName;
+  for (const std::string& word : CommandWords(argc, argv)) {
+    if (IsOptionRun(word)) {
+      for (size_t i = 1; i < word.size(); ++i) RunOptionLetter(word[i], workingName);
+    } else {
+      workingName = DosNameFromHost(word);
+      if (workingName.find('.') == std::string::npos) workingName += ".FNT";
+    }
+  }
+}

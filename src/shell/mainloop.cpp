@@ -1,0 +1,163 @@
+// The main screen and the main key loop of the interactive shell.
+#include <string>
+
+#include "fileops/fileops.h"
+#include "fonts/fonts.h"
+#include "host/dos.h"
+#include "shell/dirlist.h"
+#include "shell/shell.h"
+#include "toolkit/help.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+constexpr std::string_view Title =
+    "          GLYFDESK  version 1.2||    Character fonts for the EGA,|      MCGA and VGA text modes";
+
+// One row per line of the key box, from row 6 to row 17; the label is highlighted.
+struct KeyLine {
+  std::string_view Label;
+  std::string_view Text;
+};
+constexpr KeyLine KeyLines[] = {
+    {"\x11\xC4\xD9", "- Load fonts"}, {"F1", " - Help"},         {"F2", " - Load build in fonts"},
+    {"F3", " - View fonts"},          {"F4", " - Edit fonts"},   {"F5", " - Copy"},
+    {"F6", " - Print fonts"},         {"F7", " - Create fonts"}, {"F8", " - Delete"},
+    {"", ""},                         {"F9", " - DOS shell"},    {"F10", "- Exit from program"},
+};
+
+constexpr std::string_view InfoLabels =
+    "Information:||Directory   : |File type   : |File name   : |Attribut    : |Size        : |Date        : |";
+
+// Extended keys of the main loop by scan code.
+enum : uint8_t {
+  ScanF1 = 59, ScanF2, ScanF3, ScanF4, ScanF5, ScanF6, ScanF7, ScanF8, ScanF9, ScanF10,
+  ScanHome = 71, ScanUp = 72, ScanEnd = 79, ScanDown = 80,
+};
+
+std::string ExtensionOf(std::string_view name) {
+  size_t dot = name.find('.');
+  return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
+}
+
+void ReadCurrentDir() {
+  std::string directory;
+  DosCurrentDirectory(0, directory);
+  CurrentDir = std::string(1, static_cast<char>('A' + DosCurrentDrive())) + ":\\" + directory;
+  if (CurrentDir.size() > 79) CurrentDir.resize(79);
+}
+
+void EnterHighlighted() {
+  const DirEntry* entry = HighlightedEntry();
+  if (entry == nullptr) return;
+  if (entry->Attr & 0x10) {
+    // A directory that cannot be entered (no permission, vanished) is reported and
+    // the list rebuilt; the shell keeps running.
+    if (DosChangeDirectory(entry->Name) != DosOk) {
+      ShowMessage("Cannot enter directory " + entry->Name + ".");
+      RedrawFlag = 1;
+      RescanFlag = 1;
+      return;
+    }
+    RescanFlag = 1;
+    CurrentIndex = 0;
+    return;
+  }
+  std::string extension = ExtensionOf(entry->Name);
+  if (extension == ".BAT" || extension == ".BTM")
+    RunProgram(DosGetEnvironment("COMSPEC"), " /C " + entry->Name);
+  else if (extension == ".COM" || extension == ".EXE")
+    RunProgram(entry->Name, "");
+  else if (extension == ".FNT" || extension == ".FON")
+    LoadFontFile(CurrentFile);
+}
+
+void DispatchExtendedKey(uint8_t scan) {
+  switch (scan) {
+    case ScanF1:
+      ShowHelp(1);
+      RescanFlag = 1;
+      break;
+    case ScanF2: LoadBuiltInFont(true); break;
+    case ScanF3: ViewFont(CurrentFile); break;
+    case ScanF4: EditFont(CurrentFile); break;
+    case ScanF5: CopyFile(CurrentFile); break;
+    case ScanF6: PrintDialog(CurrentFile); break;
+    case ScanF7: CreateDialog(); break;
+    case ScanF8: DeleteFile(CurrentFile); break;
+    case ScanF9: DosShell(); break;
+    case ScanF10: ExitFlag = 1; break;
+    case ScanHome: CurrentIndex = 0; break;
+    case ScanUp:
+      if (CurrentIndex > 0) --CurrentIndex;
+      break;
+    case ScanEnd: CurrentIndex = EntryCount > 0 ? EntryCount - 1 : 0; break;
+    case ScanDown:
+      if (CurrentIndex + 1 < EntryCount) ++CurrentIndex;
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void DrawMainScreen() {
+  SetWindow(1, 1, 80, 25);
+  ResetHighlight();
+  SetBackground(1);
+  ClearWindow();
+  SetTextColor(15);
+  LowIntensity();
+
+  SetWindow(42, 21, 79, 24);
+  WriteMarkup(Title);
+
+  SetWindow(1, 1, 80, 25);
+  SetBackground(7);
+  SetTextColor(0);
+  DrawBox(6, 3, 26, 12, SingleBox, 0);
+  ClearWindow();
+  SetWindow(1, 1, 80, 25);
+  DrawBox(40, 4, 80, 19, DoubleBox, 0);
+  ClearWindow();
+  SetWindow(1, 1, 80, 25);
+  DrawBox(1, 14, 38, 25, DoubleBox, 0);
+  ClearWindow();
+
+  SetWindow(42, 6, 79, 17);
+  SetMarkupMode(ColourMode);
+  for (size_t i = 0; i < std::size(KeyLines); ++i) {
+    const KeyLine& k = KeyLines[i];
+    std::string line = k.Label.empty() ? std::string() : " ~" + std::string(k.Label) + "~" + std::string(k.Text);
+    if (i + 1 < std::size(KeyLines)) line += '|';
+    WriteMarkup(line);
+  }
+
+  SetWindow(4, 15, 38, 24);
+  WriteMarkup(InfoLabels);
+  SetWindow(1, 1, 80, 25);
+}
+
+void MainLoop() {
+  do {
+    ReadCurrentDir();
+    if (RescanFlag == 1) {
+      FreeEntries();
+      ScanDirectory();
+      SortEntries();
+    }
+    if (RedrawFlag == 1) DrawMainScreen();
+    RescanFlag = 0;
+    RedrawFlag = 0;
+    DrawList();
+    DrawInfoPanel();
+    DrawHighlight();
+    SetWindow(8, 5, 25, 11);
+
+    LastKey = ReadKeyCode();
+    if (LastKey == 13)
+      EnterHighlighted();
+    else if (LastKey == 0)
+      DispatchExtendedKey(ReadKeyCode());
+  } while (!(LastKey == 0 && ExitFlag == 1));
+}
