@@ -1,0 +1,93 @@
+// The help box: one framed box of markup text per context number.
+#include "toolkit/help.h"
+
+#include <array>
+#include <string_view>
+
+#include "shell/shell.h"
+#include "toolkit/console_internal.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+struct HelpText {
+  uint8_t First;  // context numbers First to Last share the text
+  uint8_t Last;
+  std::array<std::string_view, 3> Slots;
+};
+
+// Codes 24-27 are the arrows up, down, right, left; 17, 196, 217 the Enter-key sign;
+// 34 the double quote.
+constexpr HelpText HelpTexts[] = {
+    {0, 0,
+     {"|\tSyntax: GLYFDESK [font] [parametr]||Parametrs:||\t-~L~\tloading font.|\t-~V~\tview font.|"
+      "\t-~E~\tedit font.|\t-~P~\tprint font.|\t-~C~\tcreating font."}},
+    {1, 1,
+     {"In this menu, you can do:|| ~"
+      "\x1B\x18\x19\x1A"
+      "~ - Move cursor.| ~"
+      "\x11\xC4\xD9"
+      "~  - Load font file.| ~F2~   - Load build in font.|",
+      " ~F3~   - View font.| ~F4~   - Edit font file.| ~F5~   - Copy file.| ~F6~   - Print fonts (some "
+      "interesting functions).|",
+      " ~F7~   - Create a new font.| ~F8~   - Delete file.| ~F9~   - DOS shell.| ~F10~  - Exit from program."}},
+    {2, 2,
+     {"In this menu, you can do:||~F2~        - Save|~F3~        - Save as ...|~"
+      "\x1B\x18\x19\x1A"
+      "~      - Move cursor.|",
+      "~space~     - Put/clear point|~PgUp~/~PgDn~ - Move forwar/backward one character|~End~/~Home~  - To "
+      "begining/end of file.|~ESC~       - Exit to menu"}},
+    {3, 3,
+     {"In this menu, you can do:||~"
+      "\x18\x19"
+      "~        - Move forward/backward one character.|~PgUp~/~PgDn~ - Move formard/backward 10 characters.|"
+      "~End~/~Home~  - To begining/end of file.|~ESC~       - Exit to menu"}},
+    {6, 10,
+     {"This option alow you to choose a file where|you can store date. Here is some examples:||  LTP1,LPT2,LPT3 "
+      "- to printer port|  COM1,COM2      - to serial port"}},
+    {11, 11,
+     {"This option alow you to choose a file where|you will store date.||After enter on this option, you must "
+      "write the|name of file where you program will store date."}},
+    {13, 13,
+     {"|If you choose this option (\"whole font file\"),|the option \"Printing\" will be set to print|all fonts "
+      "from font file"}},
+    {14, 14,
+     {"|If you choose this option (\"only one font from file\"),|the option \"Printing\" will be set to "
+      "print|one font from font file.||After choose this option, you must enter the ASCII|code of you choosed "
+      "file."}},
+    {16, 16, {"|||||\tThis option will print you font|\tfile with placed configutation."}},
+    {18, 18,
+     {"In this option, you can create a program, that|will load, you font, after executing this file|||The font "
+      "must have this matrix:| - 8x16 - if it must be a program for VGA/MCGA| - 8x14 - if it must be a program "
+      "for EGA."}},
+    {19, 19,
+     {"In this option you can create a new font.||After pressing ENTER you can choose height of|font:| "
+      "8x14,8x16       - for card EGA/VGA/MCGA| \"Another height\"- you can create a font with|                   "
+      "a difrent height|"}},
+    {20, 20,
+     {"In this option this program will create|a FONTLOAD.PAS file, who will load fonts .||The FONTLOAD.PAS file "
+      "is a public domain file,|so you can use it to you private purpose.|"}},
+};
+
+}  // namespace
+
+void ShowHelp(uint8_t context) {
+  SetWindow(1, 1, 80, 25);
+  SetBackground(7);
+  SetTextColor(0);
+  DrawBox(8, 4, 72, 18, SingleBox, NoShadowFlag == 0 ? 1 : 0);
+  ClearWindow();
+  SetWindow(10, 5, 71, 18);
+  // The highlight is not reset: a caller's text that ended highlighted inverts this one.
+  SetMarkupMode(ColourMode);
+  for (const HelpText& help : HelpTexts)
+    if (context >= help.First && context <= help.Last)
+      for (std::string_view slot : help.Slots) WriteMarkup(slot);
+  SetWindow(1, 1, 80, 25);
+  HideCursor();
+  WaitOnKeyLine(33, 18);
+  SetMarkupMode(IntensityMode);
+  MoveCursor(8, 20);
+  FlushKeyboard();
+  RedrawFlag = 1;
+}

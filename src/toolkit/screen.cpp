@@ -1,0 +1,107 @@
+// Framed boxes, markup text, the message box and the screen reset.
+#include <algorithm>
+
+#include "host/pc.h"
+#include "toolkit/console_internal.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+constexpr uint8_t ShadowChar = 177;
+// The message box runs from column 14; at 63 characters its right edge is column 80.
+constexpr int MessageLeft = 14;
+constexpr size_t MaxMessageLength = ScreenColumns - MessageLeft - 3;
+
+enum BoxPart { TopLeft = 0, TopRight = 2, BottomLeft = 6, BottomRight = 8, Horizontal = 9, Vertical = 10 };
+
+}  // namespace
+
+// Frame and shadow go straight into their cells: the cursor never runs on, so a
+// frame or shadow at the screen's edge neither wraps nor scrolls the screen.
+void DrawBox(int left, int top, int right, int bottom, const BoxStyle& style, uint8_t shadow) {
+  PutCell(left, top, style[TopLeft]);
+  PutCell(left, bottom, style[BottomLeft]);
+  PutCell(right, top, style[TopRight]);
+  PutCell(right, bottom, style[BottomRight]);
+  for (int column = left + 1; column <= right - 1; ++column) {
+    PutCell(column, top, style[Horizontal]);
+    PutCell(column, bottom, style[Horizontal]);
+  }
+  for (int row = top + 1; row <= bottom - 1; ++row) {
+    PutCell(left, row, style[Vertical]);
+    PutCell(right, row, style[Vertical]);
+  }
+  if (shadow == 1) {
+    for (int column = left + 2; column <= right + 2; ++column) PutCell(column, bottom + 1, ShadowChar);
+    for (int row = top + 1; row <= bottom; ++row) {
+      PutCell(right + 1, row, ShadowChar);
+      PutCell(right + 2, row, ShadowChar);
+    }
+  }
+  SetWindow(left + 1, top + 1, right - 1, bottom - 1);
+}
+
+void SetMarkupMode(uint8_t mode) { Markup.Mode = mode; }
+
+void ResetHighlight() { Markup.Highlight = 0; }
+
+void WriteMarkup(std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '~':
+        Markup.Highlight = Markup.Highlight == 1 ? 0 : 1;
+        if (Markup.Mode == ColourMode)
+          SetTextColor(Markup.Highlight == 1 ? 4 : 0);
+        else if (Markup.Highlight == 1)
+          HighIntensity();
+        else
+          LowIntensity();
+        break;
+      case '|':
+        WriteText("\r\n");
+        break;
+      case '\t':
+        WriteText("        ");
+        break;
+      case '\a':
+        Beep(80, 80);
+        break;
+      default:
+        WriteChar(static_cast<uint8_t>(c));
+        break;
+    }
+  }
+}
+
+void ShowMessage(std::string_view text) {
+  // A longer text would take the box off the screen: the box stops at the edge and
+  // the text is cut to what fits.
+  text = text.substr(0, std::min(text.size(), MaxMessageLength));
+  SetWindow(1, 1, ScreenColumns, ScreenRows);
+  SetBackground(7);
+  SetTextColor(0);
+  int right = text.size() < 32 ? 49 : static_cast<int>(text.size()) + 17;
+  DrawBox(MessageLeft, 10, right, 13, SingleBox, 0);
+  ClearWindow();
+  WriteMarkup(" ");
+  WriteMarkup(text);
+  SetWindow(1, 1, ScreenColumns, ScreenRows);
+  WaitOnKeyLine(25, 13);
+  MoveCursor(14, 15);
+  FlushKeyboard();
+}
+
+void WaitOnKeyLine(int column, int row) {
+  MoveCursor(column, row);
+  WriteText("\x11  Press anykey  \x10");
+  // Blocks on the front end rather than polling KeyWaiting.
+  KbdWaitForKey();
+}
+
+void ResetScreen() {
+  SetWindow(1, 1, ScreenColumns, ScreenRows);
+  SetBackground(0);
+  SetTextColor(15);
+  LowIntensity();
+  ClearWindow();
+}
