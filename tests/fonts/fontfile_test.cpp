@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "fonts/fonts.h"
+#include "host/dos.h"
+#include "host/pc.h"
+#include "shell/dirlist.h"
+#include "shell/shell.h"
+#include "support/testpc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bytes that differ from glyph to glyph and row to row, none of them zero.
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(1 + (i * 37 + i / 251) % 255);
+  return bytes;
+}
+
+uint8_t GenRow(int glyph, int row) { return Video.CharGen[glyph * MaxGlyphRows + row]; }
+
+struct FontFileTest : ::testing::Test {
+  TempDir Temp;
+  void SetUp() override {
+    TestPcStart(AdapterVga);
+    Use(ClassVga);
+    FreeEntries();
+    CurrentIndex = 0;
+    FontBuffer.clear();
+  }
+  void TearDown() override {
+    FreeEntries();
+    FontBuffer.clear();
+    Use(ClassVga);
+  }
+  void Use(uint8_t adapterClass) {
+    AdapterClass = adapterClass;
+    MatrixHeight = adapterClass == ClassEga ? 14 : 16;
+  }
+  // A file of the given size; big ones are sparse past their first bytes.
+  void Make(const std::string& name, uint64_t size) {
+    Temp.Write(name, Pattern(std::min<uint64_t>(size, 70000)));
+    fs::resize_file(Temp.Path / name, size);
+  }
+  void Highlight(uint8_t attr, const std::string& name) {
+    Entries[EntryCount++] = new DirEntry{attr, 0, 0, name};
+  }
+};
+
+TEST_F(FontFileTest, ReadResultAndTheHeightItLeaves) {
+  struct Case {
+    const char* Name;
+    uint64_t Size;
+    uint8_t Class;
+    uint8_t Code;
+    uint8_t Height;
+  } cases[] = {
+      {"A.FNT", 4096, ClassVga, 0, 16},
+      {"A.FNT", 4096, ClassMcga, 0, 16},
+      {"A.FNT", 4096, ClassEga, 2, 16},
+      {"A.FNT", 4100, ClassVga, 0, 16},
+      {"A.FNT", 2048, ClassEga, 0, 8},
+      {"A.FNT", 2560, ClassVga, 0, 10},
+      {"A.FNT", 2816, ClassVga, 0, 11},
+      {"A.FNT", 3584, ClassEga, 0, 14},
+      {"A.FNT", 3840, ClassVga, 3, 15},
+      {"A.FNT", 3840, ClassEga, 2, 15},
+      {"A.FNT", 2000, ClassVga, 3, 7},
+      {"A.FNT", 0, ClassVga, 3, 0},
+      {"A.FNT", 255, ClassVga, 3, 0},
+      {"A.FNT", 256, ClassVga, 3, 1},
+      {"A.FNT", 256 * 9 + 100, ClassVga, 3, 9},
+      {"A.FNT", 256 * 12, ClassVga, 3, 12},
+      {"A.FNT", 256 * 13, ClassVga, 3, 13},
+      {"A.FNT", 256 * 17, ClassVga, 3, 17},
+      {"A.FNT", 256 * 32, ClassVga, 3, 32},
+      {"A.FNT", 256 * 255, ClassVga, 3, 255},
+      {"A.FNT", 256 * 256, ClassVga, 3, 0},
+      {"A.FNT", uint64_t{1} << 31, ClassVga, 3, 0},
+      {"A.FON", 3604, ClassVga, 0, 14},
+      {"A.FON", 3584, ClassVga, 3, 13},
+      {"A.FON", 20 + 4096 + 255, ClassVga, 0, 16},
+      {"A.FON", 19, ClassVga, 3, 0},
+      {"A.FON", 0, ClassVga, 3, 0},
+      {"A.FONT.FNT", 3604, ClassVga, 0, 14},  // the first dot decides: ".FON"
+  };
+  for (const Case& c : cases) {
+    Make(c.Name, c.Size);
+    Use(c.Class);
+    SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(c.Size) + " class " + std::to_string(c.Class));
+    EXPECT_EQ(ReadFontFile(c.Name, false), c.Code);
+    EXPECT_EQ(MatrixHeight, c.Height);
+    EXPECT_EQ(FontBuffer.size(), c.Code == 0 ? 256u * c.Height : 0u);
+    FontBuffer.clear();
+    fs::remove(Temp.Path / c.Name);
+  }
+}
+
+TEST_F(FontFileTest, GlyphTableIsReadFromBehindTheHeader) {
+  struct Case {
+    const char* Name;
+    size_t Size;
+    size_t Offset;
+    size_t Table;
+  } cases[] = {
+      {"A.FNT", 4100, 0, 4096},
+      {"B.FON", 3604, 20, 3584},
+      {"C.FON", 2048 + 20 + 200, 20, 2048},
+  };
+  for (const Case& c : cases) {
+    Make(c.Name, c.Size);
+    ASSERT_EQ(ReadFontFile(c.Name, false), 0) << c.Name;
+    std::string bytes = Pattern(c.Size).substr(c.Offset, c.Table);
+    EXPECT_EQ(std::string(FontBuffer.begin(), FontBuffer.end()), bytes) << c.Name;
+  }
+}
+
+TEST_F(FontFileTest, NamesThatAreNotFontsAreRefusedSilently) {
+  for (const char* name : {"a.fnt", "A.Fon", "A.fnt", "A.TXT", "AFNT", "A.FN", "FNT"}) {
+    Make(name, 4096);
+    MatrixHeight = 8;
+    uint8_t code = 255;
+    // With no keys to give, a message box would end the run.
+    EXPECT_EQ(TestRun([&] { code = ReadFontFile(name, true); }), -1) << name;
+    EXPECT_EQ(code, 5) << name;
+    EXPECT_EQ(MatrixHeight, 8) << name;
+    fs::remove(Temp.Path / name);
+  }
+}
+
+TEST_F(FontFileTest, OnlyTheLastPathComponentGivesTheExtension) {
+  fs::create_directory(Temp.Path / "SUB.DIR");
+  Make("SUB.DIR/A.FNT", 2048);
+  EXPECT_EQ(ReadFontFile("SUB.DIR\\A.FNT", false), 0);
+  EXPECT_EQ(ReadFontFile("C:A.FNTX\\B", false), 5);
+}
+
+TEST_F(FontFileTest, FilesThatCannotBeOpenedGiveOne) {
+  fs::create_directory(Temp.Path / "DIR.FNT");
+  fs::create_symlink(Temp.Path / "GONE", Temp.Path / "DANGLE.FNT");
+  for (const char* name : {"MISSING.FNT", "DIR.FNT", "DANGLE.FNT", "NODIR\\A.FNT"})
+    EXPECT_EQ(ReadFontFile(name, false), 1) << name;
+}
+
+TEST_F(FontFileTest, UnreadableFileGivesOne) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  Make("SECRET.FNT", 4096);
+  fs::permissions(Temp.Path / "SECRET.FNT", fs::perms::none);
+  EXPECT_EQ(ReadFontFile("SECRET.FNT", false), 1);
+}
+
+TEST_F(FontFileTest, ReadOnlyFontLoads) {
+  Make("RO.FNT", 4096);
+  fs::permissions(Temp.Path / "RO.FNT", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(ReadFontFile("RO.FNT", false), 0);
+}
+
+TEST_F(FontFileTest, HighlightedDirectoryGivesSix) {
+  Make("A.FNT", 4096);
+  Highlight(DosAttrDirectory, "SUB");
+  MatrixHeight = 8;
+  uint8_t code = 255;
+  EXPECT_EQ(TestRun([&] { code = ReadFontFile("A.FNT", true); }), -1) << "no message";
+  EXPECT_EQ(code, 6);
+  EXPECT_EQ(MatrixHeight, 8);
+  FreeEntries();
+  Highlight(DosAttrArchive, "A.FNT");
+  EXPECT_EQ(ReadFontFile("A.FNT", false), 0);
+}
+
+TEST_F(FontFileTest, ReportedFailuresShowTheirMessage) {
+  Make("TALL.FNT", 4096);
+  Make("ODD.FON", 3584);
+  struct Case {
+    const char* Name;
+    uint8_t Class;
+    uint8_t Code;
+    const char* Message;
+  } cases[] = {
+      {"NONE.FNT", ClassVga, 1, " Error opening file NONE.FNT."},
+      {"TALL.FNT", ClassEga, 2, " Incorrect height!"},
+      {"ODD.FON", ClassVga, 3, " Incorect size of file ODD.FON!"},
+  };
+  for (const Case& c : cases) {
+    TestPcStart(AdapterVga);
+    Use(c.Class);
+    TestKeys("Esc");
+    uint8_t code = 255;
+    EXPECT_EQ(TestRun([&] { code = ReadFontFile(c.Name, true); }), -1) << c.Name;
+    EXPECT_EQ(code, c.Code);
+    EXPECT_EQ(TestKeysLeft(), 0) << "the message waits for a key";
+    std::string message = c.Message;
+    EXPECT_EQ(ScreenChars(15, 11, static_cast<int>(message.size())), message);
+  }
+}
+
+// Reading past the size the file claims delivers fewer bytes: sysfs attributes claim a
+// page and hold a few bytes.
+TEST_F(FontFileTest, ShortReadGivesFourAndReleasesTheBuffer) {
+  fs::path source;
+  for (const char* p : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/kernel/profiling", "/sys/power/state"}) {
+    std::error_code ec;
+    if (fs::exists(p, ec) && access(p, R_OK) == 0 && fs::file_size(p, ec) == 4096) {
+      source = p;
+      break;
+    }
+  }
+  if (source.empty()) GTEST_SKIP() << "no file here claims more bytes than it holds";
+  fs::create_symlink(source, Temp.Path / "SHORT.FNT");
+  TestKeys("Esc");
+  uint8_t code = 255;
+  EXPECT_EQ(TestRun([&] { code = ReadFontFile("SHORT.FNT", true); }), -1);
+  EXPECT_EQ(code, 4);
+  EXPECT_EQ(ScreenChars(15, 11, 20), " Error reading file!");
+  EXPECT_EQ(MatrixHeight, 16);
+  EXPECT_TRUE(FontBuffer.empty());
+}
+
+TEST_F(FontFileTest, MarkGlyphZeroInvertsThePixelsOfEachHeight) {
+  struct Case {
+    uint8_t Height;
+    int Row;
+    uint8_t Mask;
+  } cases[] = {{8, 6, 0x80}, {10, 6, 0xA0}, {11, 6, 0xB0}, {14, 6, 0xE0}, {16, 7, 0x01}, {9, 0, 0}, {13, 0, 0}};
+  for (const Case& c : cases) {
+    MatrixHeight = c.Height;
+    std::string original = Pattern(256u * c.Height);
+    FontBuffer.assign(original.begin(), original.end());
+    MarkGlyphZero();
+    std::string expected = original;
+    expected[c.Row] = static_cast<char>(expected[c.Row] ^ c.Mask);
+    EXPECT_EQ(std::string(FontBuffer.begin(), FontBuffer.end()), expected) << int(c.Height);
+    MarkGlyphZero();
+    EXPECT_EQ(std::string(FontBuffer.begin(), FontBuffer.end()), original) << int(c.Height);
+  }
+  FontBuffer.clear();
+  MatrixHeight = 16;
+  MarkGlyphZero();
+  EXPECT_TRUE(FontBuffer.empty());
+}
+
+TEST_F(FontFileTest, LoadedFontReachesTheCharacterGenerator) {
+  struct Case {
+    AdapterKind Kind;
+    uint8_t Class;
+    const char* Name;
+    size_t Size;
+    int Header;
+    uint8_t Height;
+    int MarkRow;  // -1: not marked
+    uint8_t Mask;
+    int BlankTo;  // rows below the font that the blank pre-load clears
+  } cases[] = {
+      {AdapterVga, ClassVga, "A.FNT", 4096, 0, 16, 7, 0x01, 16},
+      {AdapterVga, ClassVga, "B.FNT", 2816, 0, 11, 6, 0xB0, 16},
+      {AdapterMcga, ClassMcga, "C.FNT", 2048, 0, 8, 6, 0x80, 16},
+      {AdapterVga, ClassVga, "D.FON", 3604, 20, 14, 6, 0xE0, 14},
+      {AdapterVga, ClassVga, "E.FON", 20 + 2560, 20, 10, 6, 0xA0, 16},
+      {AdapterEga, ClassEga, "F.FNT", 2048, 0, 8, -1, 0, 14},
+      {AdapterEga, ClassEga, "G.FNT", 3584, 0, 14, -1, 0, 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TestPcStart(c.Kind);
+    Use(c.Class);
+    std::vector<uint8_t> before(Video.CharGen.begin(), Video.CharGen.end());
+    uint8_t cellHeight = Video.CharHeight;
+    Make(c.Name, c.Size);
+    LoadFontFile(c.Name);
+
+    std::string file = Pattern(c.Size);
+    std::vector<uint8_t> want = before;
+    for (int g = 0; g < 256; ++g)
+      for (int r = 0; r < c.BlankTo || r < c.Height; ++r)
+        want[g * MaxGlyphRows + r] = r < c.Height ? static_cast<uint8_t>(file[c.Header + g * c.Height + r]) : 0;
+    if (c.MarkRow >= 0) want[c.MarkRow] ^= c.Mask;
+    auto diff = std::mismatch(want.begin(), want.end(), Video.CharGen.begin());
+    EXPECT_TRUE(diff.first == want.end()) << "first difference at glyph " << (diff.first - want.begin()) / MaxGlyphRows
+                                      << " row " << (diff.first - want.begin()) % MaxGlyphRows;
+    EXPECT_EQ(Video.CharHeight, cellHeight) << "the display keeps its cell height";
+    EXPECT_EQ(Video.BlockSpecifier, 0);
+    EXPECT_EQ(MatrixHeight, c.Height);
+    EXPECT_TRUE(FontBuffer.empty());
+    EXPECT_EQ(FontBuffer.capacity(), 0u);
+  }
+}
+
+TEST_F(FontFileTest, RefusedFontLeavesTheCharacterGeneratorAlone) {
+  Make("SEVEN.FNT", 2000);
+  Make("SHORT.TXT", 2048);
+  Make("TALL.FNT", 4096);
+  struct Case {
+    uint8_t Class;
+    const char* Name;
+  } cases[] = {{ClassVga, "SEVEN.FNT"}, {ClassVga, "SHORT.TXT"}, {ClassVga, "MISSING.FNT"}, {ClassEga, "TALL.FNT"}};
+  for (const Case& c : cases) {
+    TestPcStart(c.Class == ClassEga ? AdapterEga : AdapterVga);
+    Use(c.Class);
+    std::vector<uint8_t> before(Video.CharGen.begin(), Video.CharGen.end());
+    uint32_t serial = Video.FontSerial;
+    EXPECT_EQ(TestRun([&] { LoadFontFile(c.Name); }), -1) << c.Name << " is refused without a message";
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), Video.CharGen.begin())) << c.Name;
+    EXPECT_EQ(Video.FontSerial, serial) << c.Name;
+    EXPECT_TRUE(FontBuffer.empty()) << c.Name;
+  }
+}
+
+TEST_F(FontFileTest, AlreadyMarkedGlyphZeroLoadsWithTheMarkCleared) {
+  std::string font(4096, '\0');
+  font[7] = 0x01;
+  Temp.Write("MARKED.FNT", font);
+  LoadFontFile("MARKED.FNT");
+  EXPECT_EQ(GenRow(0, 7), 0);
+}
+
+}  // namespace
