@@ -10,7 +10,6 @@
 #include "toolkit/toolkit.h"
 
 // Defined with the directory list, which splits names the same way.
-std::string_view NameExtension(std::string_view name);
 
 std::vector<uint8_t> FontBuffer;
 

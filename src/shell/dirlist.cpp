@@ -12,7 +12,6 @@
 
 // The extension of a bare name: from its first "." on, at most 4 characters, empty
 // when there is none. The font file kind test uses it too.
-std::string_view NameExtension(std::string_view name);
 
 namespace {
 

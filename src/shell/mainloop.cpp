@@ -35,11 +35,6 @@ enum : uint8_t {
   ScanHome = 71, ScanUp = 72, ScanEnd = 79, ScanDown = 80,
 };
 
-std::string ExtensionOf(std::string_view name) {
-  size_t dot = name.find('.');
-  return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
-}
-
 void ReadCurrentDir() {
   std::string directory;
   DosCurrentDirectory(0, directory);
@@ -63,7 +58,7 @@ void EnterHighlighted() {
     CurrentIndex = 0;
     return;
   }
-  std::string extension = ExtensionOf(entry->Name);
+  std::string_view extension = NameExtension(entry->Name);
   if (extension == ".BAT" || extension == ".BTM")
     RunProgram(DosGetEnvironment("COMSPEC"), " /C " + entry->Name);
   else if (extension == ".COM" || extension == ".EXE")

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <deque>
+
+#include <gtest/gtest.h>
 #include <fstream>
 #include <sstream>
 
@@ -66,6 +68,19 @@ std::string ScreenChars(int column, int row, int count) {
 uint8_t ScreenAttr(int column, int row) { return VideoGetCell(column - 1, row - 1).Attr; }
 
 int BeepCount() { return Beeps; }
+
+void ExpectMatchesGolden(const std::string& path, const std::string& text) {
+  std::string file = std::string(TEST_SOURCE_DIR) + "/" + path;
+  if (std::getenv("GLYF_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(file, std::ios::binary) << text;
+    return;
+  }
+  std::ifstream in(file, std::ios::binary);
+  ASSERT_TRUE(in) << "missing " << file;
+  std::ostringstream expected;
+  expected << in.rdbuf();
+  EXPECT_EQ(text, expected.str()) << "differs from " << file;
+}
 
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "glyftest.XXXXXX").string();

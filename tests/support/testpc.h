@@ -35,6 +35,9 @@ int TestRun(F body) {
 std::string ScreenRowText(int row);
 std::string ScreenChars(int column, int row, int count);
 uint8_t ScreenAttr(int column, int row);
+// Compares text with the file tests/<path>; with GLYF_UPDATE_GOLDEN=1 in the
+// environment the file is rewritten from text instead (check the result by eye).
+void ExpectMatchesGolden(const std::string& path, const std::string& text);
 // The whole screen in the dump format: ScreenDumpText() of host/screendump.h.
 int BeepCount();
 

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "fonts/font_tables.h"
+#include "host/screendump.h"
+#include "shell/dirlist.h"
+#include "shell/shell.h"
+#include "support/testpc.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+// Runs the whole program with the given words and keys; returns its exit code
+// (124 when it waited with no keys left).
+int RunGlyfDesk(std::vector<const char*> words, std::string_view keys, AdapterKind kind = AdapterVga) {
+  TestPcStart(kind);
+  TestKeys(keys);
+  FreeEntries();
+  CurrentIndex = 0;
+  int code = -1;
+  int ended = TestRun([&] { code = GlyfDeskMain(static_cast<int>(words.size()), words.data()); });
+  return ended >= 0 ? ended : code;
+}
+
+// A font of the given height whose glyph g has every row equal to g.
+std::string PatternFont(int height) {
+  std::string font(256 * height, '\0');
+  for (int g = 0; g < 256; ++g) std::memset(&font[g * height], g, height);
+  return font;
+}
+
+TEST(DetectAdapter, ClassPerAdapter) {
+  const std::pair<AdapterKind, uint8_t> cases[] = {
+      {AdapterVga, ClassVga}, {AdapterMcga, ClassMcga}, {AdapterEga, ClassEga},
+      {AdapterEgaOld, ClassEga}, {AdapterCga, ClassCga}, {AdapterMono, ClassMono},
+  };
+  for (auto [kind, cls] : cases) {
+    PcReset(kind);
+    EXPECT_EQ(DetectAdapter(), cls) << PcAdapterName(kind);
+  }
+}
+
+TEST(StartUp, RefusesMonochromeAndCgaAfterAKey) {
+  for (AdapterKind kind : {AdapterCga, AdapterMono}) {
+    TempDir dir;
+    EXPECT_EQ(RunGlyfDesk({"-v"}, "x", kind), 0);
+    EXPECT_EQ(ScreenChars(16, 11, 21), "I need EGA/VGA/MCGA !");
+    EXPECT_EQ(TestKeysLeft(), 0);
+  }
+}
+
+TEST(StartUp, MatrixFollowsTheAdapter) {
+  TempDir dir;
+  EXPECT_EQ(RunGlyfDesk({}, "F10", AdapterEga), 0);
+  EXPECT_EQ(MatrixHeight, 14);
+  EXPECT_EQ(RunGlyfDesk({}, "F10", AdapterMcga), 0);
+  EXPECT_EQ(MatrixHeight, 16);
+}
+
+TEST(MainScreen, MatchesTheLayout) {
+  TestPcStart();
+  DrawMainScreen();
+  ExpectMatchesGolden("shell/golden/mainscreen.txt", ScreenDumpText());
+  EXPECT_EQ(Markup.Mode, ColourMode);
+  EXPECT_EQ(Console.WindowLeft, 1);
+  EXPECT_EQ(Console.WindowBottom, 25);
+}
+
+TEST(MainLoop, MovementKeysStayInsideTheList) {
+  TempDir dir;
+  dir.Write("A.FNT", "");
+  dir.Write("B.FNT", "");
+  dir.Write("C.FNT", "");
+  std::filesystem::create_directory(dir.Path / "sub");
+  // The list: .., A.FNT, B.FNT, C.FNT, SUB
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ".."},           {"Down", "A.FNT"},     {"Up", ".."},
+      {"End", "SUB"},       {"End Down", "SUB"},   {"End Up Home", ".."},
+      {"Down Down Up", "A.FNT"}, {"Esc PgUp PgDn Left Right Down", "A.FNT"},
+  };
+  for (auto [keys, file] : cases) {
+    SCOPED_TRACE(keys);
+    EXPECT_EQ(RunGlyfDesk({}, std::string(keys) + " F10"), 0);
+    EXPECT_EQ(CurrentFile, file);
+  }
+}
+
+TEST(MainLoop, OnlyF10Ends) {
+  TempDir dir;
+  EXPECT_EQ(RunGlyfDesk({}, "Esc PgUp Enter q"), 124);
+  EXPECT_EQ(RunGlyfDesk({}, "F10"), 0);
+  // Shutdown leaves a blank grey-on-black screen and the cursor shown again.
+  EXPECT_EQ(ScreenAttr(40, 12), 0x07);
+  EXPECT_TRUE(VideoCursorShown());
+}
+
+TEST(MainLoop, EnterMovesThroughDirectories) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.Path / "SUB" / "DEEPER");
+  // SUB is the second entry; inside it DEEPER is the second entry again.
+  EXPECT_EQ(RunGlyfDesk({}, "Down Enter Down Enter"), 124);
+  EXPECT_EQ(std::filesystem::current_path(), dir.Path / "SUB" / "DEEPER");
+  EXPECT_EQ(CurrentIndex, 0);
+  EXPECT_NE(CurrentDir.find("\\SUB\\DEEPER"), std::string::npos);
+  std::filesystem::current_path(dir.Path);
+  EXPECT_EQ(RunGlyfDesk({}, "Down Enter Enter"), 124);  // ".." comes first in SUB
+  EXPECT_EQ(std::filesystem::current_path(), dir.Path);
+}
+
+TEST(MainLoop, DirectoryThatCannotBeEnteredIsReported) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.Path / "GONE");
+  // The directory vanishes between the scan and the Enter.
+  TestPcStart();
+  TestKeys("Down");
+  FreeEntries();
+  CurrentIndex = 0;
+  int code = TestRun([] {
+    ExitFlag = 0;
+    RescanFlag = 1;
+    RedrawFlag = 1;
+    EntryComparator = NameLess;
+    MainLoop();
+  });
+  EXPECT_EQ(code, 124);
+  std::filesystem::remove(dir.Path / "GONE");
+  TestKeys("Enter x");
+  code = TestRun([] { MainLoop(); });
+  EXPECT_EQ(code, 124);
+  EXPECT_EQ(std::filesystem::current_path(), dir.Path);
+  EXPECT_EQ(CurrentFile, "..");  // the list was rebuilt without the vanished entry
+}
+
+TEST(CommandLine, OptionLettersAndFileNames) {
+  TempDir dir;
+  std::string font8 = PatternFont(8);
+  dir.Write("MYFONT.FNT", font8);
+  dir.Write("OTHER.FON", std::string(20, '\0') + PatternFont(14));
+  auto glyphRow = [](int glyph, int row) { return Video.CharGen[glyph * MaxGlyphRows + row]; };
+
+  // A name without a dot gets .FNT; an 8-row font shows in the top of 16-row cells,
+  // blank beneath.
+  EXPECT_EQ(RunGlyfDesk({"myfont", "-l"}, ""), 0);
+  EXPECT_EQ(glyphRow('A', 0), 'A');
+  EXPECT_EQ(glyphRow('A', 8), 0);
+  EXPECT_EQ(Video.CharHeight, 16);
+
+  for (const char* run : {"-l", "/L", "\\L", "-z"}) {
+    EXPECT_EQ(RunGlyfDesk({"myfont", run}, ""), 0) << run;
+    EXPECT_EQ(glyphRow('B', 3), 'B') << run;
+  }
+
+  // A file name applies only to the options after it.
+  EXPECT_EQ(RunGlyfDesk({"-l", "myfont"}, "F10"), 0);
+  EXPECT_EQ(glyphRow('A', 0), BuiltInTable16['A' * 16]);
+
+  // A given extension is kept as typed: lower case is no font kind, upper case is.
+  EXPECT_EQ(RunGlyfDesk({"other.fon", "-L"}, ""), 0);
+  EXPECT_EQ(glyphRow('C', 13), BuiltInTable16['C' * 16 + 13]);
+  EXPECT_EQ(RunGlyfDesk({"OTHER.FON", "-L"}, ""), 0);
+  EXPECT_EQ(glyphRow('C', 13), 'C');
+}
+
+TEST(CommandLine, UnknownLetterShowsItAndEnds) {
+  TempDir dir;
+  EXPECT_EQ(RunGlyfDesk({"-x"}, "Enter"), 0);
+  EXPECT_EQ(ScreenChars(15, 11, 3), " x ");
+  EXPECT_EQ(TestKeysLeft(), 0);
+  EXPECT_EQ(ExitFlag, 1);
+  EXPECT_EQ(NoShadowFlag, 0);
+  // Two unknown letters: two message boxes, one key each.
+  EXPECT_EQ(RunGlyfDesk({"-qw"}, "a b"), 0);
+  EXPECT_EQ(ScreenChars(15, 11, 3), " w ");
+}
+
+TEST(CommandLine, WithoutOptionLettersTheShellStarts) {
+  TempDir dir;
+  for (std::vector<const char*> words : {std::vector<const char*>{"-"}, {"myfont", "other.fon"}, {"", " "}}) {
+    EXPECT_EQ(RunGlyfDesk(words, ""), 124);
+    EXPECT_EQ(ExitFlag, 0);
+    EXPECT_EQ(NoShadowFlag, 1);
+  }
+}
+
+TEST(CommandLine, AnExistingHostPathIsAFileName) {
+  TempDir dir;
+  dir.Write("MYFONT.FNT", PatternFont(8));
+  std::string path = (dir.Path / "MYFONT.FNT").string();
+  EXPECT_EQ(RunGlyfDesk({path.c_str(), "-l"}, ""), 0);
+  EXPECT_EQ(Video.CharGen['Q' * MaxGlyphRows], 'Q');
+}
+
+TEST(CommandLine, HelpOptionShowsTheSyntaxWithShadow) {
+  TempDir dir;
+  EXPECT_EQ(RunGlyfDesk({"-?"}, "Esc"), 0);
+  EXPECT_NE(ScreenRowText(6).find("Syntax: GLYFDESK [font] [parametr]"), std::string::npos);
+  EXPECT_EQ(ScreenChars(10, 19, 1), "\xB1");  // the shadow of command-line mode
+}
+
+}  // namespace
