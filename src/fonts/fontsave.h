@@ -1,0 +1,91 @@
+#pragma once
+// What the viewer and the editor share beyond fonts.h: the font file kind by its
+// extension, checked file reads, the band of glyph rows the grid shows, the
+// editor's state and the saving of the edited font.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/dos.h"
+
+// Scan codes of the extended keys the viewer and the editor act on.
+enum : uint8_t {
+  ScanKeyF1 = 59,
+  ScanKeyF2 = 60,
+  ScanKeyF3 = 61,
+  ScanKeyHome = 71,
+  ScanKeyUp = 72,
+  ScanKeyPgUp = 73,
+  ScanKeyLeft = 75,
+  ScanKeyRight = 77,
+  ScanKeyEnd = 79,
+  ScanKeyDown = 80,
+  ScanKeyPgDn = 81,
+};
+inline constexpr uint8_t KeyEsc = 27;
+inline constexpr uint8_t KeySpace = 32;
+// A set pixel on the screen.
+inline constexpr uint8_t FullBlock = 219;
+
+inline constexpr int FonHeaderSize = 20;
+// Header size of a font file by the extension of its name (the part after the
+// last "\" or ":", from its first "." on, cut to 4 characters, compared exactly):
+// 0 for ".FNT", 20 for ".FON", -1 for anything else.
+int FontHeaderSize(std::string_view name);
+
+// An MS-DOS failure the caller does not handle ends the program with the
+// run-time error report.
+void CheckDos(uint16_t code);
+// Reads exactly count bytes; fewer is a read past the end of the file (error 100).
+void ReadFileBytes(DosHandle handle, void* buffer, uint32_t count);
+
+// The glyph grid shows at most GridMaxRows rows, from row Top (0-based) on, so that
+// a tall glyph stays inside the header box.
+inline constexpr int GridMaxRows = 16;
+struct GlyphGrid {
+  int Top;
+};
+extern GlyphGrid Grid;
+int GridRows();
+// Moves the band to start at top, kept within the glyph; true when it moved.
+bool MoveGridBand(int top);
+
+// The glyph number, its hex digits and its character at column 69, rows 6 and 7.
+void DrawGlyphFields(uint8_t glyph);
+
+inline constexpr std::string_view NewFontName = "NONAME.FNT";
+
+// What the editor keeps of the file it read, so that saving it over gives back
+// the bytes around the glyph table.
+struct FontOrigin {
+  std::string HostPath;          // empty for a new font
+  std::vector<uint8_t> Header;   // the 20 header bytes of a .FON file
+  std::vector<uint8_t> Tail;     // bytes after the glyph table
+};
+
+struct EditorState {
+  std::string FileName;            // where F2 saves; NewFontName for a new font
+  FontOrigin Origin;
+  std::vector<uint8_t> SavedFont;  // the buffer as last read or saved, glyph-0 mark included
+  bool Marked;                     // glyph 0 carries the display mark
+  uint8_t Glyph;
+  uint8_t Row;                     // 1 to MatrixHeight
+  uint8_t Column;                  // 1 to 8
+};
+extern EditorState Editor;
+
+// Reads the header and the bytes after the glyph table of a font file that
+// ReadFontFile has just accepted.
+void KeepFontOrigin(std::string_view name);
+// F2: writes the font, without the glyph-0 mark, to the editor's file name; a new
+// font asks for a name. Failures show a message and leave the file as it was.
+void SaveFontKey();
+// F3: asks for a name, confirms replacing an existing file, saves and takes the name.
+void SaveFontAsKey();
+// The one-key question box: markup head, a file name written as it stands (an
+// alias holds a "~"), markup rest. True for Y.
+bool AskYes(std::string_view head, std::string_view name, std::string_view rest);
+// Replaces the host file by bytes through a synced temporary file in the same
+// directory; on failure the old file is untouched. Refuses a read-only target.
+bool WriteFileAtomic(const std::string& hostPath, const std::vector<uint8_t>& bytes);

@@ -1,0 +1,238 @@
+// The font viewer, and the screen pieces it shares with the editor: the font
+// header, the glyph grid frame and the byte formatters.
+#include <algorithm>
+#include <cstdio>
+
+#include "fonts/fontsave.h"
+#include "fonts/fonts.h"
+#include "shell/shell.h"
+#include "toolkit/help.h"
+#include "toolkit/paths.h"
+#include "toolkit/toolkit.h"
+
+// Defined with the directory list, which splits names the same way.
+std::string_view NameExtension(std::string_view name);
+
+GlyphGrid Grid{0};
+
+namespace {
+
+enum : uint8_t { Black = 0, Blue = 1, LightGrey = 7, White = 15 };
+
+void BlackOnGrey() {
+  SetTextColor(Black);
+  SetBackground(LightGrey);
+}
+
+void GreyOnBlue() {
+  SetTextColor(LightGrey);
+  SetBackground(Blue);
+}
+
+void PutChar(int column, int row, uint8_t ch) {
+  MoveCursor(column, row);
+  WriteChar(ch);
+}
+
+// Reads and draws the shown rows of one glyph straight from the file.
+void DrawViewerRows(DosHandle file, int header, uint8_t glyph) {
+  uint32_t position = 0;
+  uint32_t offset = static_cast<uint32_t>(header) + static_cast<uint32_t>(MatrixHeight) * glyph + Grid.Top;
+  CheckDos(DosSeek(file, static_cast<int32_t>(offset), DosSeekStart, position));
+  for (int i = 0; i < GridRows(); ++i) {
+    uint8_t b = 0;
+    ReadFileBytes(file, &b, 1);
+    MoveCursor(11, i + 5);
+    WriteText(HexByte(b) + "        " + BinByte(b) + "      " + DecByte(b));
+    MoveCursor(45, i + 5);
+    WriteText(BitPattern(b, 0, FullBlock));
+  }
+}
+
+void ViewerKey(uint8_t scan, uint8_t& glyph, std::string_view name) {
+  switch (scan) {
+    case ScanKeyF1:
+      ShowHelp(3);
+      DrawViewerFrame(name);
+      break;
+    case ScanKeyUp: ++glyph; break;
+    case ScanKeyDown: --glyph; break;
+    case ScanKeyPgUp: glyph += 10; break;
+    case ScanKeyPgDn: glyph -= 10; break;
+    case ScanKeyHome: glyph = 0; break;
+    case ScanKeyEnd: glyph = 255; break;
+    // Glyphs taller than the grid are shown a band of rows at a time.
+    case ScanKeyLeft:
+      if (MoveGridBand(Grid.Top - GridMaxRows)) DrawGridFrame(45, 3);
+      break;
+    case ScanKeyRight:
+      if (MoveGridBand(Grid.Top + GridMaxRows)) DrawGridFrame(45, 3);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+int FontHeaderSize(std::string_view name) {
+  size_t cut = name.find_last_of("\\:");
+  std::string_view extension = NameExtension(cut == std::string_view::npos ? name : name.substr(cut + 1));
+  if (extension == ".FNT") return 0;
+  if (extension == ".FON") return FonHeaderSize;
+  return -1;
+}
+
+void CheckDos(uint16_t code) {
+  if (code != DosOk) RunTimeError(code);
+}
+
+void ReadFileBytes(DosHandle handle, void* buffer, uint32_t count) {
+  uint32_t done = 0;
+  CheckDos(DosRead(handle, buffer, count, done));
+  if (done != count) RunTimeError(100);
+}
+
+int GridRows() { return std::min<int>(MatrixHeight, GridMaxRows); }
+
+bool MoveGridBand(int top) {
+  int clamped = std::clamp(top, 0, std::max(0, MatrixHeight - GridMaxRows));
+  if (clamped == Grid.Top) return false;
+  Grid.Top = clamped;
+  return true;
+}
+
+std::string HexByte(uint8_t b) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  return {Digits[b >> 4], Digits[b & 15]};
+}
+
+std::string BinByte(uint8_t b) { return BitPattern(b, '0', '1'); }
+
+std::string DecByte(uint8_t b) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%03u", static_cast<unsigned>(b));
+  return text;
+}
+
+std::string BitPattern(uint8_t b, uint8_t off, uint8_t on) {
+  std::string pattern;
+  for (uint8_t mask = 0x80; mask != 0; mask >>= 1) pattern += static_cast<char>((b & mask) ? on : off);
+  return pattern;
+}
+
+void DrawGlyphFields(uint8_t glyph) {
+  HighIntensity();
+  MoveCursor(69, 6);
+  WriteNumber(glyph, 3);
+  MoveCursor(73, 6);
+  WriteText(HexByte(glyph));
+  // Codes the console takes as controls are shown as a blank.
+  bool control = glyph == 0 || glyph == 7 || glyph == 8 || glyph == 10 || glyph == 13;
+  PutChar(69, 7, control ? ' ' : glyph);
+  LowIntensity();
+}
+
+void DrawFontHeader(std::string_view name) {
+  SetWindow(1, 1, 80, 25);
+  SetBackground(Blue);
+  SetTextColor(White);
+  ClearWindow();
+  LowIntensity();
+  SetTextColor(White);
+  LowIntensity();
+  DrawBox(1, 2, 80, 22, SingleBox, 0);
+  SetWindow(1, 1, 80, 25);
+  LowIntensity();
+  SetMarkupMode(IntensityMode);
+  MoveCursor(2, 1);
+  // Written apart from the markup: the "~" of an alias (MYLONG~1) is part of the name.
+  WriteMarkup("File: ~");
+  WriteText(ExpandPath(name));
+  WriteMarkup("~");
+  MoveCursor(61, 5);
+  WriteMarkup("Matrix: ");
+  WriteNumber(MatrixWidth, 0);
+  WriteChar('x');
+  WriteNumber(MatrixHeight, 0);
+  MoveCursor(61, 6);
+  WriteText("ASCII :    (  )h");
+  MoveCursor(61, 7);
+  WriteText("Char  : ");
+  MoveCursor(2, 23);
+  WriteMarkup(" ~F1~  - Help");
+}
+
+void DrawGridFrame(int x, int y) {
+  const int w = MatrixWidth;
+  const int rows = GridRows();
+  BlackOnGrey();
+  PutChar(x - 1, y + 1, SingleBox[0]);
+  PutChar(x + w, y + 1, SingleBox[2]);
+  PutChar(x - 1, y + rows + 2, SingleBox[6]);
+  PutChar(x + w, y + rows + 2, SingleBox[8]);
+  for (int i = 0; i < w; ++i) {
+    GreyOnBlue();
+    PutChar(x + i, y, static_cast<uint8_t>('0' + i));
+    BlackOnGrey();
+    PutChar(x + i, y + 1, SingleBox[1]);
+    PutChar(x + i, y + rows + 2, SingleBox[7]);
+  }
+  for (int j = 1; j <= rows; ++j) {
+    BlackOnGrey();
+    PutChar(x - 1, y + j + 1, SingleBox[3]);
+    PutChar(x + w, y + j + 1, SingleBox[5]);
+    GreyOnBlue();
+    MoveCursor(x + w + 3, y + j + 1);
+    const int number = Grid.Top + j;
+    WriteNumber(number, 0);
+    WriteText(").");
+    // A band that moved back leaves longer numbers behind.
+    if (MatrixHeight > GridMaxRows) WriteText(number < 10 ? "  " : number < 100 ? " " : "");
+  }
+  GreyOnBlue();
+}
+
+void DrawViewerFrame(std::string_view name) {
+  SetWindow(1, 1, 80, 25);
+  DrawFontHeader(name);
+  ResetHighlight();
+  MoveCursor(3, 24);
+  WriteMarkup("~ESC~ - Exit to menu");
+  MoveCursor(36, 23);
+  WriteMarkup(std::string("~\x18\x19~        - Forward/backward one char."));
+  MoveCursor(36, 24);
+  WriteMarkup("~PgUp~/~PgDn~ - Forward/backward 10 chars.");
+  MoveCursor(36, 25);
+  WriteMarkup("~End~/~Home~  - To begining/end of file.");
+  DrawGridFrame(45, 3);
+  MoveCursor(5, 3);
+  WriteText("      Hex        Binary       Dec");
+}
+
+void ViewFont(std::string_view name) {
+  const int header = FontHeaderSize(name);
+  if (header < 0) return;
+  RedrawFlag = 1;
+  DosHandle file = 0;
+  // Read access is enough, so read-only fonts can be viewed as they can be loaded.
+  if (DosOpen(name, DosReadOnlyAccess, file) != DosOk) {
+    ShowMessage("Error opening file " + std::string(name) + ".");
+    return;
+  }
+  uint32_t size = 0;
+  CheckDos(DosSeek(file, 0, DosSeekEnd, size));
+  // A .FON file shorter than its header gives height 0, as the division truncates.
+  MatrixHeight = static_cast<uint8_t>((static_cast<int64_t>(size) - header) / 256);
+  uint8_t glyph = 0;
+  Grid.Top = 0;
+  DrawViewerFrame(name);
+  do {
+    DrawViewerRows(file, header, glyph);
+    DrawGlyphFields(glyph);
+    LastKey = ReadKeyCode();
+    if (LastKey == 0) ViewerKey(ReadKeyCode(), glyph, name);
+  } while (LastKey != KeyEsc);
+  Grid.Top = 0;
+  CheckDos(DosClose(file));
+  ResetScreen();
+}

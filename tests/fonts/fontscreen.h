@@ -1,0 +1,71 @@
+#pragma once
+// Support for the viewer and editor tests: a fresh PC and temporary directory per
+// test, font file contents, and screen dumps compared with files in golden/.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "fonts/fonts.h"
+#include "host/screendump.h"
+#include "shell/dirlist.h"
+#include "shell/shell.h"
+#include "support/testpc.h"
+
+// Glyph rows that differ from glyph to glyph and row to row.
+inline uint8_t PatternByte(int glyph, int row) { return static_cast<uint8_t>(glyph * 13 + row * 41 + 7); }
+
+inline std::string GlyphTable(int height) {
+  std::string table;
+  for (int g = 0; g < 256; ++g)
+    for (int r = 0; r < height; ++r) table += static_cast<char>(PatternByte(g, r));
+  return table;
+}
+
+inline const std::string FonHeader = "FON HEADER 20 BYTES!";
+
+struct FontScreenTest : ::testing::Test {
+  TempDir Dir;
+  void SetUp() override { Use(AdapterVga); }
+  void TearDown() override { FontBuffer.clear(); }
+  void Use(AdapterKind kind) {
+    TestPcStart(kind);
+    AdapterClass = kind == AdapterEga ? ClassEga : kind == AdapterMcga ? ClassMcga : ClassVga;
+    MatrixHeight = kind == AdapterEga ? 14 : 16;
+    RedrawFlag = 0;
+    FreeEntries();
+    CurrentIndex = 0;
+  }
+  // Runs an action with a key script; 124 means it was still waiting for a key.
+  template <typename F>
+  int Run(std::string_view keys, F action) {
+    TestKeys(keys);
+    return TestRun(action);
+  }
+};
+
+// Rows 1 (the full path of the temporary directory) and its attribute line vary
+// from run to run; the tests check them apart.
+inline std::string GoldenScreen() {
+  std::istringstream in(ScreenDumpText());
+  std::string out, line;
+  for (int n = 1; std::getline(in, line); ++n) out += (n == 1 || n == 27 ? std::string("(file name row)") : line) + "\n";
+  return out;
+}
+
+// GLYFDESK_UPDATE_GOLDEN=1 writes the expected file instead of comparing.
+inline void ExpectGoldenScreen(const std::string& file) {
+  const std::string path = std::string(TEST_SOURCE_DIR) + "/fonts/golden/" + file;
+  const std::string actual = GoldenScreen();
+  if (std::getenv("GLYFDESK_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(path, std::ios::binary) << actual;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in.good()) << "missing " << path;
+  std::ostringstream expected;
+  expected << in.rdbuf();
+  EXPECT_EQ(actual, expected.str()) << "screen differs from " << file;
+}

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "fonts/fontsave.h"
+#include "fonts/fonts.h"
+#include "fonts/fontscreen.h"
+#include "toolkit/paths.h"
+
+namespace {
+
+TEST(ByteFormatters, HexBinaryDecimalAndPattern) {
+  struct Case {
+    uint8_t Byte;
+    const char* Hex;
+    const char* Bin;
+    const char* Dec;
+  } cases[] = {
+      {0, "00", "00000000", "000"},   {9, "09", "00001001", "009"},   {10, "0A", "00001010", "010"},
+      {99, "63", "01100011", "099"},  {100, "64", "01100100", "100"}, {129, "81", "10000001", "129"},
+      {165, "A5", "10100101", "165"}, {255, "FF", "11111111", "255"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HexByte(c.Byte), c.Hex) << int(c.Byte);
+    EXPECT_EQ(BinByte(c.Byte), c.Bin) << int(c.Byte);
+    EXPECT_EQ(DecByte(c.Byte), c.Dec) << int(c.Byte);
+  }
+  EXPECT_EQ(BitPattern(0x81, 0, 219), std::string("\xDB\0\0\0\0\0\0\xDB", 8));
+  EXPECT_EQ(BitPattern(0x3C, '.', '#'), "..####..");
+}
+
+TEST(FontKind, ExtensionOfTheLastComponent) {
+  struct Case {
+    const char* Name;
+    int Header;
+  } cases[] = {
+      {"A.FNT", 0},         {"A.FON", 20},          {"C:\\X.Y\\A.FON", 20}, {"A.FONT.FNT", 20},
+      {"a.fnt", -1},        {"A.Fon", -1},          {"FNT", -1},            {"C:\\DIR.FNT\\A", -1},
+      {"D:A.FNT", 0},       {"A.TXT", -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FontHeaderSize(c.Name), c.Header) << c.Name;
+}
+
+struct ViewerTest : FontScreenTest {
+  // Views the file until the keys run out; the viewer then still shows its screen.
+  void View(const std::string& name, std::string_view keys) {
+    ASSERT_EQ(Run(keys, [&] { ViewFont(name); }), 124);
+  }
+  int ShownGlyph() { return std::stoi(ScreenChars(69, 6, 3)); }
+};
+
+TEST_F(ViewerTest, GoldenScreens) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    const char* Keys;
+    const char* Golden;
+  } cases[] = {
+      // 'A': six steps of ten and five of one
+      {"A16.FON", FonHeader + GlyphTable(16) + "tail", "PgUp PgUp PgUp PgUp PgUp PgUp Up Up Up Up Up", "viewer_fon16.txt"},
+      {"B14.FNT", GlyphTable(14), "End", "viewer_fnt14.txt"},
+      {"EMPTY.FNT", std::string(100, 'x'), "Up", "viewer_height0.txt"},
+      // glyph 0 carries the 8x16 mark: one set pixel at row 8, column 8
+      {"MARKED.FNT", std::string(7, '\0') + '\x01' + std::string(4096 - 8, '\0'), "", "viewer_marked.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Use(AdapterVga);
+    Dir.Write(c.Name, c.Bytes);
+    View(c.Name, c.Keys);
+    EXPECT_EQ(RedrawFlag, 1);
+    ExpectGoldenScreen(c.Golden);
+  }
+}
+
+TEST_F(ViewerTest, HeaderRowShowsTheFullPathHighlighted) {
+  Dir.Write("A.FNT", GlyphTable(8));
+  View("A.FNT", "");
+  std::string path = ExpandPath("A.FNT");
+  EXPECT_EQ(ScreenRowText(1).substr(0, 7 + path.size()), " File: " + path);
+  EXPECT_EQ(ScreenAttr(2, 1), 0x17);
+  EXPECT_EQ(ScreenAttr(8, 1), 0x1F);
+  EXPECT_EQ(ScreenAttr(7 + path.size(), 1), 0x1F);
+  EXPECT_EQ(ScreenChars(61, 5, 11), "Matrix: 8x8");
+}
+
+TEST_F(ViewerTest, KeysStepAndWrapTheGlyphNumber) {
+  struct Case {
+    const char* Keys;
+    int Glyph;
+  } cases[] = {
+      {"Up", 1},       {"Down", 255},          {"PgUp", 10},    {"PgDn", 246}, {"Up Up Up PgDn", 249},
+      {"End Up", 0},   {"End Home", 0},        {"End Down", 254}, {"a F9 Up", 1}, {"Left Right Up", 1},
+  };
+  Dir.Write("A.FON", FonHeader + GlyphTable(16));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    Use(AdapterVga);
+    View("A.FON", c.Keys);
+    EXPECT_EQ(ShownGlyph(), c.Glyph);
+    EXPECT_EQ(ScreenChars(73, 6, 2), HexByte(c.Glyph));
+    // the rows come from byte 20 + 16 x glyph of the file
+    for (int r = 0; r < 16; ++r) {
+      uint8_t b = PatternByte(c.Glyph, r);
+      EXPECT_EQ(ScreenChars(11, r + 5, 27), HexByte(b) + "        " + BinByte(b) + "      " + DecByte(b));
+      EXPECT_EQ(ScreenChars(45, r + 5, 8), BitPattern(b, 0, 219));
+    }
+  }
+}
+
+TEST_F(ViewerTest, CharFieldBlanksControlCodes) {
+  struct Case {
+    uint8_t Glyph;
+    uint8_t Shown;
+    const char* Number;
+  } cases[] = {{0, ' ', "  0"}, {7, ' ', "  7"}, {8, ' ', "  8"}, {9, 9, "  9"},          {10, ' ', " 10"},
+               {13, ' ', " 13"}, {27, 27, " 27"}, {65, 'A', " 65"}, {255, 255, "255"}};
+  for (const Case& c : cases) {
+    DrawGlyphFields(c.Glyph);
+    EXPECT_EQ(ScreenChars(69, 7, 1), std::string(1, static_cast<char>(c.Shown))) << int(c.Glyph);
+    EXPECT_EQ(ScreenChars(69, 6, 3), c.Number);
+    EXPECT_EQ(ScreenAttr(69, 7), 0x0F);  // high intensity on the console's start-up colours
+  }
+}
+
+TEST_F(ViewerTest, EscEndsOnABlankScreen) {
+  Dir.Write("A.FNT", GlyphTable(16));
+  ASSERT_EQ(Run("Up a Esc", [] { ViewFont("A.FNT"); }), -1);
+  EXPECT_EQ(LastKey, 27);
+  EXPECT_EQ(ScreenRowText(1), std::string(80, ' '));
+  EXPECT_EQ(ScreenAttr(1, 1), 0x07);
+}
+
+TEST_F(ViewerTest, NotAFontNameDoesNothing) {
+  Dir.Write("a.fnt", GlyphTable(8));
+  Dir.Write("A.TXT", GlyphTable(8));
+  for (const char* name : {"a.fnt", "A.TXT", "A"}) {
+    ASSERT_EQ(Run("", [&] { ViewFont(name); }), -1) << name;
+    EXPECT_EQ(RedrawFlag, 0);
+    EXPECT_EQ(ScreenRowText(1), std::string(80, ' '));
+  }
+}
+
+TEST_F(ViewerTest, MissingFileShowsMessage) {
+  ASSERT_EQ(Run("", [] { ViewFont("NONE.FNT"); }), 124);
+  EXPECT_NE(ScreenRowText(11).find("Error opening file NONE.FNT."), std::string::npos);
+  EXPECT_EQ(RedrawFlag, 1);
+}
+
+TEST_F(ViewerTest, HelpThenBackToTheSameGlyph) {
+  Dir.Write("A.FNT", GlyphTable(14));
+  View("A.FNT", "Up Up F1");
+  EXPECT_NE(ScreenRowText(5).find("In this menu, you can do:"), std::string::npos);
+  Use(AdapterVga);
+  View("A.FNT", "Up Up F1 x");
+  EXPECT_EQ(ShownGlyph(), 2);
+  EXPECT_EQ(ScreenRowText(5).find("In this menu"), std::string::npos);
+  EXPECT_EQ(ScreenChars(3, 24, 3), "ESC");
+}
+
+TEST_F(ViewerTest, TallGlyphsShowABandOfSixteenRows) {
+  Dir.Write("TALL.FNT", GlyphTable(20));
+  View("TALL.FNT", "Up");
+  EXPECT_EQ(ScreenChars(61, 5, 12), "Matrix: 8x20");
+  // the frame ends on row 21 and leaves the box edge and the key lines alone
+  EXPECT_EQ(ScreenChars(44, 21, 1), "\xC0");
+  EXPECT_EQ(ScreenChars(44, 22, 10), std::string(10, '\xC4'));
+  EXPECT_EQ(ScreenChars(36, 25, 12), "End/Home  - ");
+  EXPECT_EQ(ScreenChars(56, 20, 5), "16). ");
+
+  Use(AdapterVga);
+  View("TALL.FNT", "Up Right");
+  EXPECT_EQ(ScreenChars(56, 5, 5), "5).  ");
+  EXPECT_EQ(ScreenChars(56, 20, 5), "20). ");
+  EXPECT_EQ(ScreenChars(11, 5, 2), HexByte(PatternByte(1, 4)));
+  EXPECT_EQ(ScreenChars(11, 20, 2), HexByte(PatternByte(1, 19)));
+
+  Use(AdapterVga);
+  View("TALL.FNT", "Right Right Left");
+  EXPECT_EQ(ScreenChars(56, 5, 5), "1).  ");
+  EXPECT_EQ(ScreenChars(11, 5, 2), HexByte(PatternByte(0, 0)));
+}
+
+TEST_F(ViewerTest, ShortFonFileHasHeightZero) {
+  Dir.Write("S.FON", "short");
+  View("S.FON", "Up Up");
+  EXPECT_EQ(MatrixHeight, 0);
+  EXPECT_EQ(ShownGlyph(), 2);
+  EXPECT_EQ(ScreenChars(44, 4, 10), "\xDA\xC2\xC2\xC2\xC2\xC2\xC2\xC2\xC2\xBF");
+  EXPECT_EQ(ScreenChars(44, 5, 10), "\xC0\xC1\xC1\xC1\xC1\xC1\xC1\xC1\xC1\xD9");
+}
+
+}  // namespace
