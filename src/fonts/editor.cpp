@@ -10,10 +10,6 @@ EditorState Editor;
 
 namespace {
 
-bool AcceptedHeight(uint8_t height) {
-  return height == 8 || height == 10 || height == 11 || height == 14 || height == 16;
-}
-
 // A new font takes the current matrix height when the adapter can show it, and the
 // adapter's own height otherwise (a refused file may have left any value there).
 void StartNewFont() {
@@ -39,25 +35,25 @@ void DrawEditorFields() {
 
 void EditorKey(uint8_t scan) {
   switch (scan) {
-    case ScanKeyF1: ShowHelp(2); break;
-    case ScanKeyF2: SaveFontKey(); break;
-    case ScanKeyF3: SaveFontAsKey(); break;
-    case ScanKeyLeft:
+    case ScanF1: ShowHelp(2); break;
+    case ScanF2: SaveFontKey(); break;
+    case ScanF3: SaveFontAsKey(); break;
+    case ScanLeft:
       if (Editor.Column > 1) --Editor.Column;
       return;
-    case ScanKeyRight:
+    case ScanRight:
       if (Editor.Column < 8) ++Editor.Column;
       return;
-    case ScanKeyUp:
+    case ScanUp:
       if (Editor.Row > 1) --Editor.Row;
       return;
-    case ScanKeyDown:
+    case ScanDown:
       if (Editor.Row < MatrixHeight) ++Editor.Row;
       return;
-    case ScanKeyPgUp: ++Editor.Glyph; return;
-    case ScanKeyPgDn: --Editor.Glyph; return;
-    case ScanKeyHome: Editor.Glyph = 0; return;
-    case ScanKeyEnd: Editor.Glyph = 255; return;
+    case ScanPgUp: ++Editor.Glyph; return;
+    case ScanPgDn: --Editor.Glyph; return;
+    case ScanHome: Editor.Glyph = 0; return;
+    case ScanEnd: Editor.Glyph = 255; return;
     default: return;
   }
   // Help and the save dialogs drew over the editor.

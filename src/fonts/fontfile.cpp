@@ -9,14 +9,22 @@
 #include "shell/shell.h"
 #include "toolkit/toolkit.h"
 
-// Defined with the directory list, which splits names the same way.
-
 std::vector<uint8_t> FontBuffer;
+
+int FontHeaderSize(std::string_view name) {
+  size_t cut = name.find_last_of("\\:");
+  std::string_view ext = NameExtension(cut == std::string_view::npos ? name : name.substr(cut + 1));
+  if (ext == ".FNT") return 0;
+  if (ext == ".FON") return FonHeaderSize;
+  return -1;
+}
+
+bool AcceptedHeight(uint8_t height) {
+  return height == 8 || height == 10 || height == 11 || height == 14 || height == 16;
+}
 
 namespace {
 
-constexpr std::array<uint8_t, 5> AcceptedHeights = {8, 10, 11, 14, 16};
-constexpr int FonHeaderSize = 20;
 
 // Row of glyph 0 and the pixels inverted there, per matrix height.
 struct GlyphZeroMark {
@@ -31,16 +39,6 @@ constexpr std::array<GlyphZeroMark, 5> GlyphZeroMarks = {{
     {14, 6, 0xE0},
     {16, 7, 0x01},
 }};
-
-// Bytes before the glyph table: 0 for ".FNT", 20 for ".FON", -1 for any other
-// name. Only the last component counts, and only its upper-case extension.
-int FontHeaderSize(std::string_view name) {
-  size_t cut = name.find_last_of("\\:");
-  std::string_view ext = NameExtension(cut == std::string_view::npos ? name : name.substr(cut + 1));
-  if (ext == ".FNT") return 0;
-  if (ext == ".FON") return FonHeaderSize;
-  return -1;
-}
 
 void CloseFontFile(DosHandle handle) {
   if (uint16_t rc = DosClose(handle)) RunTimeError(rc);
@@ -80,7 +78,7 @@ uint8_t ReadFontFile(std::string_view name, bool report) {
   MatrixHeight = static_cast<uint8_t>(tableSize / 256);
 
   if (AdapterClass == ClassEga && MatrixHeight > 14) return RefuseFontFile(handle, 2, report, "Incorrect height!");
-  if (std::find(AcceptedHeights.begin(), AcceptedHeights.end(), MatrixHeight) == AcceptedHeights.end())
+  if (!AcceptedHeight(MatrixHeight))
     return RefuseFontFile(handle, 3, report, "Incorect size of file " + std::string(name) + "!");
 
   uint32_t wanted = 256u * MatrixHeight;

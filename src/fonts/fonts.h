@@ -6,6 +6,13 @@
 #include <string_view>
 #include <vector>
 
+inline constexpr int FonHeaderSize = 20;
+// Bytes before the glyph table, by the upper-case extension of the name's last
+// component: 0 for ".FNT", 20 for ".FON", -1 for anything else.
+int FontHeaderSize(std::string_view name);
+// The glyph heights a font file may have: 8, 10, 11, 14 and 16.
+bool AcceptedHeight(uint8_t height);
+
 // The font buffer: 256 glyphs of MatrixHeight bytes, alive during one font action.
 extern std::vector<uint8_t> FontBuffer;
 

@@ -8,31 +8,10 @@
 #include <vector>
 
 #include "host/dos.h"
+#include "toolkit/keycodes.h"
 
-// Scan codes of the extended keys the viewer and the editor act on.
-enum : uint8_t {
-  ScanKeyF1 = 59,
-  ScanKeyF2 = 60,
-  ScanKeyF3 = 61,
-  ScanKeyHome = 71,
-  ScanKeyUp = 72,
-  ScanKeyPgUp = 73,
-  ScanKeyLeft = 75,
-  ScanKeyRight = 77,
-  ScanKeyEnd = 79,
-  ScanKeyDown = 80,
-  ScanKeyPgDn = 81,
-};
-inline constexpr uint8_t KeyEsc = 27;
-inline constexpr uint8_t KeySpace = 32;
 // A set pixel on the screen.
 inline constexpr uint8_t FullBlock = 219;
-
-inline constexpr int FonHeaderSize = 20;
-// Header size of a font file by the extension of its name (the part after the
-// last "\" or ":", from its first "." on, cut to 4 characters, compared exactly):
-// 0 for ".FNT", 20 for ".FON", -1 for anything else.
-int FontHeaderSize(std::string_view name);
 
 // An MS-DOS failure the caller does not handle ends the program with the
 // run-time error report.

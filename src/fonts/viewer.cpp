@@ -51,21 +51,21 @@ void DrawViewerRows(DosHandle file, int header, uint8_t glyph) {
 
 void ViewerKey(uint8_t scan, uint8_t& glyph, std::string_view name) {
   switch (scan) {
-    case ScanKeyF1:
+    case ScanF1:
       ShowHelp(3);
       DrawViewerFrame(name);
       break;
-    case ScanKeyUp: ++glyph; break;
-    case ScanKeyDown: --glyph; break;
-    case ScanKeyPgUp: glyph += 10; break;
-    case ScanKeyPgDn: glyph -= 10; break;
-    case ScanKeyHome: glyph = 0; break;
-    case ScanKeyEnd: glyph = 255; break;
+    case ScanUp: ++glyph; break;
+    case ScanDown: --glyph; break;
+    case ScanPgUp: glyph += 10; break;
+    case ScanPgDn: glyph -= 10; break;
+    case ScanHome: glyph = 0; break;
+    case ScanEnd: glyph = 255; break;
     // Glyphs taller than the grid are shown a band of rows at a time.
-    case ScanKeyLeft:
+    case ScanLeft:
       if (MoveGridBand(Grid.Top - GridMaxRows)) DrawGridFrame(45, 3);
       break;
-    case ScanKeyRight:
+    case ScanRight:
       if (MoveGridBand(Grid.Top + GridMaxRows)) DrawGridFrame(45, 3);
       break;
     default: break;
@@ -73,14 +73,6 @@ void ViewerKey(uint8_t scan, uint8_t& glyph, std::string_view name) {
 }
 
 }  // namespace
-
-int FontHeaderSize(std::string_view name) {
-  size_t cut = name.find_last_of("\\:");
-  std::string_view extension = NameExtension(cut == std::string_view::npos ? name : name.substr(cut + 1));
-  if (extension == ".FNT") return 0;
-  if (extension == ".FON") return FonHeaderSize;
-  return -1;
-}
 
 void CheckDos(uint16_t code) {
   if (code != DosOk) RunTimeError(code);

@@ -7,6 +7,7 @@
 #include "shell/dirlist.h"
 #include "shell/shell.h"
 #include "toolkit/help.h"
+#include "toolkit/keycodes.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -28,12 +29,6 @@ constexpr KeyLine KeyLines[] = {
 
 constexpr std::string_view InfoLabels =
     "Information:||Directory   : |File type   : |File name   : |Attribut    : |Size        : |Date        : |";
-
-// Extended keys of the main loop by scan code.
-enum : uint8_t {
-  ScanF1 = 59, ScanF2, ScanF3, ScanF4, ScanF5, ScanF6, ScanF7, ScanF8, ScanF9, ScanF10,
-  ScanHome = 71, ScanUp = 72, ScanEnd = 79, ScanDown = 80,
-};
 
 void ReadCurrentDir() {
   std::string directory;
@@ -150,7 +145,7 @@ void MainLoop() {
     SetWindow(8, 5, 25, 11);
 
     LastKey = ReadKeyCode();
-    if (LastKey == 13)
+    if (LastKey == KeyEnter)
       EnterHighlighted();
     else if (LastKey == 0)
       DispatchExtendedKey(ReadKeyCode());

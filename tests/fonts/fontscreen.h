@@ -3,8 +3,6 @@
 // test, font file contents, and screen dumps compared with files in golden/.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -55,17 +53,4 @@ inline std::string GoldenScreen() {
   return out;
 }
 
-// GLYFDESK_UPDATE_GOLDEN=1 writes the expected file instead of comparing.
-inline void ExpectGoldenScreen(const std::string& file) {
-  const std::string path = std::string(TEST_SOURCE_DIR) + "/fonts/golden/" + file;
-  const std::string actual = GoldenScreen();
-  if (std::getenv("GLYFDESK_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(path, std::ios::binary) << actual;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in.good()) << "missing " << path;
-  std::ostringstream expected;
-  expected << in.rdbuf();
-  EXPECT_EQ(actual, expected.str()) << "screen differs from " << file;
-}
+inline void ExpectGoldenScreen(const std::string& file) { ExpectMatchesGolden("fonts/golden/" + file, GoldenScreen()); }

@@ -30,17 +30,7 @@ void Show(uint8_t context) {
   ASSERT_EQ(TestRun([&] { ShowHelp(context); }), -1);
 }
 
-std::string GoldenPath(const std::string& name) { return std::string(TEST_SOURCE_DIR) + "/toolkit/golden/" + name; }
-
-// GLYF_UPDATE_GOLDEN=1 rewrites the expected screens from the current output.
-void ExpectGolden(const std::string& name) {
-  std::string actual = ScreenDumpText();
-  if (std::getenv("GLYF_UPDATE_GOLDEN") != nullptr) std::ofstream(GoldenPath(name), std::ios::binary) << actual;
-  std::ifstream in(GoldenPath(name), std::ios::binary);
-  std::ostringstream expected;
-  expected << in.rdbuf();
-  EXPECT_EQ(actual, expected.str()) << name;
-}
+void ExpectGolden(const std::string& name) { ExpectMatchesGolden("toolkit/golden/" + name, ScreenDumpText()); }
 
 TEST_F(HelpTest, GoldenScreens) {
   struct Case {
