@@ -1,0 +1,34 @@
+#pragma once
+// Shared between the name side (dos_names.cpp: 8.3 names, aliases, path resolution,
+// directory search) and the file side (dos.cpp: handles, file I/O, dates, errors).
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A host directory entry with the 8.3 name DOS programs see for it.
+struct DosDirEntry {
+  std::string HostName;
+  std::string DosName;
+};
+
+// The entries of a host directory ("." and ".." left out), sorted by host name, with
+// their DOS names. False when the directory cannot be read.
+bool DosListDirectory(const std::string& hostDirectory, std::vector<DosDirEntry>& entries);
+
+struct DosResolvedName {
+  std::string HostPath;  // the host file reached, or its directory plus the last component as given
+  bool Exists;           // HostPath names an existing host entry
+};
+// Resolves a DOS name component by component; 0, or 3 when a directory part is
+// missing, is not a directory or lies on another drive.
+uint16_t DosResolve(std::string_view name, DosResolvedName& resolved);
+
+uint8_t DosAttributeOf(const struct stat& st, std::string_view hostName);
+// A host time as an MS-DOS packed date and time in local time, within 1980 to 2107.
+void DosPackTimestamp(time_t when, uint16_t& date, uint16_t& time);
+// The one table from host errno values to MS-DOS error codes.
+uint16_t DosErrorFromErrno(int error);

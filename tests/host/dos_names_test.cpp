@@ -1,0 +1,267 @@
+// Names as DOS programs see host files: 8.3 names, aliases, resolution, the current
+// directory and the directory search.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/dos.h"
+#include "support/testpc.h"
+
+namespace {
+
+struct Found {
+  std::string Name;
+  uint8_t Attr;
+};
+
+std::vector<Found> FindAll(std::string_view pattern, uint8_t mask) {
+  std::vector<Found> out;
+  DosSearch s;
+  for (uint16_t rc = DosFindFirst(pattern, mask, s); rc == DosOk; rc = DosFindNext(s)) out.push_back({s.Name, s.Attr});
+  return out;
+}
+
+std::vector<std::string> Names(const std::vector<Found>& found) {
+  std::vector<std::string> out;
+  for (const Found& f : found) out.push_back(f.Name);
+  return out;
+}
+
+// DOS name -> host name for every entry of the current directory.
+std::map<std::string, std::string> AliasMap() {
+  std::map<std::string, std::string> out;
+  DosSearch s;
+  for (uint16_t rc = DosFindFirst("*.*", 0x37, s); rc == DosOk; rc = DosFindNext(s)) {
+    if (s.Name == "." || s.Name == "..") continue;
+    std::string host;
+    EXPECT_EQ(DosHostPath(s.Name, host), DosOk) << s.Name;
+    out[s.Name] = std::filesystem::path(host).filename().string();
+  }
+  return out;
+}
+
+std::string ReadThrough(std::string_view name) {
+  DosHandle h;
+  uint16_t rc = DosOpen(name, DosReadOnlyAccess, h);
+  if (rc != DosOk) return "error " + std::to_string(rc);
+  char buffer[256];
+  uint32_t done = 0;
+  DosRead(h, buffer, sizeof buffer, done);
+  DosClose(h);
+  return std::string(buffer, done);
+}
+
+std::string CurrentDirectory() {
+  std::string dir;
+  EXPECT_EQ(DosCurrentDirectory(0, dir), DosOk);
+  return dir;
+}
+
+class DosNames : public ::testing::Test {
+ protected:
+  TempDir Temp;
+};
+
+TEST_F(DosNames, HostNamesGetShortNamesAndAliases) {
+  const char* hostNames[] = {"readme.txt", "LongFileName.fnt", "My Font.fnt",  "a.b.c.txt", ".profile",
+                             "café.fnt",   "x+y.fnt",          "data.jpeg",    "ABC.FNT",   "abc.fnt",
+                             "Abc.Fnt",    "Aaaaaaaaaa.fnt",   "aaaaaa~1.fnt", "NOEXT",     "trail."};
+  for (const char* name : hostNames) Temp.Write(name, name);
+  std::map<std::string, std::string> expected = {
+      {"README.TXT", "readme.txt"},
+      {"LONGFI~1.FNT", "LongFileName.fnt"},
+      {"MYFONT~1.FNT", "My Font.fnt"},
+      {"ABC~1.TXT", "a.b.c.txt"},
+      {"PROFIL~1", ".profile"},
+      {"CAF_~1.FNT", "café.fnt"},
+      {"X_Y~1.FNT", "x+y.fnt"},
+      {"DATA~1.JPE", "data.jpeg"},
+      {"ABC.FNT", "ABC.FNT"},
+      {"ABC~1.FNT", "Abc.Fnt"},
+      {"ABC~2.FNT", "abc.fnt"},
+      {"AAAAAA~1.FNT", "aaaaaa~1.fnt"},
+      // sorts first, but a valid 8.3 name claims its name before any alias is made
+      {"AAAAAA~2.FNT", "Aaaaaaaaaa.fnt"},
+      {"NOEXT", "NOEXT"},
+      {"TRAIL~1", "trail."},
+  };
+  EXPECT_EQ(AliasMap(), expected);
+  // Every alias reaches its own file, in any letter case.
+  for (const auto& [dos, host] : expected) {
+    EXPECT_EQ(ReadThrough(dos), host) << dos;
+    std::string lower = dos;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(ReadThrough(lower), host) << lower;
+  }
+}
+
+TEST_F(DosNames, AliasNumbersGrowAndShortenTheBasis) {
+  for (int i = 0; i < 11; ++i) Temp.Write("LongFileName" + std::to_string(i) + ".fnt", std::to_string(i));
+  std::vector<std::string> names = Names(FindAll("*.FNT", 0));
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 9; ++i) expected.push_back("LONGFI~" + std::to_string(i) + ".FNT");
+  expected.push_back("LONGF~10.FNT");
+  expected.push_back("LONGF~11.FNT");
+  std::sort(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  // Host order decides the numbers: LongFileName0 < LongFileName1 < LongFileName10 < ...
+  EXPECT_EQ(ReadThrough("LONGFI~1.FNT"), "0");
+  EXPECT_EQ(ReadThrough("LONGFI~3.FNT"), "10");
+  EXPECT_EQ(ReadThrough("LONGF~11.FNT"), "9");
+  // The same directory content always gives the same aliases.
+  EXPECT_EQ(AliasMap(), AliasMap());
+}
+
+TEST_F(DosNames, PathsResolveComponentByComponent) {
+  Temp.Write("Long Directory/inner file.txt", "inner");
+  Temp.Write("Long Directory/Sub/x.fnt", "x");
+  Temp.Write("top.fnt", "top");
+  Temp.Write("plain", "plain");
+  std::string here = "C:\\" + CurrentDirectory();
+  struct Case {
+    std::string Name;
+    std::string Expected;
+  };
+  const Case cases[] = {
+      {"LONGDI~1\\INNERF~1.TXT", "inner"},
+      {"longdi~1\\innerf~1.txt", "inner"},
+      {"Long Directory/inner file.txt", "inner"},  // host names as typed
+      {"LONG DIRECTORY\\INNER FILE.TXT", "inner"},
+      {"LONGDI~1\\\\SUB\\X.FNT", "x"},  // a doubled backslash is passed over
+      {"LONGDI~1\\.\\SUB\\..\\..\\TOP.FNT", "top"},
+      {"C:TOP.FNT", "top"},
+      {"c:" + here.substr(2) + "\\TOP.FNT", "top"},
+      {Temp.Path.string() + "/top.fnt", "top"},
+      {"PLAIN.", "plain"},
+      {"TOP.", "error 2"},
+      {"MISSING.FNT", "error 2"},
+      {"MISSING\\TOP.FNT", "error 3"},
+      {"TOP.FNT\\X.FNT", "error 3"},  // a file as a directory part
+      {"D:\\TOP.FNT", "error 3"},
+      {"A:TOP.FNT", "error 3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadThrough(c.Name), c.Expected) << c.Name;
+}
+
+TEST_F(DosNames, HostPathKeepsAMissingLastComponentAsGiven) {
+  std::filesystem::create_directory(Temp.Path / "Long Directory");
+  std::string host;
+  ASSERT_EQ(DosHostPath("longdi~1\\New.Fnt", host), DosOk);
+  EXPECT_EQ(host, (Temp.Path / "Long Directory" / "New.Fnt").string());
+  EXPECT_EQ(DosHostPath("NOWHERE\\New.Fnt", host), DosPathNotFound);
+  ASSERT_EQ(DosHostPath("C:\\", host), DosOk);
+  EXPECT_EQ(host, "/");
+  EXPECT_EQ(DosNameFromHost("/tmp/a/b.fnt"), "\\tmp\\a\\b.fnt");
+}
+
+TEST_F(DosNames, CurrentDirectoryIsShownInDosNames) {
+  std::string top = CurrentDirectory();
+  EXPECT_NE(top.find("GLYFTE~"), std::string::npos) << top;
+  std::filesystem::create_directories(Temp.Path / "Long Directory" / "sub");
+  ASSERT_EQ(DosChangeDirectory("longdi~1\\SUB"), DosOk);
+  EXPECT_EQ(CurrentDirectory(), top + "\\LONGDI~1\\SUB");
+  ASSERT_EQ(DosChangeDirectory(".."), DosOk);
+  EXPECT_EQ(CurrentDirectory(), top + "\\LONGDI~1");
+  EXPECT_EQ(DosChangeDirectory("NOWHERE"), DosPathNotFound);
+  Temp.Write("file.txt", "");
+  EXPECT_EQ(DosChangeDirectory("..\\FILE.TXT"), DosPathNotFound);
+
+  std::string drive3;
+  EXPECT_EQ(DosCurrentDirectory(3, drive3), DosOk);
+  EXPECT_EQ(drive3, top + "\\LONGDI~1");
+  EXPECT_EQ(DosCurrentDirectory(1, drive3), DosInvalidDrive);
+  EXPECT_EQ(DosCurrentDirectory(4, drive3), DosInvalidDrive);
+  EXPECT_EQ(DosCurrentDrive(), 2);
+
+  ASSERT_EQ(DosChangeDirectory("\\"), DosOk);
+  EXPECT_EQ(CurrentDirectory(), "");
+}
+
+class DosSearchTest : public DosNames {
+ protected:
+  void SetUp() override {
+    Temp.Write("plain.fnt", "12345");
+    Temp.Write("locked.fnt", "");
+    chmod((Temp.Path / "locked.fnt").c_str(), 0444);
+    Temp.Write(".hidden.fnt", "");
+    Temp.Write("noext", "");
+    Temp.Write("FONTS.OLD/inner.fnt", "");
+    Temp.Write(".git/config", "");
+  }
+};
+
+TEST_F(DosSearchTest, MaskDecidesWhichEntriesShow) {
+  auto attrs = [](const std::vector<Found>& found) {
+    std::map<std::string, int> out;
+    for (const Found& f : found) out[f.Name] = f.Attr;
+    return out;
+  };
+  // The shell's scan: no hidden entries, directories with "." and ".." first.
+  std::vector<Found> listing = FindAll("*.*", 0x31);
+  ASSERT_GE(listing.size(), 2u);
+  EXPECT_EQ(listing[0].Name, ".");
+  EXPECT_EQ(listing[1].Name, "..");
+  EXPECT_EQ(
+      attrs(listing),
+      (std::map<std::string, int>{
+          {".", 0x10}, {"..", 0x10}, {"FONTS.OLD", 0x10}, {"LOCKED.FNT", 0x21}, {"NOEXT", 0x20}, {"PLAIN.FNT", 0x20}}));
+  EXPECT_EQ(attrs(FindAll("*.*", 0)),
+            (std::map<std::string, int>{{"LOCKED.FNT", 0x21}, {"NOEXT", 0x20}, {"PLAIN.FNT", 0x20}}));
+  EXPECT_EQ(
+      attrs(FindAll("*.*", 0x02)),
+      (std::map<std::string, int>{{"HIDDEN~1.FNT", 0x22}, {"LOCKED.FNT", 0x21}, {"NOEXT", 0x20}, {"PLAIN.FNT", 0x20}}));
+  // A hidden directory needs both bits.
+  EXPECT_EQ(attrs(FindAll("*.*", 0x10)).count("GIT~1"), 0u);
+  EXPECT_EQ(attrs(FindAll("*.*", 0x12)).at("GIT~1"), 0x12);
+}
+
+TEST_F(DosSearchTest, PatternsFollowDosRules) {
+  struct Case {
+    const char* Pattern;
+    std::vector<std::string> Expected;
+  };
+  const Case cases[] = {
+      {"*.FNT", {"LOCKED.FNT", "PLAIN.FNT"}},
+      {"*.fnt", {"LOCKED.FNT", "PLAIN.FNT"}},
+      {"*", {".", "..", "NOEXT"}},
+      {"P????.*", {"PLAIN.FNT"}},
+      {"PLAIN.FNT", {"PLAIN.FNT"}},
+      {"NOEXT.*", {"NOEXT"}},
+      {"FONTS.OLD\\*.*", {".", "..", "INNER.FNT"}},
+      {"fonts.old/..\\PL*.FNT", {"PLAIN.FNT"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Names(FindAll(c.Pattern, 0x10)), c.Expected) << c.Pattern;
+}
+
+TEST_F(DosSearchTest, SearchReportsSizeDateAndEnd) {
+  timespec times[2] = {{0, UTIME_OMIT}, {732205820, 0}};  // 15 Mar 1993 14:30:20 UTC
+  utimensat(AT_FDCWD, "plain.fnt", times, 0);
+  DosSearch s;
+  ASSERT_EQ(DosFindFirst("PLAIN.FNT", 0, s), DosOk);
+  EXPECT_EQ(s.Size, 5u);
+  EXPECT_EQ(s.Date, (13 << 9) | (3 << 5) | 15);
+  EXPECT_EQ(s.Time, (14 << 11) | (30 << 5) | 10);
+  EXPECT_EQ(DosFindNext(s), DosNoMoreFiles);
+  EXPECT_EQ(DosFindNext(s), DosNoMoreFiles);
+  EXPECT_EQ(DosFindFirst("*.XYZ", 0x31, s), DosNoMoreFiles);
+  EXPECT_EQ(DosFindFirst("NOWHERE\\*.*", 0x31, s), DosPathNotFound);
+  EXPECT_EQ(DosFindFirst("D:\\*.*", 0x31, s), DosPathNotFound);
+}
+
+TEST(DosSearchRoot, RootHasNoDotEntries) {
+  std::vector<std::string> names = Names(FindAll("C:\\*.*", 0x31));
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(std::count(names.begin(), names.end(), "."), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), ".."), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "TMP"), 1);
+}
+
+}  // namespace
