@@ -124,8 +124,16 @@ uint16_t DosOpen(std::string_view name, uint8_t access, DosHandle& handle) {
   if (rc != DosOk) return rc;
   if (!resolved.Exists) return DosFileNotFound;
   if (!FreeHandle(handle)) return DosTooManyOpenFiles;
-  int fd = open(resolved.HostPath.c_str(), Flags[mode] | O_CLOEXEC | O_NOCTTY);
+  // Non-blocking, so that a named pipe cannot hang the program in open(); pipes and
+  // sockets are no files to MS-DOS and are refused.
+  int fd = open(resolved.HostPath.c_str(), Flags[mode] | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return DosErrorFromErrno(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    close(fd);
+    return DosAccessDenied;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return TakeFile(fd, mode != DosReadOnlyAccess, handle);
 }
 

@@ -105,6 +105,7 @@ TEST_F(DosFiles, FailuresCarryDosErrorCodes) {
   Temp.Write("plain.fnt", "x");
   MakeReadOnly("locked.fnt");
   std::filesystem::create_directory(Temp.Path / "SUB");
+  ASSERT_EQ(mkfifo((Temp.Path / "PIPE.FNT").c_str(), 0644), 0);
   DosHandle h = 0;
   uint32_t done = 0;
   char byte = 0;
@@ -120,6 +121,7 @@ TEST_F(DosFiles, FailuresCarryDosErrorCodes) {
       {"open directory", [&] { return DosOpen("SUB", 0, h); }, DosAccessDenied},
       {"open read-only for read/write", [&] { return DosOpen("LOCKED.FNT", 2, h); }, DosAccessDenied},
       {"open read-only for writing", [&] { return DosOpen("LOCKED.FNT", 1, h); }, DosAccessDenied},
+      {"open named pipe", [&] { return DosOpen("PIPE.FNT", 0, h); }, DosAccessDenied},
       {"open bad access mode", [&] { return DosOpen("PLAIN.FNT", 3, h); }, 12},
       {"create over read-only", [&] { return DosCreate("LOCKED.FNT", 0, h); }, DosAccessDenied},
       {"create over directory", [&] { return DosCreate("SUB", 0, h); }, DosAccessDenied},
