@@ -1,0 +1,33 @@
+#pragma once
+// The DB data file: lines of TAB "DB" TAB and three-digit values separated by ",",
+// CR LF between lines. The text goes through an output buffer that reaches the disk
+// whenever it holds DbBufferSize bytes, and with the rest when the file is closed;
+// a program that stops on a run-time error loses what is still in the buffer.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "host/dos.h"
+
+inline constexpr uint32_t DbBufferSize = 256 * 1024;
+
+struct DbListing {
+  DosHandle Handle;
+  uint8_t LineEnd;  // the value of LineCount that ends a line: values per line, 0 for 256
+  bool Comments;    // glyph numbers after the first line of each 16-row glyph
+  uint8_t LineCount;
+  uint16_t GlyphRowCount;
+  uint8_t GlyphNumber;
+  std::vector<char> Text;
+  size_t Fill;
+};
+
+// Sets up the listing and writes the first line's TAB "DB" TAB.
+void StartListing(DbListing& d, DosHandle handle, uint8_t lineEnd, bool comments);
+// One value with the comma, glyph comment and line break that belong to it.
+void WriteDataByte(DbListing& d, uint8_t value);
+// The same for a run of values, a whole line at a time where it can; the buffer goes
+// out as it fills. Nothing is written while an I/O error is pending.
+void WriteDataBytes(DbListing& d, const uint8_t* values, size_t count);
+// Writes out the rest of the buffer and closes the file; failures stay pending.
+void CloseListing(DbListing& d);

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "converter_run.h"
+#include "support/testpc.h"
+
+namespace {
+
+const std::string Title = "GLYFFIT - Height to Height (for fontfile). Version 2.00";
+
+// Row r of glyph g is source row r of glyph g when r is below both heights, else 0.
+std::string ReferenceFit(const std::string& source, uint64_t target) {
+  uint64_t height = source.size() / 256;
+  std::string out;
+  out.reserve(256 * target);
+  for (uint64_t g = 0; g < 256; ++g)
+    for (uint64_t r = 0; r < target; ++r) out += r < height ? source[g * height + r] : '\0';
+  return out;
+}
+
+std::string Working(const std::string& source, const std::string& destination, const std::string& from,
+                    const std::string& to) {
+  return Echo("Converting file from ", source, destination, true) + "Source Matrix     : 8x" + from +
+         "\r\nDestination Matrix: 8x" + to + "\r\n\r\nPlease wait . . .";
+}
+
+class GlyfFit : public ::testing::Test {
+ protected:
+  TempDir Dir;
+};
+
+TEST_F(GlyfFit, ArgumentsAndOpeningFailures) {
+  WriteHostFile("FONT.FNT", std::string(4096, '\0'));
+  std::filesystem::create_directory("SUB");
+  struct Case {
+    std::vector<std::string> Args;
+    int Status;
+    std::string Message;
+  };
+  const Case cases[] = {
+      {{}, 1, "Syntax: [X_height_font_file] [Y_height_font_file] [Y_height]"},
+      {{"FONT.FNT", "OUT.FNT"}, 1, "Syntax: [X_height_font_file] [Y_height_font_file] [Y_height]"},
+      {{"FONT.FNT", "OUT.FNT", "x"}, 4, "Error: Cannot convert [Y_height] to byte!"},
+      {{"MISSING.FNT", "OUT.FNT", "1x"}, 4, "Error: Cannot convert [Y_height] to byte!"},
+      {{"FONT.FNT", "OUT.FNT", "-1"}, 4, "Error: Cannot convert [Y_height] to byte!"},
+      {{"FONT.FNT", "OUT.FNT", "$FFFFFFF0"}, 4, "Error: Cannot convert [Y_height] to byte!"},
+      {{"MISSING.FNT", "OUT.FNT", "14"}, 2, "Error: Cannot open Source File!"},
+      {{"SUB", "OUT.FNT", "14"}, 2, "Error: Cannot open Source File!"},
+      {{"FONT.FNT", "SUB", "14"}, 3, "Error: Cannot create Destination File!"},
+      {{"FONT.FNT", "NODIR/OUT.FNT", "14"}, 3, "Error: Cannot create Destination File!"},
+  };
+  for (const Case& c : cases) {
+    ProgramResult r = RunProgram(GLYFFIT_BIN, c.Args);
+    EXPECT_EQ(r.Status, c.Status) << c.Message;
+    EXPECT_EQ(r.Output, Banner(Title) + c.Message + "\r\n\r\n") << c.Message;
+    EXPECT_FALSE(std::filesystem::exists("OUT.FNT"));
+  }
+}
+
+TEST_F(GlyfFit, CopiesEveryHeight) {
+  struct Case {
+    size_t SourceSize;
+    std::string Height;  // as typed
+    uint64_t Target;
+  };
+  const Case cases[] = {
+      {3584, "16", 16},     // taller: two zero rows a glyph
+      {4096, "14", 14},     // shorter: the last two rows cut
+      {4096, "16", 16},     // equal: a copy
+      {4116, "16", 16},     // a 20-byte header counts as rows; the last 20 bytes are never read
+      {4096, "0", 0},       // an empty destination
+      {100, "8", 8},        // a source of no whole row: all zeros
+      {3584, "$10", 16},    // hexadecimal height
+      {256 * 200, "8", 8},  // source rows beyond 128: glyph offsets past 32767
+      {256 * 200, "250", 250},
+      {256 * 300, "20", 20},       // more than 255 source rows
+      {256 * 8, "40000", 40000},   // more than 32767 rows added to each glyph
+  };
+  for (const Case& c : cases) {
+    std::string source = PatternBytes(c.SourceSize, static_cast<unsigned>(c.SourceSize));
+    WriteHostFile("SOURCE.FNT", source);
+    ProgramResult r = RunProgram(GLYFFIT_BIN, {"source.fnt", "DEST.FNT", c.Height});
+    EXPECT_EQ(r.Status, 0) << c.SourceSize << " " << c.Height;
+    EXPECT_EQ(r.Output, Banner(Title) + Working("source.fnt", "DEST.FNT", std::to_string(c.SourceSize / 256),
+                                                std::to_string(c.Target)) +
+                            " All done . . .\r\n")
+        << c.SourceSize << " " << c.Height;
+    EXPECT_TRUE(ReadHostFile("DEST.FNT") == ReferenceFit(source, c.Target)) << c.SourceSize << " " << c.Height;
+  }
+}
+
+TEST_F(GlyfFit, SameFileRefused) {
+  const std::string font = PatternBytes(4096, 10);
+  WriteHostFile("FONT.FNT", font);
+  std::filesystem::create_hard_link("FONT.FNT", "LINK.FNT");
+  for (const char* destination : {"FONT.FNT", "Font.Fnt", "LINK.FNT"}) {
+    ProgramResult r = RunProgram(GLYFFIT_BIN, {"FONT.FNT", destination, "14"});
+    EXPECT_EQ(r.Status, 3) << destination;
+    EXPECT_EQ(r.Output, Banner(Title) + "Error: Cannot create Destination File!\r\n\r\n") << destination;
+    EXPECT_EQ(ReadHostFile("FONT.FNT"), font) << destination;
+  }
+}
+
+// Byte writes reach the disk at once, so a full disk keeps every byte that fitted; the
+// copy goes on and the failure shows after the source is closed.
+TEST_F(GlyfFit, DiskFull) {
+  const std::string font = PatternBytes(4096, 11);
+  WriteHostFile("FONT.FNT", font);
+  for (rlim_t limit : {rlim_t{1000}, rlim_t{70000}}) {
+    ProgramResult r = RunProgram(GLYFFIT_BIN, {"FONT.FNT", "OUT.FNT", "300"}, limit);
+    EXPECT_EQ(r.Status, 101) << limit;
+    EXPECT_EQ(r.Output, Banner(Title) + Working("FONT.FNT", "OUT.FNT", "16", "300") + "Runtime error 101 at 0000:02C2.\r\n")
+        << limit;
+    EXPECT_TRUE(ReadHostFile("OUT.FNT") == ReferenceFit(font, 300).substr(0, limit)) << limit;
+  }
+}
+
+// A file whose size says more than it holds: the rows that cannot be read repeat the
+// last byte read, and the failure shows after the source is closed.
+TEST_F(GlyfFit, SourceShorterThanItsSize) {
+  std::string shrinking;
+  for (const char* candidate : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/kernel/profiling"}) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(candidate, ec);
+    if (!ec && size == 4096 && !ReadHostFile(candidate).empty() && ReadHostFile(candidate).size() < 4096)
+      shrinking = candidate;
+  }
+  if (shrinking.empty()) GTEST_SKIP() << "no 4096-byte file here holds fewer bytes";
+  std::string content = ReadHostFile(shrinking);
+  ProgramResult r = RunProgram(GLYFFIT_BIN, {shrinking, "OUT.FNT", "16"});
+  EXPECT_EQ(r.Status, 100);
+  EXPECT_EQ(r.Output, Banner(Title) + Working(shrinking, "OUT.FNT", "16", "16") + "Runtime error 100 at 0000:02C2.\r\n");
+  std::string expected = content + std::string(4096 - content.size(), content.back());
+  EXPECT_EQ(ReadHostFile("OUT.FNT"), expected);
+}
+
+// A break request during the copy ends the run with every byte produced so far on the disk.
+TEST_F(GlyfFit, BreakEndsWithStatus255) {
+  const std::string font = PatternBytes(4096, 12);
+  WriteHostFile("FONT.FNT", font);
+  const std::string working = Banner(Title) + Working("FONT.FNT", "OUT.FNT", "16", "2000000000");
+  ProgramResult r =
+      RunProgram(GLYFFIT_BIN, {"FONT.FNT", "OUT.FNT", "2000000000"}, 256 << 20, [&](pid_t pid, const std::string& out) {
+        if (out != working) return false;
+        kill(pid, SIGINT);
+        return true;
+      });
+  EXPECT_EQ(r.Status, 255);
+  EXPECT_EQ(r.Output, working);
+  // The break may come before the first byte is produced.
+  std::string out = ReadHostFile("OUT.FNT");
+  EXPECT_EQ(out.substr(0, 16), font.substr(0, std::min<size_t>(out.size(), 16)));
+  if (out.size() > 16) {
+    EXPECT_EQ(out.find_first_not_of('\0', 16), std::string::npos);
+  }
+}
+
+}  // namespace

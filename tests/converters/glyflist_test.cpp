@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "converters/dblisting.h"
+#include "converter_run.h"
+#include "support/testpc.h"
+
+namespace {
+
+const std::string Title = "GLYFLIST - FontFile to DateFile. Version 1.19";
+
+std::string Working(const std::string& source, const std::string& data) {
+  return Echo("Converting the file ", source, data, true) + "Please wait ... ";
+}
+
+std::string Done(const std::string& source, const std::string& data) {
+  return Working(source, data) + " All done ...\r\n";
+}
+
+struct Case {
+  std::string Name;
+  std::vector<std::string> Args;
+  int Status;
+  std::string Tail;  // standard output after the banner
+  std::string Data;  // what OUT.DB holds afterwards; "-" when it must not exist
+};
+
+void RunCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    std::filesystem::remove("OUT.DB");
+    ProgramResult r = RunProgram(GLYFLIST_BIN, c.Args);
+    EXPECT_EQ(r.Status, c.Status) << c.Name;
+    EXPECT_EQ(r.Output, Banner(Title) + c.Tail) << c.Name;
+    if (c.Data == "-")
+      EXPECT_FALSE(std::filesystem::exists("OUT.DB")) << c.Name;
+    else
+      EXPECT_EQ(ReadHostFile("OUT.DB"), c.Data) << c.Name;
+  }
+}
+
+class GlyfList : public ::testing::Test {
+ protected:
+  TempDir Dir;
+};
+
+TEST_F(GlyfList, ArgumentsAndOpeningFailures) {
+  WriteHostFile("FONT.FNT", std::string(16, '\0'));
+  std::filesystem::create_directory("SUB");
+  const std::string syntax = "Syntax: [font_file] [date_file] [height_of_file]\r\n\r\n";
+  const std::string badHeight = "Error: Cannot convert [height_of_file] to byte !\r\n\r\n";
+  const std::string cannotOpen = "Error: Cannot open [font_file] !\r\n\r\n";
+  const std::string cannotCreate = "Error: Cannot create [date_file] !\r\n\r\n";
+  RunCases({
+      {"no arguments", {}, 1, syntax, "-"},
+      {"one argument", {"FONT.FNT"}, 1, syntax, "-"},
+      {"empty words are no arguments", {"", "FONT.FNT", " "}, 1, syntax, "-"},
+      {"height refused before the names", {"MISSING.FNT", "OUT.DB", "16x"}, 3, badHeight, "-"},
+      {"dollar alone", {"FONT.FNT", "OUT.DB", "$"}, 3, badHeight, "-"},
+      {"missing source", {"MISSING.FNT", "OUT.DB"}, 2, cannotOpen, "-"},
+      {"directory as source", {"SUB", "OUT.DB"}, 2, cannotOpen, "-"},
+      {"bad source path", {"NODIR/FONT.FNT", "OUT.DB"}, 2, cannotOpen, "-"},
+      {"directory as destination", {"FONT.FNT", "SUB"}, 5, cannotCreate, "-"},
+      {"destination in a missing directory", {"FONT.FNT", "NODIR/OUT.DB"}, 5, cannotCreate, "-"},
+  });
+}
+
+TEST_F(GlyfList, ListsFontsByHeight) {
+  const std::string zeros16(16, '\0');
+  const std::string font4096 = PatternBytes(4096, 1);
+  const std::string font3584 = PatternBytes(3584, 2);
+  const std::string long5000 = PatternBytes(5000, 3);
+  WriteHostFile("Z16.FNT", zeros16);
+  WriteHostFile("Z4096.FNT", std::string(4096, '\0'));
+  WriteHostFile("THREE.FNT", "\x3c\x66\xc3");
+  WriteHostFile("EMPTY.FNT", "");
+  WriteHostFile("F16.FNT", font4096);
+  WriteHostFile("F14.FNT", font3584);
+  WriteHostFile("LONG.FNT", long5000);
+  const std::string example83 =
+      "\tDB\t000,000,000,000,000,000,000,000  {0}\r\n\tDB\t000,000,000,000,000,000,000,000\r\n\tDB\t";
+  RunCases({
+      {"16 zero bytes", {"z16.fnt", "OUT.DB"}, 0, Done("z16.fnt", "OUT.DB"), example83},
+      {"three bytes, height 14", {"THREE.FNT", "OUT.DB", "14"}, 0, Done("THREE.FNT", "OUT.DB"), "\tDB\t060,102,195"},
+      {"empty font", {"EMPTY.FNT", "OUT.DB"}, 0, Done("EMPTY.FNT", "OUT.DB"), "\tDB\t"},
+      {"full font", {"F16.FNT", "OUT.DB"}, 0, Done("F16.FNT", "OUT.DB"), ReferenceListing(font4096, 8, true)},
+      {"14 rows", {"F14.FNT", "OUT.DB", "14"}, 0, Done("F14.FNT", "OUT.DB"), ReferenceListing(font3584, 7, false)},
+      {"14 rows, default height", {"F14.FNT", "OUT.DB"}, 0, Done("F14.FNT", "OUT.DB"),
+       ReferenceListing(font3584, 8, true)},
+      {"glyph numbers wrap", {"LONG.FNT", "OUT.DB"}, 0, Done("LONG.FNT", "OUT.DB"), ReferenceListing(long5000, 8, true)},
+      {"hexadecimal height", {"F16.FNT", "OUT.DB", "$10"}, 0, Done("F16.FNT", "OUT.DB"),
+       ReferenceListing(font4096, 8, true)},
+      {"low 8 bits of 272", {"F16.FNT", "OUT.DB", "272"}, 0, Done("F16.FNT", "OUT.DB"),
+       ReferenceListing(font4096, 8, true)},
+      {"-1 is 255", {"F16.FNT", "OUT.DB", "-1"}, 0, Done("F16.FNT", "OUT.DB"), ReferenceListing(font4096, 127, false)},
+      {"height 0", {"F16.FNT", "OUT.DB", "0"}, 0, Done("F16.FNT", "OUT.DB"), ReferenceListing(font4096, 256, false)},
+      {"height 1", {"F16.FNT", "OUT.DB", "1"}, 0, Done("F16.FNT", "OUT.DB"), ReferenceListing(font4096, 256, false)},
+      {"height 3", {"F14.FNT", "OUT.DB", "3"}, 0, Done("F14.FNT", "OUT.DB"), ReferenceListing(font3584, 1, false)},
+      {"fourth argument: third ignored", {"F14.FNT", "OUT.DB", "14", "X"}, 0, Done("F14.FNT", "OUT.DB"),
+       ReferenceListing(font3584, 8, true)},
+      {"words split inside one argument", {"F14.FNT OUT.DB\t14"}, 0, Done("F14.FNT", "OUT.DB"),
+       ReferenceListing(font3584, 7, false)},
+  });
+  // The complete 16-row font of zeros of the worked example.
+  ASSERT_EQ(RunProgram(GLYFLIST_BIN, {"Z4096.FNT", "OUT.DB"}).Status, 0);
+  EXPECT_EQ(ReadHostFile("OUT.DB").size(), 20630u);
+}
+
+TEST_F(GlyfList, NamesAndDestinations) {
+  const std::string font = PatternBytes(64, 4);
+  const std::string listing = ReferenceListing(font, 8, true);
+  std::filesystem::create_directories("SUB");
+  WriteHostFile("FONT.FNT", font);
+  WriteHostFile("OUT.DB", std::string(100000, 'x'));
+  RunCases({
+      {"existing destination replaced", {"FONT.FNT", "OUT.DB"}, 0, Done("FONT.FNT", "OUT.DB"), listing},
+      {"slashes and dot-dot in names", {"sub/../font.fnt", "./SUB/../OUT.DB"}, 0,
+       Done("FONT.FNT", "OUT.DB"), listing},
+  });
+
+  // A source without write permission converts: it is only read.
+  chmod("FONT.FNT", 0444);
+  RunCases({{"read-only source", {"FONT.FNT", "OUT.DB"}, 0, Done("FONT.FNT", "OUT.DB"), listing}});
+  chmod("FONT.FNT", 0644);
+
+  // Names longer than 79 characters are opened whole.
+  std::string deep = "DIRNAME1/DIRNAME2/DIRNAME3/DIRNAME4/DIRNAME5/DIRNAME6/DIRNAME7/DIRNAME8/DIRNAME9";
+  std::filesystem::create_directories(deep);
+  std::filesystem::copy_file("FONT.FNT", deep + "/FONT.FNT");
+  RunCases({{"long name", {deep + "/FONT.FNT", "OUT.DB"}, 0, Done(deep + "/FONT.FNT", "OUT.DB"), listing}});
+}
+
+// Converting a file onto itself is refused before anything is truncated.
+TEST_F(GlyfList, SameFileRefused) {
+  const std::string font = PatternBytes(4096, 5);
+  WriteHostFile("FONT.FNT", font);
+  std::filesystem::create_hard_link("FONT.FNT", "LINK.FNT");
+  const std::vector<std::vector<std::string>> spellings = {
+      {"FONT.FNT", "FONT.FNT"}, {"FONT.FNT", "font.fnt"}, {"FONT.FNT", "./LINK.FNT"}};
+  for (const auto& args : spellings) {
+    ProgramResult r = RunProgram(GLYFLIST_BIN, args);
+    EXPECT_EQ(r.Status, 5) << args[1];
+    EXPECT_EQ(r.Output, Banner(Title) + "Error: Cannot create [date_file] !\r\n\r\n") << args[1];
+    EXPECT_EQ(ReadHostFile("FONT.FNT"), font) << args[1];
+  }
+}
+
+// A full disk: the buffer that fails keeps what fitted, the text after it is lost, and
+// the failure is reported after the next byte read, or after closing the font when the
+// last byte's text filled the buffer.
+TEST_F(GlyfList, DiskFull) {
+  struct Case {
+    size_t FontSize;
+    int Height;
+    rlim_t Limit;
+    std::string Site;
+  };
+  // Height 2 gives 9 characters a byte after the 4 of the first line: 29127 bytes
+  // are the first to fill the buffer with the last byte's text.
+  const size_t lastFills = (DbBufferSize - 4 + 8) / 9;
+  const Case cases[] = {
+      {200000, 16, DbBufferSize + 1000, "0000:01DF"},
+      {200000, 16, 1000, "0000:01DF"},
+      {lastFills, 2, 100, "0000:024A"},
+      {lastFills + 1, 2, 100, "0000:01DF"},
+      {1000, 16, 100, "0000:025E"},
+  };
+  for (const Case& c : cases) {
+    std::string font = PatternBytes(c.FontSize, 6);
+    WriteHostFile("FONT.FNT", font);
+    ProgramResult r = RunProgram(GLYFLIST_BIN, {"FONT.FNT", "OUT.DB", std::to_string(c.Height)}, c.Limit);
+    EXPECT_EQ(r.Status, 101) << c.FontSize;
+    EXPECT_EQ(r.Output, Banner(Title) + Working("FONT.FNT", "OUT.DB") + "Runtime error 101 at " + c.Site + ".\r\n")
+        << c.FontSize;
+    std::string full = ReferenceListing(font, static_cast<size_t>(c.Height / 2), c.Height == 16);
+    EXPECT_EQ(ReadHostFile("OUT.DB"), full.substr(0, c.Limit)) << c.FontSize;
+  }
+}
+
+// A file whose size says more than it holds (as a file that shrinks while it is read):
+// the read that finds nothing ends the run, and the buffered text is lost.
+TEST_F(GlyfList, SourceShorterThanItsSize) {
+  std::string shrinking;
+  for (const char* candidate : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/kernel/profiling"}) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(candidate, ec);
+    if (!ec && size > ReadHostFile(candidate).size() && !ReadHostFile(candidate).empty()) shrinking = candidate;
+  }
+  if (shrinking.empty()) GTEST_SKIP() << "no file here claims more bytes than it holds";
+  ProgramResult r = RunProgram(GLYFLIST_BIN, {shrinking, "OUT.DB"});
+  EXPECT_EQ(r.Status, 100);
+  EXPECT_EQ(r.Output, Banner(Title) + Working(shrinking, "OUT.DB") + "Runtime error 100 at 0000:01DF.\r\n");
+  EXPECT_EQ(ReadHostFile("OUT.DB"), "");
+}
+
+}  // namespace
