@@ -1,0 +1,131 @@
+// The screen as a picture (shared by the window and the PNG dump) and the final
+// screen dump that GLYFDESK_DUMP asks for.
+#include <openssl/evp.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "frontends/frontends_internal.h"
+#include "host/pc.h"
+#include "host/screendump.h"
+
+// Ref: the standard VGA text palette (6 is brown, not dark yellow).
+const Rgb PcPalette[16] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+namespace {
+
+std::string DumpPath;
+
+int CellHeight() { return std::clamp<int>(Video.CharHeight, 1, MaxGlyphRows); }
+
+}  // namespace
+
+int ScreenPixelHeight() { return ScreenRows * CellHeight(); }
+
+void RenderScreenRgb(std::vector<uint8_t>& rgb, bool blinkVisible, bool cursorVisible) {
+  const int h = CellHeight();
+  rgb.resize(static_cast<size_t>(ScreenPixelWidth) * ScreenRows * h * 3);
+  const bool cursorShown = cursorVisible && VideoCursorShown();
+  for (int row = 0; row < ScreenRows; ++row)
+    for (int col = 0; col < ScreenColumns; ++col) {
+      TextCell cell = Video.Cells[row * ScreenColumns + col];
+      const Rgb fg = PcPalette[cell.Attr & 0x0F];
+      const Rgb bg = PcPalette[(cell.Attr >> 4) & 0x07];
+      const bool hideGlyph = (cell.Attr & 0x80) != 0 && !blinkVisible;
+      const bool cursorHere = cursorShown && col == Video.CursorColumn && row == Video.CursorRow;
+      for (int line = 0; line < h; ++line) {
+        uint8_t bits = hideGlyph ? 0 : Video.CharGen[cell.Char * MaxGlyphRows + line];
+        if (cursorHere && line >= (Video.CursorStart & 0x1F) && line <= (Video.CursorEnd & 0x1F)) bits = 0xFF;
+        uint8_t* p = &rgb[((static_cast<size_t>(row) * h + line) * ScreenPixelWidth + col * 8) * 3];
+        for (int x = 0; x < 8; ++x, p += 3) {
+          const Rgb& c = (bits & (0x80 >> x)) ? fg : bg;
+          p[0] = c.R;
+          p[1] = c.G;
+          p[2] = c.B;
+        }
+      }
+    }
+}
+
+std::string FontSha256Hex() {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(Video.CharGen.data(), Video.CharGen.size(), digest, &length, EVP_sha256(), nullptr);
+  static constexpr char Hex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < length; ++i) {
+    out += Hex[digest[i] >> 4];
+    out += Hex[digest[i] & 15];
+  }
+  return out;
+}
+
+std::string ScreenDumpReport(int exitCode) {
+  std::string out = ScreenDumpText();
+  out += '\n';
+  out += "mode: " + std::to_string(Video.Mode) + '\n';
+  out += "char-height: " + std::to_string(Video.CharHeight) + '\n';
+  out += "cursor: " + std::to_string(Video.CursorColumn + 1) + ' ' + std::to_string(Video.CursorRow + 1) +
+         (VideoCursorShown() ? " shown\n" : " hidden\n");
+  out += "font: " + FontSha256Hex() + '\n';
+  out += "exit: " + std::to_string(exitCode) + '\n';
+  return out;
+}
+
+bool WriteScreenDump(const std::string& path, int exitCode, std::string& error) {
+  const bool png = path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
+  if (png) {
+    std::vector<uint8_t> rgb;
+    RenderScreenRgb(rgb, true, false);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = ScreenPixelWidth;
+    image.height = static_cast<png_uint_32>(ScreenPixelHeight());
+    image.format = PNG_FORMAT_RGB;
+    if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), ScreenPixelWidth * 3, nullptr) == 0) {
+      error = image.message;
+      png_image_free(&image);
+      return false;
+    }
+    return true;
+  }
+  std::string text = ScreenDumpReport(exitCode);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    error = std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  int savedErrno = errno;
+  if (std::fclose(f) != 0 || !written) {
+    error = std::strerror(written ? errno : savedErrno);
+    return false;
+  }
+  return true;
+}
+
+void NoteDumpPath() {
+  const char* path = std::getenv("GLYFDESK_DUMP");
+  DumpPath.clear();
+  if (path == nullptr || *path == '\0') return;
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  DumpPath = ec ? std::string(path) : absolute.string();
+}
+
+void WriteDumpIfAsked(int exitCode) {
+  if (DumpPath.empty()) return;
+  std::string error;
+  if (!WriteScreenDump(DumpPath, exitCode, error))
+    std::fprintf(stderr, "glyfdesk: cannot write the screen dump %s: %s\n", DumpPath.c_str(), error.c_str());
+}

@@ -1,0 +1,77 @@
+#pragma once
+// What the three front ends share among themselves: the pixel picture of the
+// screen, the screen dump, key translation, and the end-of-program signals.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/keyscript.h"
+
+// --- Picture and dump -------------------------------------------------------
+
+struct Rgb {
+  uint8_t R, G, B;
+};
+extern const Rgb PcPalette[16];
+
+// Rows of the picture: 25 character rows of Video.CharHeight scan lines.
+int ScreenPixelHeight();
+inline constexpr int ScreenPixelWidth = 640;
+// Draws the screen from the character generator into rgb (3 bytes a pixel,
+// 640 x ScreenPixelHeight()). blinkVisible: blinking characters show their
+// foreground; cursorVisible: the cursor's scan lines are drawn when it is shown.
+void RenderScreenRgb(std::vector<uint8_t>& rgb, bool blinkVisible, bool cursorVisible);
+
+// Lower-case hexadecimal SHA-256 of the whole character generator.
+std::string FontSha256Hex();
+// The text dump: screen rows, attributes, then the status lines.
+std::string ScreenDumpReport(int exitCode);
+// Writes the dump to path (".png": a picture, else text). False with errno-style
+// message in error when the file cannot be written.
+bool WriteScreenDump(const std::string& path, int exitCode, std::string& error);
+// Takes the name in GLYFDESK_DUMP as a full path, so that a program that changes
+// its directory still writes the dump where it was asked for.
+void NoteDumpPath();
+// Writes the dump noted by NoteDumpPath, if any; failures go to standard error.
+void WriteDumpIfAsked(int exitCode);
+
+// --- Keys -------------------------------------------------------------------
+
+// A PC key (character and scan code) for a typed character; false when code page
+// 437 has no such character.
+bool PcKeyOfChar(char32_t ch, ScriptKey& key);
+// Ctrl+letter: character 1..26 with the letter's scan code.
+ScriptKey PcKeyOfCtrlLetter(char letter);
+// Ctrl+C / Ctrl+Break: the break request with an empty key to wake a reader.
+inline constexpr ScriptKey BreakKey = {0, 0, true};
+// Raises the break request when asked and puts the key in the keyboard buffer.
+void DeliverPcKey(const ScriptKey& key);
+
+// ncurses get_wch result (isKeyCode: KEY_CODE_YES) -> PC key; false for keys the
+// PC has no code for.
+bool TerminalKeyToPc(bool isKeyCode, uint32_t key, ScriptKey& out);
+// SDL key-down (SDL_Keycode, SDL_Keymod) -> PC key for keys that give no text
+// input; false for keys left to text input or unknown.
+bool WindowKeyToPc(int32_t keycode, uint16_t modifiers, ScriptKey& out);
+
+// --- Signals ----------------------------------------------------------------
+
+// SIGTERM and SIGHUP only note the signal (and wake the waiting front end through
+// SignalWakeFd); SIGINT raises a break; crash signals call crashRestore, then die
+// as they would have.
+void InstallSignalHandlers(void (*crashRestore)());
+// Read end of a pipe that becomes readable when a signal arrives.
+int SignalWakeFd();
+void DrainSignalWake();
+// Ends the program (128 + signal) when SIGTERM or SIGHUP arrived, and turns a
+// pending SIGINT into the break key.
+void ActOnSignals();
+
+// --- Front ends -------------------------------------------------------------
+
+bool StartTerminal();
+bool StartWindow();
+void StartHeadless();
+// Whether SDL can open a display here (probes once).
+bool WindowDisplayReachable();

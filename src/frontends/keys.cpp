@@ -1,0 +1,21 @@
+// PC key codes for what the person types, shared by the terminal and the window.
+#include "frontends/frontends_internal.h"
+#include "host/cp437.h"
+#include "host/pc.h"
+
+bool PcKeyOfChar(char32_t ch, ScriptKey& key) {
+  int code = Cp437FromUnicode(ch);
+  if (code <= 0) return false;
+  key = ScriptKey{static_cast<uint8_t>(code), ScanCodeOfChar(static_cast<uint8_t>(code)), false};
+  return true;
+}
+
+ScriptKey PcKeyOfCtrlLetter(char letter) {
+  char lower = letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+  return ScriptKey{static_cast<uint8_t>(lower - 'a' + 1), ScanCodeOfChar(static_cast<uint8_t>(lower)), false};
+}
+
+void DeliverPcKey(const ScriptKey& key) {
+  if (key.Break) KbdRequestBreak();
+  KbdPushKey(key.Char, key.Scan);
+}

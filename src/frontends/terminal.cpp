@@ -1,0 +1,270 @@
+// The terminal front end: the emulated screen drawn through ncurses (wide), keys
+// translated to PC codes. The terminal is given back as it was on every way out
+// through one idempotent RestoreTerminal.
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontends/frontends_internal.h"
+#include "host/cp437.h"
+#include "host/dos.h"
+#include "host/pc.h"
+
+namespace {
+
+struct TerminalState {
+  bool Unicode;        // the locale can show code page 437 as Unicode
+  bool Colour;
+  int ForegroundCount;  // 16 when bright foregrounds have colour pairs of their own
+  bool TooSmall;
+  bool ShownValid;
+  uint32_t ShownSerial;
+  int CursorVisibility;
+  bool Stopped;
+  int EmptyReads;  // stdin readable yet nothing read: the terminal is gone
+  std::array<TextCell, ScreenColumns * ScreenRows> Shown;
+};
+TerminalState Term;
+// Read by the crash handler, so a plain flag.
+volatile sig_atomic_t Cursed = 0;
+
+void RestoreTerminal() {
+  if (Cursed == 0) return;
+  Cursed = 0;
+  endwin();
+}
+
+// PC colour numbers run blue-green-red, curses numbers red-green-blue.
+constexpr short CursesColourOf[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                                     COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Pair 0 cannot be redefined; the xor gives it to light grey on black, which it
+// already is (assume_default_colors), and every other combination a pair of its own.
+short PairOf(int fg, int bg) { return static_cast<short>((bg * Term.ForegroundCount + fg) ^ 7); }
+
+void StartColours() {
+  if (!has_colors()) return;
+  start_color();
+  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  Term.ForegroundCount = COLORS >= 16 && COLOR_PAIRS >= 128 ? 16 : 8;
+  if (COLOR_PAIRS < 8 * Term.ForegroundCount) return;
+  Term.Colour = true;
+  for (int bg = 0; bg < 8; ++bg)
+    for (int fg = 0; fg < Term.ForegroundCount; ++fg) {
+      short pair = PairOf(fg, bg);
+      if (pair != 0) init_pair(pair, static_cast<short>(CursesColourOf[fg & 7] + (fg & 8)), CursesColourOf[bg]);
+    }
+}
+
+void DrawCell(int col, int row, TextCell cell) {
+  const int fg = cell.Attr & 0x0F, bg = (cell.Attr >> 4) & 0x07;
+  attr_t attrs = (cell.Attr & 0x80) ? A_BLINK : A_NORMAL;
+  short pair = 0;
+  if (Term.Colour) {
+    pair = PairOf(Term.ForegroundCount == 16 ? fg : fg & 7, bg);
+    if (Term.ForegroundCount == 8 && (fg & 8)) attrs |= A_BOLD;
+  } else {
+    if (fg & 8) attrs |= A_BOLD;
+    if (bg != 0) attrs |= A_REVERSE;
+  }
+  wchar_t text[2] = {Term.Unicode ? static_cast<wchar_t>(Cp437Unicode[cell.Char])
+                                  : static_cast<wchar_t>(static_cast<unsigned char>(Cp437Ascii[cell.Char])),
+                     0};
+  cchar_t cc;
+  setcchar(&cc, text, attrs, pair, nullptr);
+  // The bottom-right cell reports an error (the cursor cannot move past it) but is drawn.
+  mvadd_wch(row, col, &cc);
+}
+
+void SetCursorVisibility(int visibility) {
+  if (visibility == Term.CursorVisibility) return;
+  curs_set(visibility);
+  Term.CursorVisibility = visibility;
+}
+
+// A terminal below 80x25 would cut the screen; say so and draw nothing else.
+void CheckSize() {
+  Term.TooSmall = LINES < ScreenRows || COLS < ScreenColumns;
+  Term.ShownValid = false;
+  clear();
+  if (Term.TooSmall) {
+    attrset(A_NORMAL);
+    mvaddstr(0, 0, "GLYFDESK needs a terminal of 80x25 or larger");
+    mvprintw(1, 0, "This one is %dx%d.", COLS, LINES);
+    SetCursorVisibility(0);
+    refresh();
+  }
+}
+
+void TerminalPresent() {
+  ActOnSignals();
+  if (Cursed == 0 || Term.TooSmall) return;
+  if (Term.ShownValid && Video.ScreenSerial == Term.ShownSerial) return;
+  for (int row = 0; row < ScreenRows; ++row)
+    for (int col = 0; col < ScreenColumns; ++col) {
+      const int i = row * ScreenColumns + col;
+      const TextCell cell = Video.Cells[i];
+      if (Term.ShownValid && cell.Char == Term.Shown[i].Char && cell.Attr == Term.Shown[i].Attr) continue;
+      DrawCell(col, row, cell);
+      Term.Shown[i] = cell;
+    }
+  Term.ShownValid = true;
+  Term.ShownSerial = Video.ScreenSerial;
+  const bool shown = VideoCursorShown();
+  move(Video.CursorRow, Video.CursorColumn);
+  SetCursorVisibility(shown ? 1 : 0);
+  refresh();
+}
+
+[[noreturn]] void TerminalGone() { DosExit(static_cast<uint8_t>(128 + SIGHUP)); }
+
+// Moves everything the terminal has sent into the keyboard buffer; true when a
+// PC key came of it.
+bool ReadAvailableKeys(int& reads) {
+  bool delivered = false;
+  wint_t key;
+  int kind;
+  reads = 0;
+  while ((kind = get_wch(&key)) != ERR) {
+    ++reads;
+    const bool isKeyCode = kind == KEY_CODE_YES;
+    if (isKeyCode && key == KEY_RESIZE) {
+      CheckSize();
+      TerminalPresent();
+      continue;
+    }
+    ScriptKey pc;
+    if (!TerminalKeyToPc(isKeyCode, key, pc)) continue;
+    // While the screen cannot be shown, only a break gets through.
+    if (Term.TooSmall && !pc.Break) continue;
+    DeliverPcKey(pc);
+    delivered = true;
+  }
+  return delivered;
+}
+
+void TerminalWaitInput(int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  bool stdinReadable = false;
+  for (;;) {
+    ActOnSignals();
+    if (Cursed == 0) return;
+    int reads = 0;
+    if (ReadAvailableKeys(reads) || timeoutMs == 0) return;
+    if (stdinReadable) {
+      // Readable again and again with nothing to read: end of file.
+      Term.EmptyReads = reads == 0 ? Term.EmptyReads + 1 : 0;
+      if (Term.EmptyReads >= 3) TerminalGone();
+    }
+    int wait = -1;
+    if (timeoutMs > 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return;
+      wait = static_cast<int>(left);
+    }
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+    int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, wait);
+    stdinReadable = false;
+    if (ready < 0 && errno != EINTR) TerminalGone();  // EINTR: a resize, get_wch reports it
+    if (ready <= 0) continue;
+    if (fds[1].revents & POLLIN) DrainSignalWake();
+    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) TerminalGone();
+    stdinReadable = (fds[0].revents & POLLIN) != 0;
+  }
+}
+
+void TerminalStop(int exitCode) {
+  if (Term.Stopped) return;
+  Term.Stopped = true;
+  RestoreTerminal();
+  WriteDumpIfAsked(exitCode);
+}
+
+void TerminalBeep(unsigned, unsigned) {
+  if (Cursed != 0) beep();
+}
+
+struct KeyCodeEntry {
+  int Key;
+  uint8_t Char;
+  uint8_t Scan;
+};
+// Ref: IBM PC/AT keyboard BIOS extended codes (int 16h, set 1 scan codes).
+constexpr KeyCodeEntry KeyCodes[] = {
+    {KEY_F(1), 0, 59},  {KEY_F(2), 0, 60},  {KEY_F(3), 0, 61},    {KEY_F(4), 0, 62},     {KEY_F(5), 0, 63},
+    {KEY_F(6), 0, 64},  {KEY_F(7), 0, 65},  {KEY_F(8), 0, 66},    {KEY_F(9), 0, 67},     {KEY_F(10), 0, 68},
+    {KEY_UP, 0, 72},    {KEY_DOWN, 0, 80},  {KEY_LEFT, 0, 75},    {KEY_RIGHT, 0, 77},    {KEY_HOME, 0, 71},
+    {KEY_END, 0, 79},   {KEY_PPAGE, 0, 73}, {KEY_NPAGE, 0, 81},   {KEY_IC, 0, 82},       {KEY_DC, 0, 83},
+    {KEY_ENTER, 13, 28}, {KEY_BACKSPACE, 8, 14}, {KEY_BTAB, 0, 15},
+};
+
+}  // namespace
+
+bool TerminalKeyToPc(bool isKeyCode, uint32_t key, ScriptKey& out) {
+  if (isKeyCode) {
+    for (const KeyCodeEntry& k : KeyCodes)
+      if (static_cast<uint32_t>(k.Key) == key) {
+        out = ScriptKey{k.Char, k.Scan, false};
+        return true;
+      }
+    return false;
+  }
+  switch (key) {
+    case 3: out = BreakKey; return true;  // Ctrl+C in raw mode
+    case 10:
+    case 13: out = ScriptKey{13, 28, false}; return true;
+    case 27: out = ScriptKey{27, 1, false}; return true;
+    case 8:
+    case 127: out = ScriptKey{8, 14, false}; return true;
+    case 9: out = ScriptKey{9, 15, false}; return true;
+    default: break;
+  }
+  if (key >= 1 && key <= 26) {
+    out = PcKeyOfCtrlLetter(static_cast<char>('a' + key - 1));
+    return true;
+  }
+  return key >= 32 && PcKeyOfChar(static_cast<char32_t>(key), out);
+}
+
+bool StartTerminal() {
+  std::setlocale(LC_ALL, "");
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "glyfdesk: the terminal display needs a terminal on standard input and output\n");
+    return false;
+  }
+  Term = TerminalState{};
+  Term.Unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  Term.ForegroundCount = 8;
+  Term.CursorVisibility = -1;
+  if (newterm(nullptr, stdout, stdin) == nullptr) {
+    const char* term = std::getenv("TERM");
+    std::fprintf(stderr, "glyfdesk: cannot use the terminal (TERM=%s)\n", term != nullptr ? term : "");
+    return false;
+  }
+  Cursed = 1;
+  // Every way out gives the terminal back: Stop, exit, crash signals.
+  std::atexit(RestoreTerminal);
+  InstallSignalHandlers(RestoreTerminal);
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  set_escdelay(25);
+  StartColours();
+  CheckSize();
+  FrontEnd = PcFrontEnd{TerminalPresent, TerminalWaitInput, TerminalStop, TerminalBeep};
+  return true;
+}

@@ -1,0 +1,282 @@
+// The window front end: every cell drawn pixel by pixel from the character
+// generator, so a font load shows at once on the whole screen, with the cursor's
+// shape and the blinking of the cursor and of blinking attributes.
+#include <SDL.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "frontends/frontends_internal.h"
+#include "host/dos.h"
+#include "host/pc.h"
+
+namespace {
+
+// Ref: VGA blinks the cursor every 8 frames and blinking characters every 16.
+constexpr Uint32 CursorHalfPeriodMs = 133;
+constexpr Uint32 BlinkHalfPeriodMs = 267;
+
+struct WindowState {
+  SDL_Window* Window;
+  SDL_Renderer* Renderer;
+  SDL_Texture* Texture;
+  int TextureHeight;
+  int Scale;
+  Uint32 WakeEvent;  // posted when a signal arrives
+  bool ShownValid;
+  uint32_t ShownScreenSerial;
+  uint32_t ShownFontSerial;
+  bool ShownBlink;
+  bool ShownCursor;
+  bool Stopped;
+  std::vector<uint8_t> Pixels;
+};
+WindowState Win;
+
+bool BlinkPhase() { return SDL_GetTicks() / BlinkHalfPeriodMs % 2 == 0; }
+bool CursorPhase() { return SDL_GetTicks() / CursorHalfPeriodMs % 2 == 0; }
+
+bool AnyBlinkingCell() {
+  return std::any_of(Video.Cells.begin(), Video.Cells.end(), [](TextCell c) { return (c.Attr & 0x80) != 0; });
+}
+
+// Milliseconds to the next change of a blink phase that is on screen; -1 when
+// nothing blinks.
+int NextBlinkChange() {
+  Uint32 period = VideoCursorShown() ? CursorHalfPeriodMs : AnyBlinkingCell() ? BlinkHalfPeriodMs : 0;
+  if (period == 0) return -1;
+  return static_cast<int>(period - SDL_GetTicks() % period);
+}
+
+// The picture keeps the adapter's size; a new character height changes it.
+bool FitTexture() {
+  const int height = ScreenPixelHeight();
+  if (Win.Texture != nullptr && height == Win.TextureHeight) return true;
+  if (Win.Texture != nullptr) SDL_DestroyTexture(Win.Texture);
+  Win.Texture = SDL_CreateTexture(Win.Renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                  ScreenPixelWidth, height);
+  if (Win.Texture == nullptr) return false;
+  Win.TextureHeight = height;
+  SDL_RenderSetLogicalSize(Win.Renderer, ScreenPixelWidth, height);
+  SDL_SetWindowSize(Win.Window, ScreenPixelWidth * Win.Scale, height * Win.Scale);
+  return true;
+}
+
+void WindowPresent() {
+  ActOnSignals();
+  if (Win.Window == nullptr) return;
+  const bool blink = BlinkPhase(), cursor = CursorPhase();
+  if (Win.ShownValid && Win.ShownScreenSerial == Video.ScreenSerial && Win.ShownFontSerial == Video.FontSerial &&
+      Win.ShownBlink == blink && Win.ShownCursor == cursor)
+    return;
+  if (!FitTexture()) return;
+  RenderScreenRgb(Win.Pixels, blink, cursor);
+  SDL_UpdateTexture(Win.Texture, nullptr, Win.Pixels.data(), ScreenPixelWidth * 3);
+  SDL_SetRenderDrawColor(Win.Renderer, 0, 0, 0, 255);
+  SDL_RenderClear(Win.Renderer);
+  SDL_RenderCopy(Win.Renderer, Win.Texture, nullptr, nullptr);
+  SDL_RenderPresent(Win.Renderer);
+  Win.ShownValid = true;
+  Win.ShownScreenSerial = Video.ScreenSerial;
+  Win.ShownFontSerial = Video.FontSerial;
+  Win.ShownBlink = blink;
+  Win.ShownCursor = cursor;
+}
+
+// Decodes UTF-8 text input and types each character.
+bool TypeText(const char* text) {
+  bool delivered = false;
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p != 0) {
+    char32_t ch = *p;
+    int more = ch >= 0xF0 ? 3 : ch >= 0xE0 ? 2 : ch >= 0xC0 ? 1 : 0;
+    ch &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
+    ++p;
+    for (; more > 0 && (*p & 0xC0) == 0x80; --more, ++p) ch = ch << 6 | (*p & 0x3F);
+    ScriptKey key;
+    if (PcKeyOfChar(ch, key)) {
+      DeliverPcKey(key);
+      delivered = true;
+    }
+  }
+  return delivered;
+}
+
+// True when a PC key reached the keyboard buffer.
+bool HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      // Closing the window interrupts the program as a break would.
+      DosExit(255);
+    case SDL_WINDOWEVENT:
+      Win.ShownValid = false;
+      return false;
+    case SDL_KEYDOWN: {
+      ScriptKey key;
+      if (!WindowKeyToPc(event.key.keysym.sym, event.key.keysym.mod, key)) return false;
+      DeliverPcKey(key);
+      return true;
+    }
+    case SDL_TEXTINPUT:
+      return TypeText(event.text.text);
+    default:
+      return false;
+  }
+}
+
+void WindowWaitInput(int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  for (;;) {
+    bool delivered = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) delivered |= HandleEvent(event);
+    ActOnSignals();
+    if (delivered || timeoutMs == 0) return;
+    WindowPresent();
+    int wait = NextBlinkChange();
+    if (timeoutMs > 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return;
+      wait = wait < 0 ? static_cast<int>(left) : std::min(wait, static_cast<int>(left));
+    }
+    const int got = wait < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, wait);
+    if (got != 0 && HandleEvent(event)) return;
+  }
+}
+
+void WindowStop(int exitCode) {
+  if (Win.Stopped) return;
+  Win.Stopped = true;
+  WriteDumpIfAsked(exitCode);
+  if (Win.Texture != nullptr) SDL_DestroyTexture(Win.Texture);
+  if (Win.Renderer != nullptr) SDL_DestroyRenderer(Win.Renderer);
+  if (Win.Window != nullptr) SDL_DestroyWindow(Win.Window);
+  Win.Texture = nullptr;
+  Win.Renderer = nullptr;
+  Win.Window = nullptr;
+  SDL_Quit();
+}
+
+// SDL has no speaker; the bell of the terminal the program was started from stands in.
+void WindowBeep(unsigned, unsigned) {
+  if (isatty(STDERR_FILENO)) {
+    [[maybe_unused]] ssize_t n = write(STDERR_FILENO, "\a", 1);
+  }
+}
+
+// SDL cannot wait on a file, so a small thread turns signal wake-ups into events.
+void StartSignalRelay() {
+  if (SignalWakeFd() < 0) return;
+  std::thread([] {
+    for (;;) {
+      pollfd fd = {SignalWakeFd(), POLLIN, 0};
+      if (poll(&fd, 1, -1) <= 0) continue;
+      DrainSignalWake();
+      SDL_Event event{};
+      event.type = Win.WakeEvent;
+      SDL_PushEvent(&event);
+    }
+  }).detach();
+}
+
+// Twice the adapter's size unless the desktop is too small for it.
+int ChooseScale() {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 2;
+  int scale = 2;
+  while (scale > 1 && (ScreenPixelWidth * scale > usable.w || ScreenPixelHeight() * scale > usable.h)) --scale;
+  return scale;
+}
+
+struct KeyCodeEntry {
+  SDL_Keycode Key;
+  uint8_t Char;
+  uint8_t Scan;
+};
+// Ref: IBM PC/AT keyboard BIOS extended codes (int 16h, set 1 scan codes).
+constexpr KeyCodeEntry KeyCodes[] = {
+    {SDLK_F1, 0, 59},     {SDLK_F2, 0, 60},        {SDLK_F3, 0, 61},     {SDLK_F4, 0, 62},
+    {SDLK_F5, 0, 63},     {SDLK_F6, 0, 64},        {SDLK_F7, 0, 65},     {SDLK_F8, 0, 66},
+    {SDLK_F9, 0, 67},     {SDLK_F10, 0, 68},       {SDLK_UP, 0, 72},     {SDLK_DOWN, 0, 80},
+    {SDLK_LEFT, 0, 75},   {SDLK_RIGHT, 0, 77},     {SDLK_HOME, 0, 71},   {SDLK_END, 0, 79},
+    {SDLK_PAGEUP, 0, 73}, {SDLK_PAGEDOWN, 0, 81},  {SDLK_INSERT, 0, 82}, {SDLK_DELETE, 0, 83},
+    {SDLK_RETURN, 13, 28}, {SDLK_KP_ENTER, 13, 28}, {SDLK_ESCAPE, 27, 1}, {SDLK_BACKSPACE, 8, 14},
+};
+
+}  // namespace
+
+bool WindowKeyToPc(int32_t keycode, uint16_t modifiers, ScriptKey& out) {
+  const bool ctrl = (modifiers & KMOD_CTRL) != 0;
+  if (ctrl && (keycode == SDLK_c || keycode == SDLK_PAUSE)) {
+    out = BreakKey;
+    return true;
+  }
+  if (ctrl && keycode >= SDLK_a && keycode <= SDLK_z) {
+    out = PcKeyOfCtrlLetter(static_cast<char>(keycode));
+    return true;
+  }
+  if (keycode == SDLK_TAB) {
+    out = ScriptKey{static_cast<uint8_t>((modifiers & KMOD_SHIFT) ? 0 : 9), 15, false};
+    return true;
+  }
+  for (const KeyCodeEntry& k : KeyCodes)
+    if (k.Key == keycode) {
+      out = ScriptKey{k.Char, k.Scan, false};
+      return true;
+    }
+  return false;
+}
+
+bool WindowDisplayReachable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x == nullptr || *x == '\0') && (wayland == nullptr || *wayland == '\0')) return false;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
+}
+
+bool StartWindow() {
+  // The front end's own handlers end the program; SDL's would only post a quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "glyfdesk: cannot open a window: %s\n", SDL_GetError());
+    return false;
+  }
+  // SDL falls back to drawing into memory when there is no display; nobody would
+  // see that window, unless SDL_VIDEODRIVER asked for it.
+  const std::string_view driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    std::fprintf(stderr, "glyfdesk: no graphical display to open a window on\n");
+    SDL_Quit();
+    return false;
+  }
+  Win = WindowState{};
+  Win.Scale = ChooseScale();
+  Win.Window = SDL_CreateWindow("GLYFDESK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                ScreenPixelWidth * Win.Scale, ScreenPixelHeight() * Win.Scale, SDL_WINDOW_RESIZABLE);
+  if (Win.Window != nullptr) Win.Renderer = SDL_CreateRenderer(Win.Window, -1, 0);
+  if (Win.Renderer == nullptr) {
+    std::fprintf(stderr, "glyfdesk: cannot open a window: %s\n", SDL_GetError());
+    if (Win.Window != nullptr) SDL_DestroyWindow(Win.Window);
+    SDL_Quit();
+    return false;
+  }
+  SDL_RenderSetIntegerScale(Win.Renderer, SDL_TRUE);
+  Win.WakeEvent = SDL_RegisterEvents(1);
+  SDL_StartTextInput();
+  InstallSignalHandlers(nullptr);
+  StartSignalRelay();
+  FrontEnd = PcFrontEnd{WindowPresent, WindowWaitInput, WindowStop, WindowBeep};
+  WindowPresent();
+  return true;
+}

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The terminal front end as a person meets it: glyfdesk in a real terminal (a private
+# tmux server), ended in each way a session can end; the shell's terminal must come
+# back in its usual mode every time.
+set -u
+
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "SKIP: tmux is not installed"
+  exit 0
+fi
+: "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
+
+WORK=$(mktemp -d)
+SOCKET="glyf-e2e-$$"
+trap 'tmux -L "$SOCKET" kill-server >/dev/null 2>&1; rm -rf "$WORK"' EXIT
+FAILURES=0
+
+fail() {
+  echo "FAIL: $*"
+  FAILURES=$((FAILURES + 1))
+}
+
+screen_text() { tmux -L "$SOCKET" capture-pane -p -t "$1" 2>/dev/null; }
+
+# wait_for SESSION TEXT: up to 10 s for TEXT to appear on the pane.
+wait_for() {
+  local i
+  for i in $(seq 100); do
+    screen_text "$1" | grep -qF -- "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_for_file() {
+  local i
+  for i in $(seq 100); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# start_case NAME WIDTH HEIGHT: a shell in a fresh pane that runs glyfdesk, then
+# notes its exit status and the terminal modes in result.txt.
+start_case() {
+  local dir="$WORK/$1"
+  mkdir -p "$dir"
+  tmux -L "$SOCKET" -f /dev/null new-session -d -s "$1" -x "$2" -y "$3" -c "$dir" \
+    "env -u GLYFDESK_DISPLAY -u GLYFDESK_DUMP -u GLYFDESK_KEYS TERM=screen LANG=C.UTF-8 PS1='$ ' sh"
+  tmux -L "$SOCKET" send-keys -t "$1" \
+    "sh -c 'echo \$\$ > pid.txt; exec \"$GLYFDESK_BIN\"'; echo \"rc=\$?\" > result.txt; stty -a >> result.txt" Enter
+}
+
+# check_end NAME RC: glyfdesk ended with RC and left a sane terminal behind.
+check_end() {
+  local dir="$WORK/$1"
+  if ! wait_for_file "$dir/result.txt"; then
+    fail "$1: glyfdesk did not end"
+    return
+  fi
+  grep -qx "rc=$2" "$dir/result.txt" || fail "$1: expected rc=$2, got $(head -1 "$dir/result.txt")"
+  grep -Eq '(^| )icanon( |;|$)' "$dir/result.txt" || fail "$1: canonical input not restored"
+  grep -Eq '(^| )echo( |;|$)' "$dir/result.txt" || fail "$1: echo not restored"
+  screen_text "$1" | grep -qF "Exit from program" && fail "$1: the program's screen is still shown"
+  tmux -L "$SOCKET" kill-session -t "$1" >/dev/null 2>&1
+}
+
+wait_for_main_screen() {
+  if ! wait_for "$1" "Exit from program" || ! screen_text "$1" | grep -qF "GLYFDESK"; then
+    fail "$1: main screen not shown"
+    screen_text "$1"
+    return 1
+  fi
+}
+
+# CPU seconds (utime + stime, in clock ticks) of a process.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# F10 ends normally; while it waits for a key it must cost no processor time.
+start_case f10 80 25
+if wait_for_main_screen f10; then
+  pid=$(cat "$WORK/f10/pid.txt")
+  before=$(cpu_ticks "$pid")
+  sleep 2
+  after=$(cpu_ticks "$pid")
+  ticks_per_second=$(getconf CLK_TCK)
+  # Below a tenth of a core over the two seconds.
+  [ $((after - before)) -lt $((ticks_per_second / 5)) ] ||
+    fail "f10: busy while waiting for a key ($((after - before)) ticks in 2 s)"
+  tmux -L "$SOCKET" send-keys -t f10 F10
+fi
+check_end f10 0
+
+# Ctrl+C is the break request.
+start_case ctrlc 80 25
+wait_for_main_screen ctrlc && tmux -L "$SOCKET" send-keys -t ctrlc C-c
+check_end ctrlc 255
+
+# Hang-up and termination end the program at once and restore the terminal; so
+# does a crash, which then still ends the process by its signal.
+for sig in HUP TERM SEGV; do
+  name="sig$sig"
+  start_case "$name" 80 25
+  if wait_for_main_screen "$name"; then
+    kill "-$sig" "$(cat "$WORK/$name/pid.txt")"
+  fi
+  check_end "$name" $((128 + $(kill -l "$sig")))
+done
+
+# Too small a terminal is named plainly; growing it brings the screen up.
+start_case small 70 20
+if wait_for small "GLYFDESK needs a terminal of 80x25 or larger"; then
+  screen_text small | grep -qF "70x20" || fail "small: the current size is not shown"
+  screen_text small | grep -qF "Exit from program" && fail "small: the screen was drawn into a small terminal"
+  tmux -L "$SOCKET" resize-window -t small -x 80 -y 25
+  wait_for_main_screen small && tmux -L "$SOCKET" send-keys -t small F10
+else
+  fail "small: no size message"
+  screen_text small
+fi
+check_end small 0
+
+if [ "$FAILURES" -gt 0 ]; then
+  echo "$FAILURES failure(s)"
+  exit 1
+fi
+echo "terminal front end: all cases passed"
