@@ -20,10 +20,23 @@ set -u
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# SDL names the reason when the X connection itself fails.
+export SDL_VIDEODRIVER=x11
+
 # start NAME: glyfdesk in a window, dumping to NAME.txt; waits for its window.
+# A program that could not reach the X server is started once more: the virtual
+# server sometimes refuses a connection on a loaded machine.
 start() {
-  GLYFDESK_DISPLAY=window GLYFDESK_DUMP="$PWD/$1.txt" "$GLYFDESK_BIN" >"$1.log" 2>&1 &
-  PID=$!
+  local attempt
+  for attempt in 1 2; do
+    GLYFDESK_DISPLAY=window GLYFDESK_DUMP="$PWD/$1.txt" "$GLYFDESK_BIN" >"$1.log" 2>&1 &
+    PID=$!
+    sleep 0.3
+    kill -0 "$PID" 2>/dev/null && break
+    wait "$PID"
+    echo "note: $1: no window on attempt $attempt: $(cat "$1.log")"
+    sleep 1
+  done
   for _ in $(seq 100); do
     if command -v xdotool >/dev/null 2>&1; then
       xdotool search --name GLYFDESK >/dev/null 2>&1 && break
