@@ -159,7 +159,11 @@ void DrawList() {
   for (int i = CurrentIndex; i < end; ++i) {
     const DirEntry& e = *Entries[i];
     if (IsDirectory(e)) {
-      WriteMarkup("~[~" + e.Name + "~]~|");
+      // The name goes out plain: an alias such as LONGDI~1 holds the markup's
+      // highlight character.
+      WriteMarkup("~[~");
+      WriteText(e.Name);
+      WriteMarkup("~]~|");
     } else {
       WriteText(e.Name);
       LineBreak();

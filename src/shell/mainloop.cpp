@@ -68,7 +68,11 @@ void DispatchExtendedKey(uint8_t scan) {
       ShowHelp(1);
       RescanFlag = 1;
       break;
-    case ScanF2: LoadBuiltInFont(true); break;
+    case ScanF2:
+      // The failure message box covers part of the main screen.
+      LoadBuiltInFont(true);
+      if (BuiltInFontFailed) RedrawFlag = 1;
+      break;
     case ScanF3: ViewFont(CurrentFile); break;
     case ScanF4: EditFont(CurrentFile); break;
     case ScanF5: CopyFile(CurrentFile); break;

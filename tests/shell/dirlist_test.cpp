@@ -232,6 +232,17 @@ TEST_F(DirListTest, ListWindowStartsAtTheHighlightedEntry) {
   for (int row = 6; row <= 11; ++row) EXPECT_EQ(Trimmed(ScreenChars(8, row, 18)), "") << row;
 }
 
+TEST_F(DirListTest, DirectoryAliasIsShownAsItStands) {
+  SetEntries({{Arch, 0, 0, "A.FNT"}, {Dir, 0, 0, "LONGDI~1"}, {Arch, 0, 0, "Z.FNT"}});
+  DrawList();
+  EXPECT_EQ(Trimmed(ScreenChars(8, 6, 18)), "[LONGDI~1]");
+  EXPECT_EQ(ScreenAttr(8, 6), 0x74);
+  for (int col = 9; col <= 16; ++col) EXPECT_EQ(ScreenAttr(col, 6), 0x70) << col;
+  EXPECT_EQ(ScreenAttr(17, 6), 0x74);
+  EXPECT_EQ(ScreenAttr(8, 7), 0x70);
+  EXPECT_EQ(Markup.Highlight, 0);
+}
+
 TEST_F(DirListTest, SelectionPastTheEndIsBroughtBackToTheLastEntry) {
   SetEntries({{Arch, 0, 0, "A.FNT"}, {Arch, 0, 0, "B.FNT"}});
   CurrentIndex = 9;

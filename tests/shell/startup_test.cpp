@@ -95,6 +95,14 @@ TEST(MainLoop, OnlyF10Ends) {
   EXPECT_TRUE(VideoCursorShown());
 }
 
+TEST(MainLoop, FailedBuiltInFontMessageIsClearedAway) {
+  TempDir dir;
+  EXPECT_EQ(RunGlyfDesk({}, "F2 Esc", AdapterEgaOld), 124);
+  EXPECT_EQ(TestKeysLeft(), 0) << "the message waited for a key";
+  EXPECT_EQ(ScreenChars(42, 11, 10), " F5 - Copy");
+  EXPECT_EQ(ScreenChars(14, 13, 1), " ");
+}
+
 TEST(MainLoop, EnterMovesThroughDirectories) {
   TempDir dir;
   std::filesystem::create_directories(dir.Path / "SUB" / "DEEPER");
@@ -160,6 +168,30 @@ TEST(CommandLine, OptionLettersAndFileNames) {
   EXPECT_EQ(glyphRow('C', 13), BuiltInTable16['C' * 16 + 13]);
   EXPECT_EQ(RunGlyfDesk({"OTHER.FON", "-L"}, ""), 0);
   EXPECT_EQ(glyphRow('C', 13), 'C');
+}
+
+TEST(CommandLine, LettersOfARunActInOrder) {
+  TempDir dir;
+  dir.Write("MYFONT.FNT", PatternFont(16));
+  auto genA = [] { return Video.CharGen['A' * MaxGlyphRows + 5]; };
+  // The viewer's letter reloads the built-in font before it opens.
+  EXPECT_EQ(RunGlyfDesk({"myfont", "-LV"}, "Esc"), 0);
+  EXPECT_EQ(genA(), BuiltInTable16['A' * 16 + 5]);
+  EXPECT_EQ(TestKeysLeft(), 0);
+  EXPECT_EQ(RunGlyfDesk({"myfont", "-VL"}, "Esc"), 0);
+  EXPECT_EQ(genA(), 'A');
+}
+
+TEST(CommandLine, AFullStopInTheDirectoryPartKeepsTheNameBare) {
+  TempDir dir;
+  dir.Write("MYFONT.FNT", PatternFont(16));
+  std::filesystem::create_directory(dir.Path / "SUB");
+  std::filesystem::current_path(dir.Path / "SUB");
+  EXPECT_EQ(RunGlyfDesk({"..\\myfont", "-l"}, ""), 0);
+  EXPECT_EQ(Video.CharGen['A' * MaxGlyphRows + 5], BuiltInTable16['A' * 16 + 5]);
+  EXPECT_EQ(RunGlyfDesk({"..\\myfont.FNT", "-l"}, ""), 0);
+  EXPECT_EQ(Video.CharGen['A' * MaxGlyphRows + 5], 'A');
+  std::filesystem::current_path(dir.Path);
 }
 
 TEST(CommandLine, UnknownLetterShowsItAndEnds) {
