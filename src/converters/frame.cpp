@@ -18,6 +18,8 @@ void InstallSignals() {
   sigaction(SIGINT, &action, nullptr);
   // A file size limit must show as a short write (a full disk), not kill the program.
   signal(SIGXFSZ, SIG_IGN);
+  // Nor may a reader of standard output that went away: that is a failed text write.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 int DigitValue(char c, bool hex) {

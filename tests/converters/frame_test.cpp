@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 
 #include "converters/dblisting.h"
 #include "converters/frame.h"
 #include "converter_run.h"
+#include "support/testpc.h"
 
 namespace {
 
@@ -74,6 +76,58 @@ TEST(DbListing, TextMatchesTheLineRulesForEveryHeightAndSplit) {
         ASSERT_EQ(std::string(d.Text.data(), d.Fill), ReferenceListing(bytes, perLine, height == 16))
             << "height " << height << " size " << size << " split " << split;
       }
+}
+
+// Runs a program with its standard output on the given descriptor; the exit status, or
+// 1000 + the signal that ended it.
+int RunWithOutput(int output, const char* binary, const std::vector<std::string>& args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(output, STDOUT_FILENO);
+    std::vector<char*> argv = {const_cast<char*>(binary)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+// Standard output that takes nothing (a full disk, a reader that went away) is a failed
+// text write like any other: the run stops at the check after the echo, with the
+// destination created and empty, and is never killed by the host.
+TEST(ConverterOutput, FailedStandardOutputStopsAtTheEchoCheck) {
+  TempDir dir;
+  WriteHostFile("FONT.FNT", PatternBytes(4096, 13));
+  struct Case {
+    const char* Binary;
+    std::vector<std::string> Args;
+  };
+  const Case cases[] = {
+      {GLYFLIST_BIN, {"FONT.FNT", "OUT.DAT"}},
+      {GLYFFIT_BIN, {"FONT.FNT", "OUT.DAT", "14"}},
+      {BYTELIST_BIN, {"FONT.FNT", "OUT.DAT"}},
+  };
+  for (bool closedPipe : {false, true})
+    for (const Case& c : cases) {
+      std::filesystem::remove("OUT.DAT");
+      int output = -1;
+      int ends[2] = {-1, -1};
+      if (closedPipe) {
+        ASSERT_EQ(pipe(ends), 0);
+        close(ends[0]);
+        output = ends[1];
+      } else {
+        output = open("/dev/full", O_WRONLY);
+        ASSERT_GE(output, 0);
+      }
+      EXPECT_EQ(RunWithOutput(output, c.Binary, c.Args), 101) << c.Binary << (closedPipe ? " pipe" : " full");
+      close(output);
+      EXPECT_EQ(ReadHostFile("OUT.DAT"), "") << c.Binary;
+      EXPECT_TRUE(std::filesystem::exists("OUT.DAT")) << c.Binary;
+    }
 }
 
 }  // namespace
