@@ -44,8 +44,9 @@ void CloseFontFile(DosHandle handle) {
   if (uint16_t rc = DosClose(handle)) RunTimeError(rc);
 }
 
-uint8_t RefuseFontFile(DosHandle handle, uint8_t code, bool report, const std::string& message) {
-  if (report) ShowMessage(message);
+uint8_t RefuseFontFile(DosHandle handle, uint8_t code, bool report, std::string_view message,
+                       std::string_view name = {}, std::string_view after = {}) {
+  if (report) ShowMessage(message, name, after);
   CloseFontFile(handle);
   return code;
 }
@@ -67,7 +68,7 @@ uint8_t ReadFontFile(std::string_view name, bool report) {
 
   DosHandle handle;
   if (DosOpen(name, DosReadOnlyAccess, handle) != DosOk) {
-    if (report) ShowMessage("Error opening file " + std::string(name) + ".");
+    if (report) ShowMessage("Error opening file ", name, ".");
     return 1;
   }
   uint32_t size;
@@ -79,7 +80,7 @@ uint8_t ReadFontFile(std::string_view name, bool report) {
 
   if (AdapterClass == ClassEga && MatrixHeight > 14) return RefuseFontFile(handle, 2, report, "Incorrect height!");
   if (!AcceptedHeight(MatrixHeight))
-    return RefuseFontFile(handle, 3, report, "Incorect size of file " + std::string(name) + "!");
+    return RefuseFontFile(handle, 3, report, "Incorect size of file ", name, "!");
 
   uint32_t wanted = 256u * MatrixHeight;
   FontBuffer.assign(wanted, 0);

@@ -58,7 +58,7 @@ void RunOptionLetter(char typed, const std::string& workingName) {
     case 'P': PrintDialog(workingName); break;  // the syntax help offers P to print the font
     case 'T':
     case 'C': CreateDialog(); break;
-    default: ShowMessage(std::string(1, typed)); break;
+    default: ShowMessage({}, std::string(1, typed), {}); break;
   }
 }
 

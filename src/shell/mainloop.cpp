@@ -44,7 +44,7 @@ void EnterHighlighted() {
     // A directory that cannot be entered (no permission, vanished) is reported and
     // the list rebuilt; the shell keeps running.
     if (DosChangeDirectory(entry->Name) != DosOk) {
-      ShowMessage("Cannot enter directory " + entry->Name + ".");
+      ShowMessage("Cannot enter directory ", entry->Name, ".");
       RedrawFlag = 1;
       RescanFlag = 1;
       return;

@@ -73,18 +73,30 @@ void WriteMarkup(std::string_view text) {
   }
 }
 
-void ShowMessage(std::string_view text) {
+void ShowMessage(std::string_view text) { ShowMessage(text, {}, {}); }
+
+void ShowMessage(std::string_view before, std::string_view name, std::string_view after) {
   // A longer text would take the box off the screen: the box stops at the edge and
   // the text is cut to what fits.
-  text = text.substr(0, std::min(text.size(), MaxMessageLength));
+  size_t room = MaxMessageLength;
+  auto fit = [&room](std::string_view& part) {
+    part = part.substr(0, std::min(part.size(), room));
+    room -= part.size();
+  };
+  fit(before);
+  fit(name);
+  fit(after);
+  size_t length = MaxMessageLength - room;
   SetWindow(1, 1, ScreenColumns, ScreenRows);
   SetBackground(7);
   SetTextColor(0);
-  int right = text.size() < 32 ? 49 : static_cast<int>(text.size()) + 17;
+  int right = length < 32 ? 49 : static_cast<int>(length) + 17;
   DrawBox(MessageLeft, 10, right, 13, SingleBox, 0);
   ClearWindow();
   WriteMarkup(" ");
-  WriteMarkup(text);
+  WriteMarkup(before);
+  WriteText(name);
+  WriteMarkup(after);
   SetWindow(1, 1, ScreenColumns, ScreenRows);
   WaitOnKeyLine(25, 13);
   MoveCursor(14, 15);

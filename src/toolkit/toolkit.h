@@ -54,6 +54,9 @@ void WriteMarkup(std::string_view text);
 void SetMarkupMode(uint8_t mode);
 void ResetHighlight();
 void ShowMessage(std::string_view text);
+// The message box around a name: the name is written as it stands, so a "~" in it
+// (as in every alias) shows instead of switching the highlight.
+void ShowMessage(std::string_view before, std::string_view name, std::string_view after);
 void ResetScreen();
 bool KeyWaiting();
 uint8_t ReadKeyCode();

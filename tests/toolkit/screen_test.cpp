@@ -148,6 +148,38 @@ TEST_F(ScreenTest, MessageMarkupKeepsItsHighlight) {
   EXPECT_EQ(Markup.Highlight, 1);
 }
 
+TEST_F(ScreenTest, MessageNameIsWrittenAsItStands) {
+  SetMarkupMode(ColourMode);
+  struct Case {
+    std::string Before, Name, After;
+    std::string Shown;
+    int Right;
+  };
+  const Case cases[] = {
+      {"Error opening file ", "MYLONG~1.FNT", ".", " Error opening file MYLONG~1.FNT.", 49},
+      {"", "~", "", " ~", 49},
+      {"Error ~!!!~ ", "A~1", "", " Error !!! A~1", 49},
+      {Repeat('x', 60), "LONGNA~1.FNT", "!", " " + Repeat('x', 60) + "LON", 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Shown);
+    TestPcStart();
+    SetMarkupMode(ColourMode);
+    TestKeys("x");
+    EXPECT_EQ(TestRun([&] { ShowMessage(c.Before, c.Name, c.After); }), -1);
+    EXPECT_EQ(ScreenChars(15, 11, static_cast<int>(c.Shown.size())), c.Shown);
+    EXPECT_EQ(ScreenChars(c.Right, 10, 1), "\xBF");
+    EXPECT_EQ(Markup.Highlight, 0);
+  }
+  // The name is plain even where the text before it left the highlight on.
+  TestPcStart();
+  SetMarkupMode(ColourMode);
+  TestKeys("x");
+  ShowMessage("~A ", "N~1", "");
+  EXPECT_EQ(ScreenAttr(16, 11), 0x74);
+  EXPECT_EQ(ScreenChars(18, 11, 3), "N~1");
+}
+
 TEST_F(ScreenTest, ResetScreenBlanksInLightGrey) {
   SetWindow(3, 3, 20, 20);
   Console.TextAttr = 0x9C;
