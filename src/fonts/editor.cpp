@@ -10,11 +10,10 @@ EditorState Editor;
 
 namespace {
 
-// A new font takes the current matrix height when the adapter can show it, and the
+// A new font takes the current matrix height when it is a font file height, and the
 // adapter's own height otherwise (a refused file may have left any value there).
 void StartNewFont() {
-  if (!AcceptedHeight(MatrixHeight) || (AdapterClass == ClassEga && MatrixHeight > 14))
-    MatrixHeight = AdapterClass == ClassEga ? 14 : 16;
+  if (!AcceptedHeight(MatrixHeight)) MatrixHeight = AdapterClass == ClassEga ? 14 : 16;
   FontBuffer.assign(256 * MatrixHeight, 0);
   Editor.Origin = FontOrigin{};
 }

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "fonts/fontsave.h"
@@ -48,8 +49,6 @@ std::string AskFileName() {
   return answer;
 }
 
-void ShowWriteError(std::string_view name) { ShowMessage("Error writing file " + std::string(name) + "."); }
-
 // Header, glyph table without the display mark, and, when the file read is saved
 // over, the bytes it had after its table.
 std::vector<uint8_t> FontFileBytes(int header, bool savedOver) {
@@ -74,7 +73,7 @@ bool SaveFont(std::string_view name) {
     saved = WriteFileAtomic(hostPath, FontFileBytes(FontHeaderSize(name), savedOver));
   }
   if (!saved) {
-    ShowWriteError(name);
+    ShowMessage("Error writing file ", name, ".");
     return false;
   }
   Editor.SavedFont = FontBuffer;
@@ -152,8 +151,14 @@ bool AskYes(std::string_view head, std::string_view name, std::string_view rest)
 }
 
 bool WriteFileAtomic(const std::string& hostPath, const std::vector<uint8_t>& bytes) {
+  // Through a symbolic link the file it names is replaced; the link stays.
+  std::string path = hostPath;
+  if (char* real = realpath(hostPath.c_str(), nullptr)) {
+    path = real;
+    free(real);
+  }
   struct stat target {};
-  const bool exists = stat(hostPath.c_str(), &target) == 0;
+  const bool exists = stat(path.c_str(), &target) == 0;
   // A read-only file is refused as MS-DOS would refuse to open it for writing.
   if (exists && (!S_ISREG(target.st_mode) || (target.st_mode & S_IWUSR) == 0)) return false;
   mode_t mode = target.st_mode & 07777;
@@ -162,7 +167,7 @@ bool WriteFileAtomic(const std::string& hostPath, const std::vector<uint8_t>& by
     umask(mask);
     mode = 0666 & ~mask;
   }
-  std::filesystem::path directory = std::filesystem::path(hostPath).parent_path();
+  std::filesystem::path directory = std::filesystem::path(path).parent_path();
   if (directory.empty()) directory = ".";
   std::string temp = (directory / ".glyfsave.XXXXXX").string();
   int fd = mkstemp(temp.data());
@@ -176,7 +181,7 @@ bool WriteFileAtomic(const std::string& hostPath, const std::vector<uint8_t>& by
   }
   bool ok = written == bytes.size() && fchmod(fd, mode) == 0 && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), hostPath.c_str()) == 0;
+  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
     unlink(temp.c_str());
     return false;

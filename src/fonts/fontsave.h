@@ -66,5 +66,6 @@ void SaveFontAsKey();
 // alias holds a "~"), markup rest. True for Y.
 bool AskYes(std::string_view head, std::string_view name, std::string_view rest);
 // Replaces the host file by bytes through a synced temporary file in the same
-// directory; on failure the old file is untouched. Refuses a read-only target.
+// directory; on failure the old file is untouched. Refuses a read-only target and
+// follows a symbolic link to the file it names.
 bool WriteFileAtomic(const std::string& hostPath, const std::vector<uint8_t>& bytes);

@@ -208,7 +208,7 @@ void ViewFont(std::string_view name) {
   DosHandle file = 0;
   // Read access is enough, so read-only fonts can be viewed as they can be loaded.
   if (DosOpen(name, DosReadOnlyAccess, file) != DosOk) {
-    ShowMessage("Error opening file " + std::string(name) + ".");
+    ShowMessage("Error opening file ", name, ".");
     return;
   }
   uint32_t size = 0;

@@ -58,7 +58,8 @@ TEST_F(EditorTest, NewFontHeight) {
     uint8_t Before;
     uint8_t Height;
   } cases[] = {{AdapterVga, 16, 16}, {AdapterVga, 8, 8},    {AdapterVga, 13, 16}, {AdapterVga, 0, 16},
-               {AdapterMcga, 255, 16}, {AdapterEga, 10, 10}, {AdapterEga, 16, 14}, {AdapterEga, 0, 14}};
+               {AdapterMcga, 255, 16}, {AdapterEga, 10, 10}, {AdapterEga, 16, 16}, {AdapterEga, 0, 14},
+               {AdapterEga, 9, 14}};
   for (const Case& c : cases) {
     Use(c.Kind);
     MatrixHeight = c.Before;
@@ -231,6 +232,17 @@ TEST_F(EditorTest, NewFontSavesUnderTheNameAskedFor) {
   EXPECT_EQ(Dir.Read("NEW.FNT")[0], '\x80');
 }
 
+TEST_F(EditorTest, SaveThroughALinkReplacesTheFileItNames) {
+  const std::string font = GlyphTable(16);
+  Dir.Write("REAL.FNT", font);
+  fs::create_symlink("REAL.FNT", Dir.Path / "LINK.FNT");
+  ASSERT_EQ(Edit("LINK.FNT", "Space F2 Esc"), -1);
+  EXPECT_TRUE(fs::is_symlink(Dir.Path / "LINK.FNT"));
+  std::string expected = font;
+  expected[0] = static_cast<char>(expected[0] ^ 0x80);
+  EXPECT_EQ(Dir.Read("REAL.FNT"), expected);
+}
+
 TEST_F(EditorTest, SaveAsKeepsTheHeaderButNotTheTail) {
   std::string table = GlyphTable(16);
   Dir.Write("B.FON", FonHeader + table + "tail");
@@ -305,6 +317,19 @@ TEST_F(EditorTest, FailedSaveLeavesTheOldFile) {
     EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"A.FNT"});
   }
   std::signal(SIGXFSZ, SIG_DFL);
+}
+
+TEST_F(EditorTest, FailedSaveOfAnAliasKeepsTheScreenHighlights) {
+  // The host name gets the alias MYLONG~1.FNT, whose "~" reaches the message box.
+  Dir.Write("mylongname.fnt", GlyphTable(16));
+  fs::permissions(Dir.Path / "mylongname.fnt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  ASSERT_EQ(Edit("MYLONG~1.FNT", "Space F2 x"), 124);
+  EXPECT_TRUE(ScreenHas(1, "\\MYLONG~1.FNT"));
+  EXPECT_EQ(ScreenAttr(2, 1), 0x17);   // "File: " plain
+  EXPECT_EQ(ScreenAttr(8, 1), 0x1F);   // the path highlighted
+  EXPECT_EQ(ScreenAttr(3, 23), 0x1F);  // "F1" highlighted
+  EXPECT_EQ(ScreenAttr(61, 5), 0x17);  // "Matrix: " plain
 }
 
 }  // namespace
