@@ -119,7 +119,7 @@ void SaveFontAsKey() {
   }
   // MS-DOS refuses to create a name with wildcards.
   if (name.find_first_of("*?") != std::string::npos) {
-    ShowWriteError(name);
+    ShowMessage("Error writing file ", name, ".");
     return;
   }
   DosSearch found;
