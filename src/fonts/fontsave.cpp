@@ -49,6 +49,8 @@ std::string AskFileName() {
   return answer;
 }
 
+void ShowWriteError(std::string_view name) { ShowMessage("Error writing file ", name, "."); }
+
 // Header, glyph table without the display mark, and, when the file read is saved
 // over, the bytes it had after its table.
 std::vector<uint8_t> FontFileBytes(int header, bool savedOver) {
@@ -73,7 +75,7 @@ bool SaveFont(std::string_view name) {
     saved = WriteFileAtomic(hostPath, FontFileBytes(FontHeaderSize(name), savedOver));
   }
   if (!saved) {
-    ShowMessage("Error writing file ", name, ".");
+    ShowWriteError(name);
     return false;
   }
   Editor.SavedFont = FontBuffer;
@@ -119,7 +121,7 @@ void SaveFontAsKey() {
   }
   // MS-DOS refuses to create a name with wildcards.
   if (name.find_first_of("*?") != std::string::npos) {
-    ShowMessage("Error writing file ", name, ".");
+    ShowWriteError(name);
     return;
   }
   DosSearch found;
