@@ -2,6 +2,7 @@
 // What the three front ends share among themselves: the pixel picture of the
 // screen, the screen dump, key translation, and the end-of-program signals.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,14 @@ void WriteDumpIfAsked(int exitCode);
 // A PC key (character and scan code) for a typed character; false when code page
 // 437 has no such character.
 bool PcKeyOfChar(char32_t ch, ScriptKey& key);
+// One row of a front end's key table: its key code and the PC key for it.
+struct PcKeyCode {
+  int32_t Key;
+  uint8_t Char;
+  uint8_t Scan;
+};
+// The PC key for key in table; false when the table has no row for it.
+bool LookUpPcKey(std::span<const PcKeyCode> table, int32_t key, ScriptKey& out);
 // Ctrl+letter: character 1..26 with the letter's scan code.
 ScriptKey PcKeyOfCtrlLetter(char letter);
 // Ctrl+C / Ctrl+Break: the break request with an empty key to wake a reader.
@@ -58,8 +67,8 @@ bool WindowKeyToPc(int32_t keycode, uint16_t modifiers, ScriptKey& out);
 // --- Signals ----------------------------------------------------------------
 
 // SIGTERM and SIGHUP only note the signal (and wake the waiting front end through
-// SignalWakeFd); SIGINT raises a break; crash signals call crashRestore, then die
-// as they would have.
+// SignalWakeFd); SIGINT raises a break; crash signals (and SIGQUIT and the other
+// signals that end a process outright) call crashRestore, then die as they would have.
 void InstallSignalHandlers(void (*crashRestore)());
 // Read end of a pipe that becomes readable when a signal arrives.
 int SignalWakeFd();

@@ -10,6 +10,15 @@ bool PcKeyOfChar(char32_t ch, ScriptKey& key) {
   return true;
 }
 
+bool LookUpPcKey(std::span<const PcKeyCode> table, int32_t key, ScriptKey& out) {
+  for (const PcKeyCode& k : table)
+    if (k.Key == key) {
+      out = ScriptKey{k.Char, k.Scan, false};
+      return true;
+    }
+  return false;
+}
+
 ScriptKey PcKeyOfCtrlLetter(char letter) {
   char lower = letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
   return ScriptKey{static_cast<uint8_t>(lower - 'a' + 1), ScanCodeOfChar(static_cast<uint8_t>(lower)), false};

@@ -38,7 +38,7 @@ void OnInterrupt(int) {
 }
 
 // The handler is reset to the default on entry, so raising the signal again ends
-// the process as the crash would have (core dump included).
+// the process as the signal would have (core dump included).
 void OnCrash(int sig) {
   if (CrashRestore != nullptr) CrashRestore();
   raise(sig);
@@ -60,7 +60,10 @@ void InstallSignalHandlers(void (*crashRestore)()) {
   Handle(SIGTERM, OnEndSignal, 0);
   Handle(SIGHUP, OnEndSignal, 0);
   Handle(SIGINT, OnInterrupt, 0);
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Handle(sig, OnCrash, SA_RESETHAND | SA_NODEFER);
+  // Crashes, and the other signals whose default is to end the process outright.
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGQUIT, SIGXCPU, SIGUSR1, SIGUSR2,
+                  SIGALRM})
+    Handle(sig, OnCrash, SA_RESETHAND | SA_NODEFER);
 }
 
 int SignalWakeFd() { return WakePipe[0]; }

@@ -99,8 +99,8 @@ void CheckSize() {
   clear();
   if (Term.TooSmall) {
     attrset(A_NORMAL);
-    mvaddstr(0, 0, "GLYFDESK needs a terminal of 80x25 or larger");
-    mvprintw(1, 0, "This one is %dx%d.", COLS, LINES);
+    // One flow of text: a very narrow terminal wraps it instead of overwriting it.
+    mvprintw(0, 0, "GLYFDESK needs a terminal of 80x25 or larger\nThis one is %dx%d.", COLS, LINES);
     SetCursorVisibility(0);
     refresh();
   }
@@ -128,14 +128,14 @@ void TerminalPresent() {
 
 [[noreturn]] void TerminalGone() { DosExit(static_cast<uint8_t>(128 + SIGHUP)); }
 
-// Moves everything the terminal has sent into the keyboard buffer; true when a
-// PC key came of it.
+// Moves what the terminal has sent into the keyboard buffer, as much as fits (the
+// rest waits in the terminal); true when a PC key came of it.
 bool ReadAvailableKeys(int& reads) {
   bool delivered = false;
   wint_t key;
   int kind;
   reads = 0;
-  while ((kind = get_wch(&key)) != ERR) {
+  while (!KbdBufferFull() && (kind = get_wch(&key)) != ERR) {
     ++reads;
     const bool isKeyCode = kind == KEY_CODE_YES;
     if (isKeyCode && key == KEY_RESIZE) {
@@ -161,7 +161,7 @@ void TerminalWaitInput(int timeoutMs) {
     ActOnSignals();
     if (Cursed == 0) return;
     int reads = 0;
-    if (ReadAvailableKeys(reads) || timeoutMs == 0) return;
+    if (ReadAvailableKeys(reads) || timeoutMs == 0 || KbdBufferFull()) return;
     if (stdinReadable) {
       // Readable again and again with nothing to read: end of file.
       Term.EmptyReads = reads == 0 ? Term.EmptyReads + 1 : 0;
@@ -195,41 +195,37 @@ void TerminalBeep(unsigned, unsigned) {
   if (Cursed != 0) beep();
 }
 
-struct KeyCodeEntry {
-  int Key;
-  uint8_t Char;
-  uint8_t Scan;
+// Ref: IBM PC/AT keyboard BIOS extended codes (int 16h, set 1 scan codes). Some
+// terminals send Home/End as Find/Select, the keypad corners as A1..C3, and shifted
+// cursor keys as keys of their own; the BIOS gives all of them the plain codes.
+constexpr PcKeyCode KeyCodes[] = {
+    {KEY_F(1), 0, 59},   {KEY_F(2), 0, 60},       {KEY_F(3), 0, 61},    {KEY_F(4), 0, 62},    {KEY_F(5), 0, 63},
+    {KEY_F(6), 0, 64},   {KEY_F(7), 0, 65},       {KEY_F(8), 0, 66},    {KEY_F(9), 0, 67},    {KEY_F(10), 0, 68},
+    {KEY_UP, 0, 72},     {KEY_DOWN, 0, 80},       {KEY_LEFT, 0, 75},    {KEY_RIGHT, 0, 77},   {KEY_HOME, 0, 71},
+    {KEY_END, 0, 79},    {KEY_PPAGE, 0, 73},      {KEY_NPAGE, 0, 81},   {KEY_IC, 0, 82},      {KEY_DC, 0, 83},
+    {KEY_FIND, 0, 71},   {KEY_SELECT, 0, 79},     {KEY_A1, 0, 71},      {KEY_A3, 0, 73},      {KEY_C1, 0, 79},
+    {KEY_C3, 0, 81},     {KEY_SR, 0, 72},         {KEY_SF, 0, 80},      {KEY_SLEFT, 0, 75},   {KEY_SRIGHT, 0, 77},
+    {KEY_SHOME, 0, 71},  {KEY_SEND, 0, 79},       {KEY_SPREVIOUS, 0, 73}, {KEY_SNEXT, 0, 81}, {KEY_SIC, 0, 82},
+    {KEY_SDC, 0, 83},    {KEY_ENTER, 13, 28},     {KEY_BACKSPACE, 8, 14}, {KEY_BTAB, 0, 15},
 };
-// Ref: IBM PC/AT keyboard BIOS extended codes (int 16h, set 1 scan codes).
-constexpr KeyCodeEntry KeyCodes[] = {
-    {KEY_F(1), 0, 59},  {KEY_F(2), 0, 60},  {KEY_F(3), 0, 61},    {KEY_F(4), 0, 62},     {KEY_F(5), 0, 63},
-    {KEY_F(6), 0, 64},  {KEY_F(7), 0, 65},  {KEY_F(8), 0, 66},    {KEY_F(9), 0, 67},     {KEY_F(10), 0, 68},
-    {KEY_UP, 0, 72},    {KEY_DOWN, 0, 80},  {KEY_LEFT, 0, 75},    {KEY_RIGHT, 0, 77},    {KEY_HOME, 0, 71},
-    {KEY_END, 0, 79},   {KEY_PPAGE, 0, 73}, {KEY_NPAGE, 0, 81},   {KEY_IC, 0, 82},       {KEY_DC, 0, 83},
-    {KEY_ENTER, 13, 28}, {KEY_BACKSPACE, 8, 14}, {KEY_BTAB, 0, 15},
+
+// Bytes that are keys of their own rather than Ctrl+letters: Enter (LF, or CR under
+// nonl), Esc, Backspace (BS or DEL), Tab, and Ctrl+2 (an extended key), Ctrl+\,
+// Ctrl+], Ctrl+6 and Ctrl+-.
+constexpr PcKeyCode ControlCodes[] = {
+    {10, 13, 28}, {13, 13, 28}, {27, 27, 1},  {8, 8, 14},   {127, 8, 14},
+    {9, 9, 15},   {0, 0, 3},    {28, 28, 43}, {29, 29, 27}, {30, 30, 7}, {31, 31, 12},
 };
 
 }  // namespace
 
 bool TerminalKeyToPc(bool isKeyCode, uint32_t key, ScriptKey& out) {
-  if (isKeyCode) {
-    for (const KeyCodeEntry& k : KeyCodes)
-      if (static_cast<uint32_t>(k.Key) == key) {
-        out = ScriptKey{k.Char, k.Scan, false};
-        return true;
-      }
-    return false;
+  if (isKeyCode) return LookUpPcKey(KeyCodes, static_cast<int32_t>(key), out);
+  if (key == 3) {  // Ctrl+C in raw mode
+    out = BreakKey;
+    return true;
   }
-  switch (key) {
-    case 3: out = BreakKey; return true;  // Ctrl+C in raw mode
-    case 10:
-    case 13: out = ScriptKey{13, 28, false}; return true;
-    case 27: out = ScriptKey{27, 1, false}; return true;
-    case 8:
-    case 127: out = ScriptKey{8, 14, false}; return true;
-    case 9: out = ScriptKey{9, 15, false}; return true;
-    default: break;
-  }
+  if (LookUpPcKey(ControlCodes, static_cast<int32_t>(key), out)) return true;
   if (key >= 1 && key <= 26) {
     out = PcKeyOfCtrlLetter(static_cast<char>('a' + key - 1));
     return true;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frontends/frontends_internal.h"
+#include "host/cp437.h"
 #include "host/dos.h"
 #include "host/pc.h"
 
@@ -91,15 +92,10 @@ void WindowPresent() {
 }
 
 // Decodes UTF-8 text input and types each character.
-bool TypeText(const char* text) {
+bool TypeText(std::string_view text) {
   bool delivered = false;
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  while (*p != 0) {
-    char32_t ch = *p;
-    int more = ch >= 0xF0 ? 3 : ch >= 0xE0 ? 2 : ch >= 0xC0 ? 1 : 0;
-    ch &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
-    ++p;
-    for (; more > 0 && (*p & 0xC0) == 0x80; --more, ++p) ch = ch << 6 | (*p & 0x3F);
+  for (size_t i = 0; i < text.size();) {
+    const char32_t ch = NextUtf8(text, i);
     ScriptKey key;
     if (PcKeyOfChar(ch, key)) {
       DeliverPcKey(key);
@@ -137,9 +133,10 @@ void WindowWaitInput(int timeoutMs) {
   for (;;) {
     bool delivered = false;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) delivered |= HandleEvent(event);
+    // Keys that do not fit in the keyboard buffer wait in SDL's queue.
+    while (!KbdBufferFull() && SDL_PollEvent(&event)) delivered |= HandleEvent(event);
     ActOnSignals();
-    if (delivered || timeoutMs == 0) return;
+    if (delivered || timeoutMs == 0 || KbdBufferFull()) return;
     WindowPresent();
     int wait = NextBlinkChange();
     if (timeoutMs > 0) {
@@ -196,19 +193,24 @@ int ChooseScale() {
   return scale;
 }
 
-struct KeyCodeEntry {
-  SDL_Keycode Key;
-  uint8_t Char;
-  uint8_t Scan;
+// Ref: IBM PC/AT keyboard BIOS extended codes (int 16h, set 1 scan codes). F1 to
+// F10 (scan codes 59 to 68) are worked out with their modifiers below.
+constexpr PcKeyCode KeyCodes[] = {
+    {SDLK_UP, 0, 72},     {SDLK_DOWN, 0, 80},     {SDLK_LEFT, 0, 75},    {SDLK_RIGHT, 0, 77},
+    {SDLK_HOME, 0, 71},   {SDLK_END, 0, 79},      {SDLK_PAGEUP, 0, 73},  {SDLK_PAGEDOWN, 0, 81},
+    {SDLK_INSERT, 0, 82}, {SDLK_DELETE, 0, 83},   {SDLK_RETURN, 13, 28}, {SDLK_KP_ENTER, 13, 28},
+    {SDLK_ESCAPE, 27, 1}, {SDLK_BACKSPACE, 8, 14},
 };
-// Ref: IBM PC/AT keyboard BIOS extended codes (int 16h, set 1 scan codes).
-constexpr KeyCodeEntry KeyCodes[] = {
-    {SDLK_F1, 0, 59},     {SDLK_F2, 0, 60},        {SDLK_F3, 0, 61},     {SDLK_F4, 0, 62},
-    {SDLK_F5, 0, 63},     {SDLK_F6, 0, 64},        {SDLK_F7, 0, 65},     {SDLK_F8, 0, 66},
-    {SDLK_F9, 0, 67},     {SDLK_F10, 0, 68},       {SDLK_UP, 0, 72},     {SDLK_DOWN, 0, 80},
-    {SDLK_LEFT, 0, 75},   {SDLK_RIGHT, 0, 77},     {SDLK_HOME, 0, 71},   {SDLK_END, 0, 79},
-    {SDLK_PAGEUP, 0, 73}, {SDLK_PAGEDOWN, 0, 81},  {SDLK_INSERT, 0, 82}, {SDLK_DELETE, 0, 83},
-    {SDLK_RETURN, 13, 28}, {SDLK_KP_ENTER, 13, 28}, {SDLK_ESCAPE, 27, 1}, {SDLK_BACKSPACE, 8, 14},
+// The keypad without NumLock gives no text input; its keys are the cursor keys.
+constexpr PcKeyCode KeypadCodes[] = {
+    {SDLK_KP_7, 0, 71}, {SDLK_KP_8, 0, 72}, {SDLK_KP_9, 0, 73}, {SDLK_KP_4, 0, 75}, {SDLK_KP_6, 0, 77},
+    {SDLK_KP_1, 0, 79}, {SDLK_KP_2, 0, 80}, {SDLK_KP_3, 0, 81}, {SDLK_KP_0, 0, 82}, {SDLK_KP_PERIOD, 0, 83},
+};
+// Keys that the BIOS reports with codes of their own while Ctrl is down.
+constexpr PcKeyCode CtrlCodes[] = {
+    {SDLK_LEFT, 0, 115},    {SDLK_RIGHT, 0, 116},  {SDLK_END, 0, 117},     {SDLK_PAGEDOWN, 0, 118},
+    {SDLK_HOME, 0, 119},    {SDLK_PAGEUP, 0, 132}, {SDLK_RETURN, 10, 28}, {SDLK_KP_ENTER, 10, 28},
+    {SDLK_BACKSPACE, 127, 14},
 };
 
 }  // namespace
@@ -227,12 +229,15 @@ bool WindowKeyToPc(int32_t keycode, uint16_t modifiers, ScriptKey& out) {
     out = ScriptKey{static_cast<uint8_t>((modifiers & KMOD_SHIFT) ? 0 : 9), 15, false};
     return true;
   }
-  for (const KeyCodeEntry& k : KeyCodes)
-    if (k.Key == keycode) {
-      out = ScriptKey{k.Char, k.Scan, false};
-      return true;
-    }
-  return false;
+  // F1..F10 with Alt, Ctrl or Shift are keys of their own: 104.., 94.. and 84.. .
+  if (keycode >= SDLK_F1 && keycode <= SDLK_F10) {
+    const int offset = (modifiers & KMOD_ALT) ? 45 : ctrl ? 35 : (modifiers & KMOD_SHIFT) ? 25 : 0;
+    out = ScriptKey{0, static_cast<uint8_t>(59 + (keycode - SDLK_F1) + offset), false};
+    return true;
+  }
+  if (ctrl && LookUpPcKey(CtrlCodes, keycode, out)) return true;
+  if ((modifiers & KMOD_NUM) == 0 && LookUpPcKey(KeypadCodes, keycode, out)) return true;
+  return LookUpPcKey(KeyCodes, keycode, out);
 }
 
 bool WindowDisplayReachable() {

@@ -2,6 +2,7 @@
 // adapter draws them), and ASCII stand-ins for terminals that cannot show them.
 #include "host/cp437.h"
 
+
 const std::array<char16_t, 256> Cp437Unicode = {
     u'\u0020', u'\u263a', u'\u263b', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022', 
     u'\u25d8', u'\u25cb', u'\u25d9', u'\u2642', u'\u2640', u'\u266a', u'\u266b', u'\u263c', 
@@ -77,4 +78,13 @@ void AppendUtf8(std::string& out, char32_t ch) {
     out += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
     out += static_cast<char>(0x80 | (ch & 0x3F));
   }
+}
+
+char32_t NextUtf8(std::string_view text, size_t& i) {
+  auto b = static_cast<uint8_t>(text[i++]);
+  int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+  char32_t ch = more == 3 ? b & 0x07 : more == 2 ? b & 0x0F : more == 1 ? b & 0x1F : b;
+  for (; more > 0 && i < text.size() && (static_cast<uint8_t>(text[i]) & 0xC0) == 0x80; --more)
+    ch = ch << 6 | (static_cast<uint8_t>(text[i++]) & 0x3F);
+  return ch;
 }

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Code 0 maps to a blank.
 extern const std::array<char16_t, 256> Cp437Unicode;
@@ -9,3 +10,5 @@ extern const std::array<char, 256> Cp437Ascii;
 // The code page 437 code of a Unicode character, or -1.
 int Cp437FromUnicode(char32_t ch);
 void AppendUtf8(std::string& out, char32_t ch);
+// The UTF-8 character at text[i], moving i past it; a malformed byte counts as one.
+char32_t NextUtf8(std::string_view text, size_t& i);

@@ -29,6 +29,7 @@ struct ErrnoCode {
 // "directory full" of MS-DOS, which reports access denied.
 constexpr ErrnoCode ErrnoCodes[] = {
     {ENOENT, DosFileNotFound},     {ENOTDIR, DosPathNotFound},    {ENAMETOOLONG, DosPathNotFound},
+    {ENXIO, DosAccessDenied},  // a socket, or a pipe without a reader: no file to MS-DOS
     {ELOOP, DosPathNotFound},      {EACCES, DosAccessDenied},     {EPERM, DosAccessDenied},
     {EISDIR, DosAccessDenied},     {EROFS, DosAccessDenied},      {ETXTBSY, DosAccessDenied},
     {ENOSPC, DosAccessDenied},     {EDQUOT, DosAccessDenied},     {EFBIG, DosAccessDenied},

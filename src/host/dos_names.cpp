@@ -104,12 +104,17 @@ bool IsHostDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// "FOO." is the name FOO without an extension.
+std::string_view WithoutEmptyExtension(std::string_view component) {
+  if (component.size() > 1 && component.find('.') == component.size() - 1) component.remove_suffix(1);
+  return component;
+}
+
 // The host entry that a DOS name component reaches in a host directory: the DOS
 // name (case-insensitive, through aliases), else the host name as typed, else the
 // host name in another letter case. Empty when nothing answers.
 std::string FindHostName(const std::string& directory, std::string_view component) {
-  std::string key = AsciiUpper(component);
-  if (key.size() > 1 && key.back() == '.' && key.find('.') == key.size() - 1) key.pop_back();  // "FOO." is FOO
+  std::string key = AsciiUpper(WithoutEmptyExtension(component));
   // An upper-case 8.3 host name sorts before its case variants, so it always claims
   // its own name: no listing needed.
   struct stat st;
@@ -240,7 +245,7 @@ uint16_t DosResolve(std::string_view name, DosResolvedName& resolved) {
     std::string hostName = FindHostName(directory, component);
     if (hostName.empty()) {
       if (!last) return DosPathNotFound;
-      resolved = DosResolvedName{JoinHostPath(directory, component), false};
+      resolved = DosResolvedName{JoinHostPath(directory, WithoutEmptyExtension(component)), false};
       return DosOk;
     }
     directory = JoinHostPath(directory, hostName);

@@ -14,6 +14,8 @@ std::deque<uint16_t> Buffer;
 
 }  // namespace
 
+bool KbdBufferFull() { return Buffer.size() >= BufferSize; }
+
 void KbdPushKey(uint8_t ch, uint8_t scan) {
   if (Buffer.size() < BufferSize) Buffer.push_back(static_cast<uint16_t>(scan << 8 | ch));
 }

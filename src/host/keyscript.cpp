@@ -31,16 +31,6 @@ constexpr std::string_view KeyRows[] = {
 };
 constexpr uint8_t RowFirstScan[] = {2, 2, 16, 16, 30, 30, 43, 43};
 
-// Decodes one UTF-8 character; malformed bytes are taken one at a time.
-char32_t NextUtf8(std::string_view text, size_t& i) {
-  auto b = static_cast<uint8_t>(text[i++]);
-  int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-  char32_t ch = more == 3 ? b & 0x07 : more == 2 ? b & 0x0F : more == 1 ? b & 0x1F : b;
-  for (; more > 0 && i < text.size() && (static_cast<uint8_t>(text[i]) & 0xC0) == 0x80; --more)
-    ch = ch << 6 | (static_cast<uint8_t>(text[i++]) & 0x3F);
-  return ch;
-}
-
 }  // namespace
 
 uint8_t ScanCodeOfChar(uint8_t ch) {

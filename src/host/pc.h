@@ -65,6 +65,9 @@ uint16_t KbdReadKey();              // 00h: waits for a key and removes it
 bool KbdKeyWaiting(uint16_t* key);  // 01h: never waits; the key stays in the buffer
 void KbdWaitForKey();               // blocks on the front end until a key is in the buffer
 void KbdPushKey(uint8_t ch, uint8_t scan);
+// A front end that reads keys in batches holds back what does not fit instead of
+// losing it: on a PC the keys would have arrived one at a time as the program read them.
+bool KbdBufferFull();
 void DosFlushKeyboard();            // int 21h, 0Ch with AL = 0
 
 // Ctrl+Break / Ctrl+C. Front ends raise it (also from a signal handler); the console

@@ -42,14 +42,15 @@ wait_for_file() {
 }
 
 # start_case NAME WIDTH HEIGHT: a shell in a fresh pane that runs glyfdesk, then
-# notes its exit status and the terminal modes in result.txt.
+# notes its exit status and the terminal modes in result.txt (written whole, by a
+# rename, so that it is never read half-written).
 start_case() {
   local dir="$WORK/$1"
   mkdir -p "$dir"
   tmux -L "$SOCKET" -f /dev/null new-session -d -s "$1" -x "$2" -y "$3" -c "$dir" \
     "env -u GLYFDESK_DISPLAY -u GLYFDESK_DUMP -u GLYFDESK_KEYS TERM=screen LANG=C.UTF-8 PS1='$ ' sh"
   tmux -L "$SOCKET" send-keys -t "$1" \
-    "sh -c 'echo \$\$ > pid.txt; exec \"$GLYFDESK_BIN\"'; echo \"rc=\$?\" > result.txt; stty -a >> result.txt" Enter
+    "sh -c 'echo \$\$ > pid.txt; exec \"$GLYFDESK_BIN\"'; echo \"rc=\$?\" > result.tmp; stty -a >> result.tmp; mv result.tmp result.txt" Enter
 }
 
 # check_end NAME RC: glyfdesk ended with RC and left a sane terminal behind.
@@ -92,14 +93,26 @@ if wait_for_main_screen f10; then
 fi
 check_end f10 0
 
+# Keys sent faster than the program reads them wait their turn, more of them than
+# the 15 the keyboard buffer holds: 20 x Down from ".." highlights the 20th directory.
+mkdir -p "$WORK/typeahead"
+for i in $(seq -w 1 30); do mkdir "$WORK/typeahead/D$i"; done
+start_case typeahead 80 25
+if wait_for_main_screen typeahead; then
+  tmux -L "$SOCKET" send-keys -t typeahead $(printf 'Down %.0s' $(seq 20))
+  wait_for typeahead "File name   : D20" || fail "typeahead: keys were lost ($(screen_text typeahead | grep -o 'File name   : [^ ]*'))"
+  tmux -L "$SOCKET" send-keys -t typeahead F10
+fi
+check_end typeahead 0
+
 # Ctrl+C is the break request.
 start_case ctrlc 80 25
 wait_for_main_screen ctrlc && tmux -L "$SOCKET" send-keys -t ctrlc C-c
 check_end ctrlc 255
 
 # Hang-up and termination end the program at once and restore the terminal; so
-# does a crash, which then still ends the process by its signal.
-for sig in HUP TERM SEGV; do
+# do a crash and a quit signal, which then still end the process by their signal.
+for sig in HUP TERM SEGV QUIT; do
   name="sig$sig"
   start_case "$name" 80 25
   if wait_for_main_screen "$name"; then
@@ -120,6 +133,18 @@ else
   screen_text small
 fi
 check_end small 0
+
+# So narrow that the message wraps: it must still be whole (wrapped lines joined).
+start_case narrow 30 10
+if wait_for narrow "This one is 30x10."; then
+  tmux -L "$SOCKET" capture-pane -p -J -t narrow | tr -d '\n' |
+    grep -qF "GLYFDESK needs a terminal of 80x25 or larger" || fail "narrow: the message is cut"
+  tmux -L "$SOCKET" send-keys -t narrow C-c
+else
+  fail "narrow: no size message"
+  screen_text narrow
+fi
+check_end narrow 255
 
 if [ "$FAILURES" -gt 0 ]; then
   echo "$FAILURES failure(s)"

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -80,12 +83,14 @@ TEST_F(DosFiles, ReadWriteSeekAndTruncate) {
 TEST_F(DosFiles, CreateKeepsTheNameOrReusesTheFileThatAnswers) {
   Create("NEW.FNT");
   Create("mixed.Fnt");
-  EXPECT_EQ(HostNames(Temp.Path), (std::vector<std::string>{"NEW.FNT", "mixed.Fnt"}));
+  Create("BARE.");  // a name with an empty extension has none
+  EXPECT_EQ(HostNames(Temp.Path), (std::vector<std::string>{"BARE", "NEW.FNT", "mixed.Fnt"}));
   Temp.Write("old.fnt", "old contents");
   Temp.Write("Long Name.fnt", "long contents");
   Create("OLD.FNT");
   Create("longna~1.fnt");
-  EXPECT_EQ(HostNames(Temp.Path), (std::vector<std::string>{"Long Name.fnt", "NEW.FNT", "mixed.Fnt", "old.fnt"}));
+  EXPECT_EQ(HostNames(Temp.Path),
+            (std::vector<std::string>{"BARE", "Long Name.fnt", "NEW.FNT", "mixed.Fnt", "old.fnt"}));
   EXPECT_EQ(Temp.Read("old.fnt"), "");
   EXPECT_EQ(Temp.Read("Long Name.fnt"), "");
 }
@@ -106,6 +111,11 @@ TEST_F(DosFiles, FailuresCarryDosErrorCodes) {
   MakeReadOnly("locked.fnt");
   std::filesystem::create_directory(Temp.Path / "SUB");
   ASSERT_EQ(mkfifo((Temp.Path / "PIPE.FNT").c_str(), 0644), 0);
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "SOCK.FNT");
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   DosHandle h = 0;
   uint32_t done = 0;
   char byte = 0;
@@ -122,6 +132,8 @@ TEST_F(DosFiles, FailuresCarryDosErrorCodes) {
       {"open read-only for read/write", [&] { return DosOpen("LOCKED.FNT", 2, h); }, DosAccessDenied},
       {"open read-only for writing", [&] { return DosOpen("LOCKED.FNT", 1, h); }, DosAccessDenied},
       {"open named pipe", [&] { return DosOpen("PIPE.FNT", 0, h); }, DosAccessDenied},
+      {"open named pipe for writing", [&] { return DosOpen("PIPE.FNT", 1, h); }, DosAccessDenied},
+      {"open socket", [&] { return DosOpen("SOCK.FNT", 2, h); }, DosAccessDenied},
       {"open bad access mode", [&] { return DosOpen("PLAIN.FNT", 3, h); }, 12},
       {"create over read-only", [&] { return DosCreate("LOCKED.FNT", 0, h); }, DosAccessDenied},
       {"create over directory", [&] { return DosCreate("SUB", 0, h); }, DosAccessDenied},
@@ -136,6 +148,7 @@ TEST_F(DosFiles, FailuresCarryDosErrorCodes) {
       {"close never opened", [&] { return DosClose(300); }, DosInvalidHandle},
   };
   for (const Case& c : cases) EXPECT_EQ(c.Call(), c.Expected) << c.What;
+  close(listener);
   // Nothing of the refused operations reached the files.
   EXPECT_EQ(Temp.Read("locked.fnt"), "locked");
   EXPECT_TRUE(std::filesystem::is_directory(Temp.Path / "SUB"));

@@ -95,7 +95,10 @@ TEST(KeyScript, TokensBecomePcKeys) {
 
 TEST(Keyboard, BufferHoldsFifteenKeysAndFlushEmptiesIt) {
   DosFlushKeyboard();
-  for (int i = 0; i < 20; ++i) KbdPushKey(static_cast<uint8_t>('a' + i), 0);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(KbdBufferFull(), i >= 15) << i;
+    KbdPushKey(static_cast<uint8_t>('a' + i), 0);
+  }
   int n = 0;
   uint16_t key;
   while (KbdKeyWaiting(&key)) {
