@@ -32,5 +32,5 @@ std::string ShortenPath(std::string_view path, int maximum);
 std::string ZeroPad(uint32_t value, int width);
 // The extension of a DOS name: from its first "." on, at most 4 characters.
 std::string_view NameExtension(std::string_view name);
-// The highlighted entry, or nullptr when the list is empty.
+// The highlighted entry, or nullptr when the list is empty or CurrentIndex lies past it.
 const DirEntry* HighlightedEntry();

@@ -40,7 +40,7 @@ void ReadCurrentDir() {
 void EnterHighlighted() {
   const DirEntry* entry = HighlightedEntry();
   if (entry == nullptr) return;
-  if (entry->Attr & 0x10) {
+  if (entry->Attr & DosAttrDirectory) {
     // A directory that cannot be entered (no permission, vanished) is reported and
     // the list rebuilt; the shell keeps running.
     if (DosChangeDirectory(entry->Name) != DosOk) {

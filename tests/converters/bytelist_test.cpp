@@ -111,12 +111,7 @@ TEST_F(ByteList, DiskFull) {
 // A file whose size says more than it holds: the loop reads on until a read finds
 // nothing.
 TEST_F(ByteList, SourceShorterThanItsSize) {
-  std::string shrinking;
-  for (const char* candidate : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/kernel/profiling"}) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(candidate, ec);
-    if (!ec && size > ReadHostFile(candidate).size() && !ReadHostFile(candidate).empty()) shrinking = candidate;
-  }
+  std::string shrinking = FileLargerThanItHolds();
   if (shrinking.empty()) GTEST_SKIP() << "no file here claims more bytes than it holds";
   ProgramResult r = RunProgram(BYTELIST_BIN, {shrinking, "OUT.DB"});
   EXPECT_EQ(r.Status, 100);

@@ -117,13 +117,7 @@ TEST_F(GlyfFit, DiskFull) {
 // A file whose size says more than it holds: the rows that cannot be read repeat the
 // last byte read, and the failure shows after the source is closed.
 TEST_F(GlyfFit, SourceShorterThanItsSize) {
-  std::string shrinking;
-  for (const char* candidate : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/kernel/profiling"}) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(candidate, ec);
-    if (!ec && size == 4096 && !ReadHostFile(candidate).empty() && ReadHostFile(candidate).size() < 4096)
-      shrinking = candidate;
-  }
+  std::string shrinking = FileLargerThanItHolds();
   if (shrinking.empty()) GTEST_SKIP() << "no 4096-byte file here holds fewer bytes";
   std::string content = ReadHostFile(shrinking);
   ProgramResult r = RunProgram(GLYFFIT_BIN, {shrinking, "OUT.FNT", "16"});

@@ -179,12 +179,7 @@ TEST_F(GlyfList, DiskFull) {
 // A file whose size says more than it holds (as a file that shrinks while it is read):
 // the read that finds nothing ends the run, and the buffered text is lost.
 TEST_F(GlyfList, SourceShorterThanItsSize) {
-  std::string shrinking;
-  for (const char* candidate : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/kernel/profiling"}) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(candidate, ec);
-    if (!ec && size > ReadHostFile(candidate).size() && !ReadHostFile(candidate).empty()) shrinking = candidate;
-  }
+  std::string shrinking = FileLargerThanItHolds();
   if (shrinking.empty()) GTEST_SKIP() << "no file here claims more bytes than it holds";
   ProgramResult r = RunProgram(GLYFLIST_BIN, {shrinking, "OUT.DB"});
   EXPECT_EQ(r.Status, 100);

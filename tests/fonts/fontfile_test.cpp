@@ -204,14 +204,7 @@ TEST_F(FontFileTest, ReportedFailuresShowTheirMessage) {
 // Reading past the size the file claims delivers fewer bytes: sysfs attributes claim a
 // page and hold a few bytes.
 TEST_F(FontFileTest, ShortReadGivesFourAndReleasesTheBuffer) {
-  fs::path source;
-  for (const char* p : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/kernel/profiling", "/sys/power/state"}) {
-    std::error_code ec;
-    if (fs::exists(p, ec) && access(p, R_OK) == 0 && fs::file_size(p, ec) == 4096) {
-      source = p;
-      break;
-    }
-  }
+  fs::path source = FileLargerThanItHolds();
   if (source.empty()) GTEST_SKIP() << "no file here claims more bytes than it holds";
   fs::create_symlink(source, Temp.Path / "SHORT.FNT");
   TestKeys("Esc");

@@ -82,6 +82,18 @@ void ExpectMatchesGolden(const std::string& path, const std::string& text) {
   EXPECT_EQ(text, expected.str()) << "differs from " << file;
 }
 
+std::string FileLargerThanItHolds() {
+  for (const char* candidate : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/kernel/profiling", "/sys/power/state"}) {
+    std::error_code ec;
+    if (std::filesystem::file_size(candidate, ec) != 4096 || ec) continue;
+    std::ifstream in(candidate, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in && !content.str().empty() && content.str().size() < 4096) return candidate;
+  }
+  return {};
+}
+
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "glyftest.XXXXXX").string();
   char* made = mkdtemp(tmpl.data());

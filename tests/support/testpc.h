@@ -41,6 +41,11 @@ void ExpectMatchesGolden(const std::string& path, const std::string& text);
 // The whole screen in the dump format: ScreenDumpText() of host/screendump.h.
 int BeepCount();
 
+// A readable host file whose size says 4096 bytes while it holds fewer (a sysfs
+// attribute), standing in for a file that shrinks while it is read; empty when the
+// machine has none.
+std::string FileLargerThanItHolds();
+
 // A temporary directory that becomes the working directory for the test's lifetime.
 struct TempDir {
   TempDir();
