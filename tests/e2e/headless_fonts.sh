@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A headless session as a user would have it: enter a subdirectory, load a 16-row
-# and an 8-row font, get the program's own font back with F2, and check the
-# generator and character height the screen dump reports.
+# and an 8-row font, get the program's own font back with F2, edit a glyph, save it
+# and load the saved file, and check the generator and character height the
+# screen dump reports.
 set -euo pipefail
 : "${GLYFDESK_BIN:?}"
 work=$(mktemp -d)
@@ -20,14 +21,18 @@ make_font() {  # file height offset: glyph g rows = (g + offset) & 255
   done
 }
 # The generator after such a load into 16-row cells: rows past the font's height
-# blank, glyph 0 marked (row, xor mask), 32 bytes per glyph.
-expected_hash() {  # height offset markrow markmask
-  local height=$1 offset=$2 markrow=$3 mask=$4 g r v
+# blank, rows of glyph 0 changed by exclusive or (the load's mark, and edits),
+# 32 bytes per glyph.
+expected_hash() {  # height offset row:mask... (glyph 0)
+  local height=$1 offset=$2 g r v change
+  shift 2
   for ((g = 0; g < 256; g++)); do
     for ((r = 0; r < 32; r++)); do
       v=0
       ((r < height)) && v=$(((g + offset) & 255))
-      ((g == 0 && r == markrow)) && v=$((v ^ mask))
+      if ((g == 0)); then
+        for change in "$@"; do ((r == ${change%:*})) && v=$((v ^ ${change#*:})); done
+      fi
       printf "$(octal $v)"
     done
   done | sha256sum | cut -d' ' -f1
@@ -52,14 +57,21 @@ start_font=$(field font start.txt)
 # The list is "..", FONTS; inside FONTS: "..", A16.FNT, B8.FNT.
 [ "$(run "Down Enter Down Enter" a16.txt)" = 124 ] || fail "a16: exit status"
 [ "$(field char-height a16.txt)" = 16 ] || fail "a16: char-height"
-[ "$(field font a16.txt)" = "$(expected_hash 16 0 7 1)" ] || fail "a16: generator"
+[ "$(field font a16.txt)" = "$(expected_hash 16 0 7:1)" ] || fail "a16: generator"
 grep -q 'A16\.FNT' a16.txt || fail "a16: the list does not show the subdirectory's fonts"
 
 [ "$(run "Down Enter Down Down Enter" b8.txt)" = 124 ] || fail "b8: exit status"
 [ "$(field char-height b8.txt)" = 16 ] || fail "b8: char-height"
-[ "$(field font b8.txt)" = "$(expected_hash 8 100 6 128)" ] || fail "b8: generator"
+[ "$(field font b8.txt)" = "$(expected_hash 8 100 6:128)" ] || fail "b8: generator"
 
 [ "$(run "Down Enter Down Enter F2 F10" back.txt)" = 0 ] || fail "F2: exit status"
 [ "$(field font back.txt)" = "$start_font" ] || fail "F2 does not bring the program's font back"
 [ "$(field exit back.txt)" = 0 ] || fail "F2: exit line"
+# Edit: the top-left pixel of glyph 0 is set, F2 saves, Esc leaves, Enter loads the
+# saved file. The list in FONTS is now "..", A16.FNT, B8.FNT, EDIT.FNT.
+make_font FONTS/EDIT.FNT 16 0
+[ "$(run "Down Enter Down Down Down F4 Space F2 Esc Enter" edit.txt)" = 124 ] || fail "edit: exit status"
+[ "$(od -An -tx1 -N1 FONTS/EDIT.FNT | tr -d ' ')" = 80 ] || fail "edit: the pixel did not reach the file"
+cmp -s -i 1 FONTS/EDIT.FNT FONTS/A16.FNT || fail "edit: other bytes of the file changed"
+[ "$(field font edit.txt)" = "$(expected_hash 16 0 0:128 7:1)" ] || fail "edit: the saved font does not load"
 echo "ok"
