@@ -36,7 +36,14 @@ std::string AskFileName() {
   SetMarkupMode(ColourMode);
   WriteMarkup("\tWhere you want to save font (");
   WriteText(BaseName(Editor.FileName));
-  WriteMarkup(") :|~");
+  WriteMarkup(") :");
+  // Esc only erases what was typed; an empty line is the way back.
+  SetWindow(1, 1, 80, 25);
+  MoveCursor(23, 13);
+  WriteText(" Enter on an empty line: back to the editor ");
+  SetWindow(12, 10, 68, 12);
+  MoveCursor(1, 2);
+  WriteMarkup("~");
   std::string answer = DosNameFromHost(ReadLine(255));
   HideCursor();
   ResetHighlight();
@@ -79,6 +86,8 @@ bool SaveFont(std::string_view name) {
     return false;
   }
   Editor.SavedFont = FontBuffer;
+  // The directory has a new or changed file: the list and its panel must show it.
+  RescanFlag = 1;
   return true;
 }
 

@@ -139,7 +139,11 @@ void DrawFontHeader(std::string_view name) {
   MoveCursor(2, 1);
   // Written apart from the markup: the "~" of an alias (MYLONG~1) is part of the name.
   WriteMarkup("File: ~");
-  WriteText(ExpandPath(name));
+  // A path longer than the row keeps its end, the file's own name, in view.
+  constexpr size_t Room = 80 - 7;
+  std::string path = ExpandPath(name);
+  if (path.size() > Room) path = "..." + path.substr(path.size() - (Room - 3));
+  WriteText(path);
   WriteMarkup("~");
   MoveCursor(61, 5);
   WriteMarkup("Matrix: ");

@@ -222,6 +222,7 @@ TEST_F(EditorTest, NewFontSavesUnderTheNameAskedFor) {
     fs::remove(Dir.Path / c.File);
     ASSERT_EQ(Edit("NONAME.FNT", c.Keys), -1);
     EXPECT_EQ(Dir.Read(c.File), std::string(c.Header + c.Table, '\0'));
+    EXPECT_EQ(RescanFlag, 1);  // the main list must show the new file
   }
 
   // The name taken is where the next F2 goes, without asking.
@@ -315,6 +316,7 @@ TEST_F(EditorTest, FailedSaveLeavesTheOldFile) {
     EXPECT_TRUE(ScreenHas(11, "Error writing file A.FNT."));
     EXPECT_EQ(Dir.Read("A.FNT"), font);
     EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"A.FNT"});
+    EXPECT_EQ(RescanFlag, 0);
   }
   std::signal(SIGXFSZ, SIG_DFL);
 }

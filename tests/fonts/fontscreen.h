@@ -33,6 +33,7 @@ struct FontScreenTest : ::testing::Test {
     AdapterClass = kind == AdapterEga ? ClassEga : kind == AdapterMcga ? ClassMcga : ClassVga;
     MatrixHeight = kind == AdapterEga ? 14 : 16;
     RedrawFlag = 0;
+    RescanFlag = 0;
     FreeEntries();
     CurrentIndex = 0;
   }

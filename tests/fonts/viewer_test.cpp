@@ -82,6 +82,20 @@ TEST_F(ViewerTest, HeaderRowShowsTheFullPathHighlighted) {
   EXPECT_EQ(ScreenChars(61, 5, 11), "Matrix: 8x8");
 }
 
+TEST_F(ViewerTest, LongPathKeepsItsEndOnTheHeaderRow) {
+  std::filesystem::path deep = Dir.Path;
+  for (int i = 0; i < 9; ++i) deep /= "DIRECTRY";
+  std::filesystem::create_directories(deep);
+  std::filesystem::current_path(deep);
+  Dir.Write((deep / "A.FNT").string(), GlyphTable(8));
+  View("A.FNT", "");
+  std::string path = ExpandPath("A.FNT");
+  ASSERT_GT(path.size(), 73u);
+  EXPECT_EQ(ScreenChars(2, 1, 79), "File: ..." + path.substr(path.size() - 70));
+  EXPECT_EQ(ScreenChars(1, 2, 1), "\xDA");  // the box's top edge stays whole
+  std::filesystem::current_path(Dir.Path);
+}
+
 TEST_F(ViewerTest, KeysStepAndWrapTheGlyphNumber) {
   struct Case {
     const char* Keys;
