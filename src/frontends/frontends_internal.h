@@ -74,8 +74,8 @@ void InstallSignalHandlers(void (*crashRestore)());
 int SignalWakeFd();
 void DrainSignalWake();
 // Ends the program (128 + signal) when SIGTERM or SIGHUP arrived, and turns a
-// pending SIGINT into the break key.
-void ActOnSignals();
+// pending SIGINT into the break key; true when that put a key in the buffer.
+bool ActOnSignals();
 
 // --- Front ends -------------------------------------------------------------
 

@@ -15,8 +15,7 @@ bool Stopped = false;
 void HeadlessPresent() { ActOnSignals(); }
 
 void HeadlessWaitInput(int timeoutMs) {
-  ActOnSignals();
-  if (timeoutMs >= 0) return;
+  if (ActOnSignals() || timeoutMs >= 0) return;
   if (Script.empty()) DosExit(124);
   ScriptKey key = Script.front();
   Script.pop_front();

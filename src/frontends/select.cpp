@@ -17,8 +17,13 @@ bool StartFrontEnd() {
       display = "terminal";
     else if (WindowDisplayReachable())
       display = "window";
-    else
+    else {
+      // Nobody would see the screen: say why the program ends at its first key wait.
       display = "headless";
+      if (std::getenv("GLYFDESK_KEYS") == nullptr)
+        std::fputs("glyfdesk: no terminal and no graphical display; running headless without keys "
+                   "(see GLYFDESK_DISPLAY and GLYFDESK_KEYS)\n", stderr);
+    }
   }
   if (display == "terminal") return StartTerminal();
   if (display == "window") return StartWindow();

@@ -75,10 +75,10 @@ void DrainSignalWake() {
     }
 }
 
-void ActOnSignals() {
+bool ActOnSignals() {
   if (EndSignal != 0) DosExit(static_cast<uint8_t>(128 + EndSignal));
-  if (InterruptPending != 0) {
-    InterruptPending = 0;
-    DeliverPcKey(BreakKey);
-  }
+  if (InterruptPending == 0) return false;
+  InterruptPending = 0;
+  DeliverPcKey(BreakKey);
+  return true;
 }

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -14,6 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "frontends/frontends_internal.h"
 #include "host/cp437.h"
@@ -92,6 +96,28 @@ void SetCursorVisibility(int visibility) {
   Term.CursorVisibility = visibility;
 }
 
+// The lines of a text broken at blanks to fit a width; a word wider than that is cut.
+std::vector<std::string> WrapWords(std::string_view text, int width) {
+  std::vector<std::string> lines(1);
+  const size_t room = static_cast<size_t>(std::max(width, 1));
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = std::min(text.find(' ', at), text.size());
+    std::string_view word = text.substr(at, end - at);
+    at = end + 1;
+    while (word.size() > room) {
+      if (!lines.back().empty()) lines.emplace_back();
+      lines.back() = word.substr(0, room);
+      lines.emplace_back();
+      word.remove_prefix(room);
+    }
+    if (!lines.back().empty() && lines.back().size() + 1 + word.size() > room) lines.emplace_back();
+    if (!lines.back().empty()) lines.back() += ' ';
+    lines.back() += word;
+  }
+  return lines;
+}
+
 // A terminal below 80x25 would cut the screen; say so and draw nothing else.
 void CheckSize() {
   Term.TooSmall = LINES < ScreenRows || COLS < ScreenColumns;
@@ -99,8 +125,12 @@ void CheckSize() {
   clear();
   if (Term.TooSmall) {
     attrset(A_NORMAL);
-    // One flow of text: a very narrow terminal wraps it instead of overwriting it.
-    mvprintw(0, 0, "GLYFDESK needs a terminal of 80x25 or larger\nThis one is %dx%d.", COLS, LINES);
+    const std::string size = "This one is " + std::to_string(COLS) + "x" + std::to_string(LINES) + ".";
+    int row = 0;
+    for (std::string_view paragraph :
+         {std::string_view("GLYFDESK needs a terminal of 80x25 or larger."), std::string_view(size),
+          std::string_view("Make it larger, or press Ctrl+C to leave.")})
+      for (const std::string& line : WrapWords(paragraph, COLS)) mvaddstr(row++, 0, line.c_str());
     SetCursorVisibility(0);
     refresh();
   }
@@ -158,10 +188,10 @@ void TerminalWaitInput(int timeoutMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
   bool stdinReadable = false;
   for (;;) {
-    ActOnSignals();
+    const bool interrupted = ActOnSignals();
     if (Cursed == 0) return;
     int reads = 0;
-    if (ReadAvailableKeys(reads) || timeoutMs == 0 || KbdBufferFull()) return;
+    if (ReadAvailableKeys(reads) || interrupted || timeoutMs == 0 || KbdBufferFull()) return;
     if (stdinReadable) {
       // Readable again and again with nothing to read: end of file.
       Term.EmptyReads = reads == 0 ? Term.EmptyReads + 1 : 0;
@@ -243,9 +273,16 @@ bool StartTerminal() {
   Term.Unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   Term.ForegroundCount = 8;
   Term.CursorVisibility = -1;
+  const char* term = std::getenv("TERM");
   if (newterm(nullptr, stdout, stdin) == nullptr) {
-    const char* term = std::getenv("TERM");
     std::fprintf(stderr, "glyfdesk: cannot use the terminal (TERM=%s)\n", term != nullptr ? term : "");
+    return false;
+  }
+  // A terminal that cannot place the cursor (TERM=dumb) cannot show the screen.
+  const char* cursorAddress = tigetstr(const_cast<char*>("cup"));
+  if (cursorAddress == nullptr || cursorAddress == reinterpret_cast<const char*>(-1)) {
+    endwin();
+    std::fprintf(stderr, "glyfdesk: the terminal cannot place the cursor (TERM=%s)\n", term != nullptr ? term : "");
     return false;
   }
   Cursed = 1;

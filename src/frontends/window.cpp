@@ -135,7 +135,7 @@ void WindowWaitInput(int timeoutMs) {
     SDL_Event event;
     // Keys that do not fit in the keyboard buffer wait in SDL's queue.
     while (!KbdBufferFull() && SDL_PollEvent(&event)) delivered |= HandleEvent(event);
-    ActOnSignals();
+    delivered |= ActOnSignals();
     if (delivered || timeoutMs == 0 || KbdBufferFull()) return;
     WindowPresent();
     int wait = NextBlinkChange();

@@ -32,11 +32,21 @@ std::vector<std::string> CommandWords(int argc, const char* const* argv) {
   return words;
 }
 
+// Whether a name reaches an existing host file or directory, as the MS-DOS layer
+// resolves it (any letter case, aliases), also with the ".FNT" a name without a dot gets.
+bool NameExists(const std::string& word) {
+  auto exists = [](const std::string& name) {
+    std::string host;
+    struct stat st;
+    return DosHostPath(DosNameFromHost(name), host) == DosOk && stat(host.c_str(), &st) == 0;
+  };
+  return exists(word) || (word.find('.') == std::string::npos && exists(word + ".FNT"));
+}
+
 bool IsOptionRun(const std::string& word) {
   if (word[0] != '-' && word[0] != '/' && word[0] != '\\') return false;
   // An absolute host path is a file name, not a run of option letters.
-  struct stat st;
-  return !(word[0] == '/' && stat(word.c_str(), &st) == 0);
+  return !(word[0] == '/' && word.size() > 1 && NameExists(word));
 }
 
 void RunOptionLetter(char typed, const std::string& workingName) {

@@ -112,13 +112,14 @@ check_end ctrlc 255
 
 # Hang-up and termination end the program at once and restore the terminal; so
 # do a crash and a quit signal, which then still end the process by their signal.
-for sig in HUP TERM SEGV QUIT; do
+# An interrupt from outside is the break request, acted on without waiting for a key.
+for sig in HUP TERM SEGV QUIT INT; do
   name="sig$sig"
   start_case "$name" 80 25
   if wait_for_main_screen "$name"; then
     kill "-$sig" "$(cat "$WORK/$name/pid.txt")"
   fi
-  check_end "$name" $((128 + $(kill -l "$sig")))
+  if [ "$sig" = INT ]; then check_end "$name" 255; else check_end "$name" $((128 + $(kill -l "$sig"))); fi
 done
 
 # Too small a terminal is named plainly; growing it brings the screen up.
@@ -137,7 +138,7 @@ check_end small 0
 # So narrow that the message wraps: it must still be whole (wrapped lines joined).
 start_case narrow 30 10
 if wait_for narrow "This one is 30x10."; then
-  tmux -L "$SOCKET" capture-pane -p -J -t narrow | tr -d '\n' |
+  tmux -L "$SOCKET" capture-pane -p -J -t narrow | tr '\n' ' ' | tr -s ' ' |
     grep -qF "GLYFDESK needs a terminal of 80x25 or larger" || fail "narrow: the message is cut"
   tmux -L "$SOCKET" send-keys -t narrow C-c
 else
@@ -145,6 +146,17 @@ else
   screen_text narrow
 fi
 check_end narrow 255
+
+# A terminal that cannot place the cursor is refused with a plain message.
+mkdir -p "$WORK/dumb"
+tmux -L "$SOCKET" -f /dev/null new-session -d -s dumb -x 80 -y 25 -c "$WORK/dumb" \
+  "env -u GLYFDESK_DISPLAY TERM=dumb LANG=C.UTF-8 \"$GLYFDESK_BIN\" 2> err.txt; echo \"rc=\$?\" > rc.tmp; mv rc.tmp rc.txt"
+if wait_for_file "$WORK/dumb/rc.txt"; then
+  grep -qx "rc=2" "$WORK/dumb/rc.txt" || fail "dumb: expected rc=2, got $(cat "$WORK/dumb/rc.txt")"
+  grep -qF "cannot place the cursor" "$WORK/dumb/err.txt" || fail "dumb: no message ($(cat "$WORK/dumb/err.txt"))"
+else
+  fail "dumb: glyfdesk did not end"
+fi
 
 if [ "$FAILURES" -gt 0 ]; then
   echo "$FAILURES failure(s)"

@@ -221,6 +221,15 @@ TEST(CommandLine, AnExistingHostPathIsAFileName) {
   std::string path = (dir.Path / "MYFONT.FNT").string();
   EXPECT_EQ(RunGlyfDesk({path.c_str(), "-l"}, ""), 0);
   EXPECT_EQ(Video.CharGen['Q' * MaxGlyphRows], 'Q');
+  // The host name in another letter case reaches the file as MS-DOS would.
+  std::string typed = (dir.Path / "myfont.FNT").string();
+  EXPECT_EQ(RunGlyfDesk({typed.c_str(), "-l"}, ""), 0);
+  EXPECT_EQ(Video.CharGen['Q' * MaxGlyphRows], 'Q');
+  // A path that reaches nothing stays a run of option letters, so the program ends
+  // after them instead of starting the shell.
+  std::string missing = (dir.Path / "nothing").string();
+  EXPECT_EQ(RunGlyfDesk({missing.c_str()}, "a b c d e f g h i j k l m n o p q r s t u v w x y z"), 0);
+  EXPECT_EQ(ExitFlag, 1);
 }
 
 TEST(CommandLine, HelpOptionShowsTheSyntaxWithShadow) {
