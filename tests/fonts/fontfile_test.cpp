@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -149,10 +150,24 @@ TEST_F(FontFileTest, FilesThatCannotBeOpenedGiveOne) {
 }
 
 TEST_F(FontFileTest, UnreadableFileGivesOne) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   Make("SECRET.FNT", 4096);
   fs::permissions(Temp.Path / "SECRET.FNT", fs::perms::none);
-  EXPECT_EQ(ReadFontFile("SECRET.FNT", false), 1);
+  if (geteuid() != 0) {
+    EXPECT_EQ(ReadFontFile("SECRET.FNT", false), 1);
+    return;
+  }
+  // Root reads every file: the read is tried by a child that has become nobody.
+  fs::permissions(Temp.Path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+    _exit(ReadFontFile("SECRET.FNT", false));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 TEST_F(FontFileTest, ReadOnlyFontLoads) {
