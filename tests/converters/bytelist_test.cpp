@@ -12,14 +12,6 @@ std::string Echoed(const std::string& source, const std::string& data) {
   return Echo("Converting the file ", source, data, false);
 }
 
-struct Case {
-  std::string Name;
-  std::vector<std::string> Args;
-  int Status;
-  std::string Tail;  // standard output after the banner
-  std::string Data;  // what OUT.DB holds afterwards; "-" when it must not exist
-};
-
 class ByteList : public ::testing::Test {
  protected:
   TempDir Dir;
@@ -42,7 +34,7 @@ TEST_F(ByteList, ConvertsAndRefuses) {
   std::filesystem::create_directory("SUB");
   const std::string syntax = "Syntax: [binary_file] [date_file]\r\n\r\n";
   const std::string done = "All done . . .\r\n";
-  const std::vector<Case> cases = {
+  RunListingCases(BYTELIST_BIN, Title, {
       {"no arguments", {}, 1, syntax, "-"},
       {"one argument", {"NINE.BIN"}, 1, syntax, "-"},
       {"missing source", {"MISSING.BIN", "OUT.DB"}, 2, "Error: Cannot open Binary File !\r\n\r\n", "-"},
@@ -57,17 +49,7 @@ TEST_F(ByteList, ConvertsAndRefuses) {
        ReferenceListing(counting, 8, false)},
       {"empty source", {"EMPTY.BIN", "OUT.DB"}, 0, Echoed("EMPTY.BIN", "OUT.DB") + done, "\tDB\t"},
       {"several buffers", {"BIG.BIN", "OUT.DB"}, 0, Echoed("BIG.BIN", "OUT.DB") + done, ReferenceListing(big, 8, false)},
-  };
-  for (const Case& c : cases) {
-    std::filesystem::remove("OUT.DB");
-    ProgramResult r = RunProgram(BYTELIST_BIN, c.Args);
-    EXPECT_EQ(r.Status, c.Status) << c.Name;
-    EXPECT_EQ(r.Output, Banner(Title) + c.Tail) << c.Name;
-    if (c.Data == "-")
-      EXPECT_FALSE(std::filesystem::exists("OUT.DB")) << c.Name;
-    else
-      EXPECT_EQ(ReadHostFile("OUT.DB"), c.Data) << c.Name;
-  }
+  });
   ASSERT_EQ(RunProgram(BYTELIST_BIN, {"F4096.BIN", "OUT.DB"}).Status, 0);
   EXPECT_EQ(ReadHostFile("OUT.DB").size(), 18948u);
 }

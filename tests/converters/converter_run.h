@@ -2,6 +2,7 @@
 // Runs a converter binary in the current directory and collects what it leaves:
 // standard output, exit status, files. Also the expected texts that every converter
 // shares, and an independent model of the DB data file.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -107,4 +108,26 @@ inline std::string PatternBytes(size_t count, unsigned seed) {
     c = static_cast<char>(x >> 23);
   }
   return bytes;
+}
+
+// One run of a converter that writes OUT.DB, and what it must leave behind.
+struct ListingCase {
+  std::string Name;
+  std::vector<std::string> Args;
+  int Status;
+  std::string Tail;  // standard output after the banner
+  std::string Data;  // what OUT.DB holds afterwards; "-" when it must not exist
+};
+
+inline void RunListingCases(const char* binary, const std::string& title, const std::vector<ListingCase>& cases) {
+  for (const ListingCase& c : cases) {
+    std::filesystem::remove("OUT.DB");
+    ProgramResult r = RunProgram(binary, c.Args);
+    EXPECT_EQ(r.Status, c.Status) << c.Name;
+    EXPECT_EQ(r.Output, Banner(title) + c.Tail) << c.Name;
+    if (c.Data == "-")
+      EXPECT_FALSE(std::filesystem::exists("OUT.DB")) << c.Name;
+    else
+      EXPECT_EQ(ReadHostFile("OUT.DB"), c.Data) << c.Name;
+  }
 }

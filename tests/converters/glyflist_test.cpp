@@ -17,26 +17,7 @@ std::string Done(const std::string& source, const std::string& data) {
   return Working(source, data) + " All done ...\r\n";
 }
 
-struct Case {
-  std::string Name;
-  std::vector<std::string> Args;
-  int Status;
-  std::string Tail;  // standard output after the banner
-  std::string Data;  // what OUT.DB holds afterwards; "-" when it must not exist
-};
-
-void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    std::filesystem::remove("OUT.DB");
-    ProgramResult r = RunProgram(GLYFLIST_BIN, c.Args);
-    EXPECT_EQ(r.Status, c.Status) << c.Name;
-    EXPECT_EQ(r.Output, Banner(Title) + c.Tail) << c.Name;
-    if (c.Data == "-")
-      EXPECT_FALSE(std::filesystem::exists("OUT.DB")) << c.Name;
-    else
-      EXPECT_EQ(ReadHostFile("OUT.DB"), c.Data) << c.Name;
-  }
-}
+void RunCases(const std::vector<ListingCase>& cases) { RunListingCases(GLYFLIST_BIN, Title, cases); }
 
 class GlyfList : public ::testing::Test {
  protected:
