@@ -11,9 +11,13 @@
 
 std::vector<uint8_t> FontBuffer;
 
-int FontHeaderSize(std::string_view name) {
+std::string_view BaseName(std::string_view name) {
   size_t cut = name.find_last_of("\\:");
-  std::string_view ext = NameExtension(cut == std::string_view::npos ? name : name.substr(cut + 1));
+  return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+int FontHeaderSize(std::string_view name) {
+  std::string_view ext = NameExtension(BaseName(name));
   if (ext == ".FNT") return 0;
   if (ext == ".FON") return FonHeaderSize;
   return -1;

@@ -17,11 +17,6 @@
 
 namespace {
 
-std::string_view BaseName(std::string_view name) {
-  size_t cut = name.find_last_of("\\:");
-  return cut == std::string_view::npos ? name : name.substr(cut + 1);
-}
-
 // The save-as box, drawn like the copy dialog. Returns the typed name in MS-DOS
 // form (upper case, "\" separators, no surrounding blanks); empty when cancelled.
 std::string AskFileName() {
