@@ -6,10 +6,10 @@
  * glyphs), so every change is seen. Then glyfdesk runs several times in /work:
  *   1. the built-in font on the console at start, the code page 437 map, the screen's
  *      glyph codes; a 16-row and an 8-row font loaded from the list (glyph-0 mark
- *      included); F10 gives back the checker's font and map;
- *   2. SIGTERM, then 3. SIGSEGV (the crash path): font and map given back;
- *   4. GLYFDESK_CONSOLE=off: the console is left alone;
- *   5. as nobody without tty1 as its controlling terminal, so that the console
+ *      included); F2; F10 gives back the checker's font and map;
+ *   2. to 5. SIGTERM, SIGHUP, Ctrl+C, SIGSEGV (the crash path): font and map given back;
+ *   6. GLYFDESK_CONSOLE=off: the console is left alone;
+ *   7. as nobody without tty1 as its controlling terminal, so that the console
  *      refuses: one message on standard error, the console untouched, a normal end.
  * Prints PASS/FAIL lines and "CONSOLECHECK RESULT: PASS|FAIL" on the serial line,
  * then powers the VM off. */
@@ -212,7 +212,7 @@ static int finish(pid_t p, const char *what, int want)
             break;
         }
     if (code < 0) { kill(p, SIGKILL); waitpid(p, &status, 0); }
-    /* glyfdesk led its own session on tty1 (run 5 aside): its end hung up our file of tty1. */
+    /* glyfdesk led its own session on tty1 (run 7 aside): its end hung up our file of tty1. */
     close(tty);
     tty = open("/dev/tty1", O_RDWR | O_NOCTTY);
     FILE *f = fopen("/stderr.txt", "r");
@@ -322,41 +322,48 @@ int main(void)
     expect_font(&loaded16, "run 1: the 16-row font loaded from the list, glyph 0 marked");
     keys("\033[B\r"); /* Down to F8.FNT, Enter */
     expect_font(&loaded8, "run 1: the 8-row font loaded from the list, in 16-row cells, glyph 0 marked");
+    keys("\033[[B"); /* F2: the built-in font again */
+    expect_font(&builtin, "run 1: F2 brings the built-in font back");
     keys("\033[21~"); /* F10 */
     finish(p, "run 1: F10 ends glyfdesk", 0);
     expect_font(&own, "run 1: after F10 the console has its own font");
     expect_own_map("run 1: after F10 the console has its own Unicode map");
 
-    static const struct { int sig; const char *name; } ends[] = { { SIGTERM, "SIGTERM" }, { SIGSEGV, "SIGSEGV" } };
+    /* The other ways out: signals, the break key, a crash. */
+    static const struct { int sig; const char *keys, *name; int status; } ends[] = {
+        { SIGTERM, NULL, "SIGTERM", 128 + SIGTERM }, { SIGHUP, NULL, "SIGHUP", 128 + SIGHUP },
+        { 0, "\003", "Ctrl+C", 255 }, { SIGSEGV, NULL, "SIGSEGV", 128 + SIGSEGV },
+    };
     for (unsigned i = 0; i < sizeof ends / sizeof *ends; i++) {
         char what[96];
+        unsigned run = i + 2;
         p = start("GLYFDESK_CONSOLE=", 0); /* empty: the default */
-        snprintf(what, sizeof what, "run %u: the built-in font on the console", i + 2);
+        snprintf(what, sizeof what, "run %u: the built-in font on the console", run);
         expect_font(&builtin, what);
-        kill(p, ends[i].sig);
-        snprintf(what, sizeof what, "run %u: %s ends glyfdesk", i + 2, ends[i].name);
-        finish(p, what, 128 + ends[i].sig);
-        snprintf(what, sizeof what, "run %u: after %s the console has its own font", i + 2, ends[i].name);
+        if (ends[i].keys) keys(ends[i].keys); else kill(p, ends[i].sig);
+        snprintf(what, sizeof what, "run %u: %s ends glyfdesk", run, ends[i].name);
+        finish(p, what, ends[i].status);
+        snprintf(what, sizeof what, "run %u: after %s the console has its own font", run, ends[i].name);
         expect_font(&own, what);
-        snprintf(what, sizeof what, "run %u: after %s the console has its own Unicode map", i + 2, ends[i].name);
+        snprintf(what, sizeof what, "run %u: after %s the console has its own Unicode map", run, ends[i].name);
         expect_own_map(what);
     }
 
     p = start("GLYFDESK_CONSOLE=off", 0);
-    result(screen_up(), "run 4: GLYFDESK_CONSOLE=off: the main screen is up", "");
-    expect_font(&own, "run 4: GLYFDESK_CONSOLE=off leaves the console's font alone");
-    expect_own_map("run 4: GLYFDESK_CONSOLE=off leaves the console's Unicode map alone");
+    result(screen_up(), "run 6: GLYFDESK_CONSOLE=off: the main screen is up", "");
+    expect_font(&own, "run 6: GLYFDESK_CONSOLE=off leaves the console's font alone");
+    expect_own_map("run 6: GLYFDESK_CONSOLE=off leaves the console's Unicode map alone");
     keys("\033[21~");
-    finish(p, "run 4: F10 ends glyfdesk", 0);
+    finish(p, "run 6: F10 ends glyfdesk", 0);
 
     /* Changing the console's font and map needs tty1 as controlling terminal. */
     p = start("GLYFDESK_CONSOLE=auto", 1);
-    result(screen_up(), "run 5: without the right to change the console: the main screen is up", "");
+    result(screen_up(), "run 7: without the right to change the console: the main screen is up", "");
     keys("\033[21~");
-    finish(p, "run 5: a refused console call does not stop glyfdesk", 0);
-    expect_one_refusal("run 5: the refusal is reported once on standard error");
-    expect_font(&own, "run 5: the console keeps its own font");
-    expect_own_map("run 5: the console keeps its own Unicode map");
+    finish(p, "run 7: a refused console call does not stop glyfdesk", 0);
+    expect_one_refusal("run 7: the refusal is reported once on standard error");
+    expect_font(&own, "run 7: the console keeps its own font");
+    expect_own_map("run 7: the console keeps its own Unicode map");
 
 out:
     printf("CONSOLECHECK RESULT: %s\n", failures ? "FAIL" : "PASS");
