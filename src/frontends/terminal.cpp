@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "frontends/frontends_internal.h"
+#include "frontends/linuxconsole.h"
 #include "host/cp437.h"
 #include "host/dos.h"
 #include "host/pc.h"
@@ -45,7 +46,9 @@ volatile sig_atomic_t Cursed = 0;
 void RestoreTerminal() {
   if (Cursed == 0) return;
   Cursed = 0;
+  ConsoleFontRestore();
   endwin();
+  ConsoleFontReportFailure();
 }
 
 // PC colour numbers run blue-green-red, curses numbers red-green-blue.
@@ -138,6 +141,7 @@ void CheckSize() {
 
 void TerminalPresent() {
   ActOnSignals();
+  ConsoleFontMirror();
   if (Cursed == 0 || Term.TooSmall) return;
   if (Term.ShownValid && Video.ScreenSerial == Term.ShownSerial) return;
   for (int row = 0; row < ScreenRows; ++row)
@@ -273,6 +277,7 @@ bool StartTerminal() {
   Term.Unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   Term.ForegroundCount = 8;
   Term.CursorVisibility = -1;
+  if (!ConsoleFontStart(STDOUT_FILENO)) return false;
   const char* term = std::getenv("TERM");
   if (newterm(nullptr, stdout, stdin) == nullptr) {
     std::fprintf(stderr, "glyfdesk: cannot use the terminal (TERM=%s)\n", term != nullptr ? term : "");

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# glyfdesk on a real Linux virtual console, in a throw-away VM: QEMU (software
+# emulation) boots Debian's kernel with an initramfs whose /init (tests/vt/consolecheck.c)
+# runs glyfdesk on tty1 several times and reads the console's font and Unicode map
+# back with the console's own ioctls. One boot; about a minute under software emulation.
+# Exit 0 pass, 1 fail, 77 skip (no VM can start here).
+set -uo pipefail
+: "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+vt="$root/tests/vt"
+skip() { echo "SKIP: $*"; exit 77; }
+
+# What the VM needs: the packages through the project's setup, Debian's kernel once
+# per build directory.
+if ! command -v qemu-system-x86_64 >/dev/null || ! command -v cpio >/dev/null; then
+  bash "$root/scripts/setup.sh" >/dev/null 2>&1
+fi
+command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is not installed (Debian package qemu-system-x86)"
+command -v cpio >/dev/null || skip "cpio is not installed"
+kernel=${VT_KERNEL:-$(dirname "$GLYFDESK_BIN")/vt-kernel/vmlinuz}
+if [ ! -r "$kernel" ]; then
+  bash "$vt/get-kernel.sh" "$(dirname "$kernel")" >/dev/null || skip "cannot fetch Debian's kernel package (linux-image-amd64)"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+gcc -static -O2 -o "$work/init" "$vt/consolecheck.c" || skip "cannot link a static C program (libc6-dev)"
+bash "$vt/mkinitrd.sh" "$work/initrd.cpio" "$work/init" "$GLYFDESK_BIN" "$root/src/fonts/data/builtin-8x16.bin" || exit 1
+
+# TCG on purpose: /dev/kvm may exist yet hang (nested virtualisation). -vga std: the
+# console needs a VGA to take fonts. The checker powers the VM off when done.
+timeout 280 qemu-system-x86_64 -accel tcg -m 256 -vga std -nographic -no-reboot \
+  -kernel "$kernel" -initrd "$work/initrd.cpio" -append 'console=ttyS0 panic=-1 quiet' \
+  </dev/null 2>"$work/qemu.err" | tr -d '\r' >"$work/serial.log"
+if ! grep -q "CONSOLECHECK start" "$work/serial.log"; then
+  cat "$work/qemu.err"
+  tail -20 "$work/serial.log"
+  skip "the VM did not start"
+fi
+sed -n '/CONSOLECHECK start/,$p' "$work/serial.log"
+grep -q "CONSOLECHECK RESULT: PASS" "$work/serial.log"
