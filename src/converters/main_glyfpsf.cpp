@@ -186,8 +186,8 @@ PsfFont ReadPsfSource(bool& byTable) {
     Run.SourceBytes.swap(bytes);
   }
   PsfFont font;
-  static constexpr uint8_t ExitOfStatus[] = {0, ExitNotPsf, ExitNotEightWide, ExitBadHeight, ExitTooFewGlyphs,
-                                             ExitDamagedTable};
+  static constexpr uint8_t ExitOfStatus[] = {
+      0, ExitNotPsf, ExitNotEightWide, ExitBadHeight, ExitTooFewGlyphs, ExitDamagedTable};
   PsfStatus status = ReadPsf(Run.SourceBytes, !Run.KeepOrder, font);
   if (status != PsfOk) ExitWithMessage(ExitOfStatus[status]);
   Run.Height = font.Height;
@@ -195,8 +195,9 @@ PsfFont ReadPsfSource(bool& byTable) {
   Run.Report = "Source            : PSF version " + std::to_string(font.Version) + ", " +
                std::to_string(font.GlyphCount) + " glyphs of 8x" + std::to_string(font.Height) +
                "\r\nGlyph order       : " +
-               (byTable ? "code page 437, by the Unicode table"
-                        : Run.KeepOrder ? "the PSF's own (/O)" : "the PSF's own (no Unicode table)") +
+               (byTable         ? "code page 437, by the Unicode table"
+                : Run.KeepOrder ? "the PSF's own (/O)"
+                                : "the PSF's own (no Unicode table)") +
                "\r\n";
   return font;
 }

@@ -84,8 +84,7 @@ PlainPsf PsfLayout(const std::string& psf) {
 
 // A font file in code page 437 order worked out from a PSF file and its psfxtable
 // listing: each code the first glyph that lists its character, or a blank.
-std::string ExpectedCp437(const std::string& psf, const std::map<int, std::vector<char32_t>>& table,
-                          int& missing) {
+std::string ExpectedCp437(const std::string& psf, const std::map<int, std::vector<char32_t>>& table, int& missing) {
   PlainPsf layout = PsfLayout(psf);
   std::vector<char32_t> ref = ReferenceCp437();
   std::string font;
@@ -119,8 +118,8 @@ std::string FixtureGlyph(uint32_t g, uint32_t rows) {
 }
 
 // A PSF 2 fixture: count fixture glyphs, then the table.
-std::string Psf2(uint32_t count, uint32_t height, const std::string& table, uint32_t width = 8,
-                 uint32_t version = 0, uint32_t glyphSize = 0) {
+std::string Psf2(uint32_t count, uint32_t height, const std::string& table, uint32_t width = 8, uint32_t version = 0,
+                 uint32_t glyphSize = 0) {
   if (glyphSize == 0) glyphSize = height;
   std::string psf = Word(0x864AB572) + Word(version) + Word(32) + Word(table.empty() ? 0 : 1) + Word(count) +
                     Word(glyphSize) + Word(height) + Word(width);
@@ -190,18 +189,18 @@ TEST_F(GlyfPsf, RoundTripEveryHeight) {
       EXPECT_EQ(r.Output, ToPsfOutput("FONT.FNT", c.Psf, height, c.Version)) << height << " " << c.Psf;
       std::string psf = c.Packed ? Gunzip(c.Psf) : ReadHostFile(c.Psf);
       std::string header = c.Version == 1 ? std::string("\x36\x04\x02", 3) + static_cast<char>(height)
-                                          : Word(0x864AB572) + Word(0) + Word(32) + Word(1) + Word(256) +
-                                                Word(height) + Word(height) + Word(8);
+                                          : Word(0x864AB572) + Word(0) + Word(32) + Word(1) + Word(256) + Word(height) +
+                                                Word(height) + Word(8);
       EXPECT_EQ(psf.substr(0, header.size()), header) << height << " " << c.Psf;
       EXPECT_TRUE(psf.substr(header.size(), font.size()) == font) << height << " " << c.Psf;
 
       std::filesystem::remove("BACK.FNT");
       r = RunProgram(GLYFPSF_BIN, {c.Psf, "BACK.FNT"});
       EXPECT_EQ(r.Status, 0) << height << " " << c.Psf;
-      EXPECT_EQ(r.Output, ToFontOutput(c.Psf, "BACK.FNT",
-                                       "PSF version " + std::to_string(c.Version) + ", 256 glyphs of 8x" +
-                                           std::to_string(height),
-                                       "code page 437, by the Unicode table", Blank(0)))
+      EXPECT_EQ(r.Output,
+                ToFontOutput(c.Psf, "BACK.FNT",
+                             "PSF version " + std::to_string(c.Version) + ", 256 glyphs of 8x" + std::to_string(height),
+                             "code page 437, by the Unicode table", Blank(0)))
           << height << " " << c.Psf;
       EXPECT_TRUE(ReadHostFile("BACK.FNT") == font) << height << " " << c.Psf;
     }
@@ -255,8 +254,9 @@ TEST_F(GlyfPsf, ConsoleFontsLandInCp437Order) {
 
     ProgramResult r = RunProgram(GLYFPSF_BIN, {path, "CONSOLE.FNT"});
     EXPECT_EQ(r.Status, 0) << name;
-    EXPECT_EQ(r.Output, ToFontOutput(path, "CONSOLE.FNT", "PSF version 1, " + std::to_string(glyphCount) + " glyphs of 8x16",
-                                     "code page 437, by the Unicode table", Blank(missing)))
+    EXPECT_EQ(r.Output,
+              ToFontOutput(path, "CONSOLE.FNT", "PSF version 1, " + std::to_string(glyphCount) + " glyphs of 8x16",
+                           "code page 437, by the Unicode table", Blank(missing)))
         << name;
     const std::string font = ReadHostFile("CONSOLE.FNT");
     EXPECT_TRUE(font == expected) << name;
@@ -278,7 +278,8 @@ TEST_F(GlyfPsf, Psf2FromPsfxtableWithSequences) {
   WriteHostFile("LAT15.PSF", plain);
   ProgramResult r = RunProgram(GLYFPSF_BIN, {"LAT15.PSF", "OWN.FNT", "/o"});
   EXPECT_EQ(r.Status, 0);
-  EXPECT_EQ(r.Output, ToFontOutput("LAT15.PSF", "OWN.FNT", "PSF version 1, 256 glyphs of 8x16", "the PSF's own (/O)", ""));
+  EXPECT_EQ(r.Output,
+            ToFontOutput("LAT15.PSF", "OWN.FNT", "PSF version 1, 256 glyphs of 8x16", "the PSF's own (/O)", ""));
   EXPECT_TRUE(ReadHostFile("OWN.FNT") == plain.substr(4, 4096));
   ASSERT_EQ(RunProgram(GLYFPSF_BIN, {"OWN.FNT", "OWN.PSF"}).Status, 0);
 
@@ -329,7 +330,11 @@ TEST_F(GlyfPsf, TableOrOwnOrder) {
     std::string Font;
   };
   const Case cases[] = {
-      {Psf2(512, 8, mapped), {}, "PSF version 2, 512 glyphs of 8x8", "code page 437, by the Unicode table", Blank(1),
+      {Psf2(512, 8, mapped),
+       {},
+       "PSF version 2, 512 glyphs of 8x8",
+       "code page 437, by the Unicode table",
+       Blank(1),
        byTable},
       {Psf2(512, 8, mapped), {"/O"}, "PSF version 2, 512 glyphs of 8x8", "the PSF's own (/O)", "", ownOrder},
       {Psf2(300, 8, ""), {}, "PSF version 2, 300 glyphs of 8x8", "the PSF's own (no Unicode table)", "", ownOrder},
