@@ -124,13 +124,16 @@ bool OpenSource(std::string_view name, DosHandle& handle) {
   return DosOpen(name, DosReadOnlyAccess, handle) == DosOk;
 }
 
-bool CreateDestination(std::string_view name, DosHandle source, DosHandle& handle) {
-  Frame.PendingError = 0;
+bool IsSourceFile(std::string_view name, DosHandle source) {
   dev_t sourceDevice, device;
   ino_t sourceInode, inode;
-  if (DosHandleIdentity(source, sourceDevice, sourceInode) == DosOk && DosNameIdentity(name, device, inode) == DosOk &&
-      device == sourceDevice && inode == sourceInode)
-    return false;
+  return DosHandleIdentity(source, sourceDevice, sourceInode) == DosOk && DosNameIdentity(name, device, inode) == DosOk &&
+         device == sourceDevice && inode == sourceInode;
+}
+
+bool CreateDestination(std::string_view name, DosHandle source, DosHandle& handle) {
+  Frame.PendingError = 0;
+  if (IsSourceFile(name, source)) return false;
   return DosCreate(name, 0, handle) == DosOk;
 }
 

@@ -16,7 +16,7 @@ struct ConverterTexts {
   std::string_view EchoLead;     // "Converting the file " or "Converting file from "
   bool EchoEmptyLine;            // an empty line after the destination path
   bool ErrorPrefix;              // "Error: " in front of the messages of codes above 1
-  std::array<std::string_view, 6> Messages;
+  std::array<std::string_view, 11> Messages;  // by exit code; GLYFPSF has codes up to 10
 };
 
 // Where a check stands in the program, as the run-time error report shows it.
@@ -57,6 +57,8 @@ bool OpenSource(std::string_view name, DosHandle& handle);
 // Refuses a name that reaches the open source (however it is spelt) before anything
 // is truncated, so a conversion can never eat its own source.
 bool CreateDestination(std::string_view name, DosHandle source, DosHandle& handle);
+// Whether the name reaches the open source, however it is spelt.
+bool IsSourceFile(std::string_view name, DosHandle source);
 
 // What a read of the source brought: fewer bytes than asked come with the error the
 // next byte read meets (100 past the end of the file). The caller sets the error only

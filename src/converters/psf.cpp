@@ -1,0 +1,165 @@
+#include "converters/psf.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "host/cp437.h"
+
+namespace {
+
+constexpr uint8_t Psf1Magic0 = 0x36, Psf1Magic1 = 0x04;
+constexpr uint8_t Psf1Mode512 = 0x01, Psf1ModeHasTable = 0x02, Psf1ModeHasSequences = 0x04;
+constexpr uint16_t Psf1EntryEnd = 0xFFFF, Psf1SequenceStart = 0xFFFE;
+constexpr uint32_t Psf2Magic = 0x864AB572;
+constexpr uint32_t Psf2HeaderSize = 32;
+constexpr uint32_t Psf2HasTable = 0x01;
+constexpr uint8_t Psf2EntryEnd = 0xFF, Psf2SequenceStart = 0xFE;
+
+// Code 0 is NUL. The display table draws it as a blank, but in a font's table it must
+// stay apart from the blank (20h), or glyph 0 would not come back from a round trip.
+char32_t CharacterOfCode(int code) { return code == 0 ? U'\0' : Cp437Unicode[code]; }
+int CodeOfCharacter(char32_t ch) { return ch == 0 ? 0 : Cp437FromUnicode(ch); }
+
+uint32_t Word32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+void PutWord32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> 8 * i));
+}
+
+void NoteCharacter(PsfFont& f, uint32_t glyph, char32_t ch) {
+  int code = CodeOfCharacter(ch);
+  if (code >= 0 && f.GlyphOfCode[code] == NoGlyph) f.GlyphOfCode[code] = glyph;
+}
+
+// Every glyph has an entry; a table that ends before the last one is damaged.
+bool ReadPsf1Table(const std::vector<uint8_t>& b, size_t at, PsfFont& f) {
+  for (uint32_t g = 0; g < f.GlyphCount; ++g) {
+    bool sequence = false;
+    for (;;) {
+      if (b.size() - at < 2) return false;
+      uint16_t v = static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+      at += 2;
+      if (v == Psf1EntryEnd) break;
+      if (v == Psf1SequenceStart)
+        sequence = true;
+      else if (!sequence)
+        NoteCharacter(f, g, v);
+    }
+  }
+  return true;
+}
+
+bool ReadPsf2Table(const std::vector<uint8_t>& b, size_t at, PsfFont& f) {
+  std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
+  std::string again;
+  for (uint32_t g = 0; g < f.GlyphCount; ++g) {
+    bool sequence = false;
+    for (;;) {
+      if (at >= b.size()) return false;
+      if (b[at] == Psf2EntryEnd) {
+        ++at;
+        break;
+      }
+      if (b[at] == Psf2SequenceStart) {
+        ++at;
+        sequence = true;
+        continue;
+      }
+      // Well-formed UTF-8 only: what encodes back to the same bytes (no stray,
+      // missing or overlong bytes) and is a character (no surrogate, nothing past 10FFFFh).
+      size_t start = at;
+      char32_t ch = NextUtf8(text, at);
+      again.clear();
+      AppendUtf8(again, ch);
+      if (text.substr(start, at - start) != again || (ch >= 0xD800 && ch <= 0xDFFF) || ch > 0x10FFFF) return false;
+      if (!sequence) NoteCharacter(f, g, ch);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+PsfStatus ReadPsf(const std::vector<uint8_t>& b, bool readTable, PsfFont& f) {
+  f = PsfFont{};
+  f.GlyphOfCode.fill(NoGlyph);
+  size_t glyphsAt = 0;
+  uint32_t glyphSize = 0;
+  bool table = false;
+  if (b.size() >= 4 && b[0] == Psf1Magic0 && b[1] == Psf1Magic1) {
+    uint8_t mode = b[2];
+    if (mode > (Psf1Mode512 | Psf1ModeHasTable | Psf1ModeHasSequences)) return PsfNotPsf;
+    f.Version = 1;
+    f.GlyphCount = mode & Psf1Mode512 ? 512 : 256;
+    f.Height = glyphSize = b[3];
+    table = (mode & (Psf1ModeHasTable | Psf1ModeHasSequences)) != 0;
+    glyphsAt = 4;
+  } else if (b.size() >= Psf2HeaderSize && Word32(b, 0) == Psf2Magic) {
+    if (Word32(b, 4) != 0 || Word32(b, 8) < Psf2HeaderSize) return PsfNotPsf;
+    f.Version = 2;
+    glyphsAt = Word32(b, 8);
+    table = (Word32(b, 12) & Psf2HasTable) != 0;
+    f.GlyphCount = Word32(b, 16);
+    glyphSize = Word32(b, 20);
+    f.Height = Word32(b, 24);
+    if (Word32(b, 28) != 8) return PsfNotEightWide;
+  } else {
+    return PsfNotPsf;
+  }
+  if (f.Height < PsfMinHeight || f.Height > PsfMaxHeight) return PsfBadHeight;
+  if (glyphSize != f.Height) return PsfNotPsf;
+  if (f.GlyphCount < 256) return PsfTooFewGlyphs;
+  uint64_t glyphBytes = uint64_t{f.GlyphCount} * f.Height;
+  if (glyphsAt > b.size() || glyphBytes > b.size() - glyphsAt) return PsfNotPsf;
+  f.Glyphs.assign(b.begin() + static_cast<std::ptrdiff_t>(glyphsAt),
+                  b.begin() + static_cast<std::ptrdiff_t>(glyphsAt + glyphBytes));
+  if (!table || !readTable) return PsfOk;
+  f.HasTable = true;
+  size_t tableAt = glyphsAt + glyphBytes;
+  bool whole = f.Version == 1 ? ReadPsf1Table(b, tableAt, f) : ReadPsf2Table(b, tableAt, f);
+  return whole ? PsfOk : PsfDamagedTable;
+}
+
+uint32_t ArrangeCp437(const PsfFont& f, bool keepOrder, std::vector<uint8_t>& table) {
+  table.assign(256 * size_t{f.Height}, 0);
+  uint32_t missing = 0;
+  for (uint32_t code = 0; code < 256; ++code) {
+    uint32_t glyph = f.HasTable && !keepOrder ? f.GlyphOfCode[code] : code;
+    if (glyph == NoGlyph) {
+      ++missing;
+      continue;
+    }
+    std::memcpy(table.data() + code * f.Height, f.Glyphs.data() + size_t{glyph} * f.Height, f.Height);
+  }
+  return missing;
+}
+
+std::vector<uint8_t> WritePsf(const uint8_t* glyphs, uint32_t height, uint8_t version) {
+  std::vector<uint8_t> b;
+  if (version == 1) {
+    b = {Psf1Magic0, Psf1Magic1, Psf1ModeHasTable, static_cast<uint8_t>(height)};
+  } else {
+    for (uint32_t word : {Psf2Magic, 0u, Psf2HeaderSize, Psf2HasTable, 256u, height, height, 8u}) PutWord32(b, word);
+  }
+  b.insert(b.end(), glyphs, glyphs + 256 * size_t{height});
+  std::string utf8;
+  for (int code = 0; code < 256; ++code) {
+    char32_t ch = CharacterOfCode(code);
+    if (version == 1) {
+      b.push_back(static_cast<uint8_t>(ch));
+      b.push_back(static_cast<uint8_t>(ch >> 8));
+      b.push_back(Psf1EntryEnd & 0xFF);
+      b.push_back(Psf1EntryEnd >> 8);
+    } else {
+      utf8.clear();
+      AppendUtf8(utf8, ch);
+      b.insert(b.end(), utf8.begin(), utf8.end());
+      b.push_back(Psf2EntryEnd);
+    }
+  }
+  return b;
+}
