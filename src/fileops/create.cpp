@@ -1,7 +1,5 @@
 // The create dialog: a font loader program, a new font, or the loader as Turbo
 // Pascal source.
-#include <cctype>
-
 #include "fileops/fileops.h"
 #include "fileops/loader.h"
 #include "fileops/printout.h"
@@ -37,25 +35,20 @@ void PutMarker(uint8_t choice, uint8_t colour, uint8_t ch) {
   SetTextColor(0);
 }
 
-// A name typed in the entry box, with the typed text highlighted; empty for an
-// empty line.
+// A name typed in the entry box, with the typed text highlighted, in MS-DOS form
+// (upper case, "\" separators, no surrounding blanks); empty for an empty line.
 std::string AskName(std::string_view prompt) {
   DrawEntryBox(53, prompt);
-  std::string typed = ReadLine(12);
+  std::string typed = DosNameFromHost(ReadLine(12));
   CloseEntryBox();
   // The highlight ends with the entry, so that later texts show as written.
   ResetHighlight();
   size_t first = typed.find_first_not_of(' ');
   if (first == std::string::npos) return {};
-  return typed.substr(first, typed.find_last_not_of(' ') - first + 1);
-}
-
-bool HasExtension(std::string_view name, std::string_view extension) {
-  std::string_view ext = NameExtension(BaseName(DosNameFromHost(name)));
-  if (ext.size() != extension.size()) return false;
-  for (size_t i = 0; i < ext.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(ext[i])) != extension[i]) return false;
-  return true;
+  typed = typed.substr(first, typed.find_last_not_of(' ') - first + 1);
+  for (char& c : typed)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return typed;
 }
 
 // Reads a font for the loader; the message of a refusal has been shown when it
@@ -65,10 +58,12 @@ bool ReadLoaderFont(const std::string& name, std::vector<uint8_t>& font, uint8_t
   const uint16_t index = CurrentIndex;
   const uint8_t matrix = MatrixHeight;
   CurrentIndex = EntryCount;
-  const uint8_t read = ReadFontFile(DosNameFromHost(name), true);
+  const uint8_t read = ReadFontFile(name, true);
   CurrentIndex = index;
   height = MatrixHeight;
   MatrixHeight = matrix;
+  // The reader says nothing about a name that is not a font file's.
+  if (read == 5) ShowMessage("The font must be a .FNT or .FON file!");
   if (read != 0) return false;
   font = std::move(FontBuffer);
   FontBuffer = {};
@@ -85,7 +80,7 @@ bool CreateLoader() {
   if (!ReadLoaderFont(fontName, font, height)) return false;
   std::string program = AskName("Program name (.COM): ~");
   if (program.empty()) return false;
-  if (!HasExtension(program, ".COM")) {
+  if (NameExtension(BaseName(program)) != ".COM") {
     ShowMessage("The program name must end in .COM!");
     return false;
   }

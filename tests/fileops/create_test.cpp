@@ -98,9 +98,10 @@ TEST_F(CreateTest, LoaderProgramHoldsCodeAndFont) {
     const char* Font;
     std::string Bytes;
     uint8_t Height;
+    const char* Typed;  // names are typed in any case
   } cases[] = {
-      {"VGA.FNT", Table16(), 16},
-      {"EGA.FON", std::string(20, 'h') + Table14(), 14},
+      {"VGA.FNT", Table16(), 16, "vga.fnt"},
+      {"EGA.FON", std::string(20, 'h') + Table14(), 14, "EGA.FON"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Font);
@@ -108,7 +109,7 @@ TEST_F(CreateTest, LoaderProgramHoldsCodeAndFont) {
     Dir.Write(c.Font, c.Bytes + "tail");
     fs::remove(Dir.Path / "LOAD.COM");
     // Enter creates and closes the dialog.
-    ASSERT_EQ(Create(std::string("Up Enter ") + c.Font + " Enter LOAD.COM Enter"), -1);
+    ASSERT_EQ(Create(std::string("Up Enter ") + c.Typed + " Enter load.com Enter"), -1);
     EXPECT_EQ(LastKey, 13);
     const std::string program = Dir.Read("LOAD.COM");
     const std::string table = c.Bytes.substr(c.Bytes.size() - 256u * c.Height);
@@ -136,7 +137,7 @@ TEST_F(CreateTest, LoaderRefusalsGoBackToTheDialog) {
       {"Up Enter SMALL.FNT Enter", 11, "The font must be 8x14 or 8x16!"},
       {"Up Enter NONE.FNT Enter", 11, "Error opening file NONE.FNT."},
       {"Up Enter ODD.FNT Enter", 11, "Incorect size of file ODD.FNT!"},
-      {"Up Enter VGA.TXT Enter", 0, ""},
+      {"Up Enter VGA.TXT Enter", 11, "The font must be a .FNT or .FON file!"},
       {"Up Enter VGA.FNT Enter LOAD.EXE Enter", 11, "The program name must end in .COM!"},
       {"Up Enter VGA.FNT Enter OLD.COM Enter", 9, "Press Y if file OLD.COM"},
       {"Up Enter Enter", 0, ""},

@@ -28,10 +28,15 @@ TEST_F(NewFontTest, RealNonameFileIsEdited) {
   ASSERT_EQ(FontBuffer.size(), font.size());
   EXPECT_EQ(FontBuffer[20], static_cast<uint8_t>(font[20]));
   EXPECT_EQ(ScreenChars(30, 5, 8), BitPattern(static_cast<uint8_t>(font[0]), ' ', FullBlock));
-  // Leaving without a change writes nothing.
+  // Leaving without a change writes nothing; a save keeps the file's glyphs.
   Use(AdapterVga);
   ASSERT_EQ(Run("Esc", [] { EditFont("NONAME.FNT"); }), -1);
   EXPECT_EQ(Dir.Read("NONAME.FNT"), font);
+  Use(AdapterVga);
+  ASSERT_EQ(Run("Space F3 NONAME.FNT Enter Y Esc", [] { EditFont("NONAME.FNT"); }), -1);
+  std::string edited = font;
+  edited[0] = static_cast<char>(edited[0] ^ 0x80);
+  EXPECT_EQ(Dir.Read("NONAME.FNT"), edited);
 }
 
 TEST_F(NewFontTest, EmptyFontOfExactlyTheHeight) {
