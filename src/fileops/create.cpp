@@ -51,22 +51,9 @@ std::string AskName(std::string_view prompt) {
   return typed;
 }
 
-// Reads a font for the loader; the message of a refusal has been shown when it
-// returns false. The name was typed, not taken from the list, so the reader's
-// test of the highlighted directory entry is left out; the current matrix stays.
+// The loader takes the fonts a VGA/MCGA or an EGA shows in full.
 bool ReadLoaderFont(const std::string& name, std::vector<uint8_t>& font, uint8_t& height) {
-  const uint16_t index = CurrentIndex;
-  const uint8_t matrix = MatrixHeight;
-  CurrentIndex = EntryCount;
-  const uint8_t read = ReadFontFile(name, true);
-  CurrentIndex = index;
-  height = MatrixHeight;
-  MatrixHeight = matrix;
-  // The reader says nothing about a name that is not a font file's.
-  if (read == 5) ShowMessage("The font must be a .FNT or .FON file!");
-  if (read != 0) return false;
-  font = std::move(FontBuffer);
-  FontBuffer = {};
+  if (!ReadFontCopy(name, font, height)) return false;
   if (height == 14 || height == 16) return true;
   ShowMessage("The font must be 8x14 or 8x16!");
   return false;

@@ -1,6 +1,5 @@
 // The print dialog: where the output goes (a printer port, a serial port or a
 // file) and what is printed (the whole font or one glyph), and the printing.
-#include <algorithm>
 #include <cctype>
 
 #include "fileops/fileops.h"
@@ -46,7 +45,10 @@ void DrawPrintDialog() {
   DrawBox(8, 4, 72, 18, SingleBox, NoShadowFlag == 0 ? 1 : 0);
   ClearWindow();
   WriteMarkup(" Where do you want to store date ?|\t ( ) to LTP1.|\t ( ) to LTP2.|\t ( ) to LTP3.|\t ( ) to COM1.|"
-              "\t ( ) to COM2.|\t ( ) to a file (" + Print.OutputName + ").|");
+              "\t ( ) to COM2.|\t ( ) to a file (");
+  // The typed name as it stands: a "~" or "|" in it must not change the rows.
+  WriteText(Print.OutputName);
+  WriteMarkup(").|");
   WriteMarkup(" Printing:|\t ( ) whole font file.|\t ( ) only one font from file.||\t ( ) Print . . .");
   SetWindow(1, 1, 80, 25);
   PutAt(15, Print.Destination, 1, CheckMark);
@@ -79,14 +81,9 @@ bool EndsWithPng(std::string_view name) {
 // Reads the font as loading does (its messages included), builds the output and
 // sends it; every failure shows a message box and the settings stay.
 void PrintFont() {
-  // Printing reads the file but loads nothing: the current matrix stays.
-  const uint8_t matrix = MatrixHeight;
-  const uint8_t read = ReadFontFile(Print.FileName, true);
-  const uint8_t height = MatrixHeight;
-  MatrixHeight = matrix;
-  if (read != 0) return;
-  std::vector<uint8_t> font = std::move(FontBuffer);
-  FontBuffer = {};
+  std::vector<uint8_t> font;
+  uint8_t height = 0;
+  if (!ReadFontCopy(Print.FileName, font, height)) return;
   const bool one = Print.Printing == RowOneGlyph;
   if (Print.Destination == RowFile && EndsWithPng(Print.OutputName)) {
     std::vector<uint8_t> png;
@@ -95,8 +92,8 @@ void PrintFont() {
     else SaveOutputFile(Print.OutputName, png.data(), png.size());
     return;
   }
-  const std::string& title = Print.FileName;
-  const std::string text = one ? GlyphListing(title, font, height, Print.Code) : FontListing(title, font, height);
+  const std::string text = one ? GlyphListing(Print.FileName, font, height, Print.Code)
+                               : FontListing(Print.FileName, font, height);
   if (Print.Destination == RowFile) {
     SaveOutputFile(Print.OutputName, text.data(), text.size());
     return;

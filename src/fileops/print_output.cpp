@@ -1,9 +1,27 @@
-// Output files of the print and create dialogs, written through the MS-DOS layer.
+// The font files the print and create dialogs read, and the files they write
+// through the MS-DOS layer.
 #include "fileops/printout.h"
+#include "fonts/fonts.h"
+#include "shell/dirlist.h"
 #include "fonts/fontsave.h"
 #include "host/dos.h"
 #include "shell/shell.h"
 #include "toolkit/toolkit.h"
+
+bool ReadFontCopy(std::string_view name, std::vector<uint8_t>& font, uint8_t& height) {
+  const uint16_t index = CurrentIndex;
+  const uint8_t matrix = MatrixHeight;
+  CurrentIndex = EntryCount;  // no highlighted entry
+  const uint8_t read = ReadFontFile(name, true);
+  CurrentIndex = index;
+  height = MatrixHeight;
+  MatrixHeight = matrix;
+  if (read == 5) ShowMessage("The font must be a .FNT or .FON file!");
+  if (read != 0) return false;
+  font = std::move(FontBuffer);
+  FontBuffer = {};
+  return true;
+}
 
 bool SaveOutputFile(std::string_view typed, const void* bytes, size_t size) {
   const std::string name = DosNameFromHost(typed);

@@ -24,6 +24,13 @@ std::string GlyphListing(std::string_view title, const std::vector<uint8_t>& fon
 bool FontChartPng(const std::vector<uint8_t>& font, uint8_t height, std::vector<uint8_t>& png);
 bool GlyphChartPng(const std::vector<uint8_t>& font, uint8_t height, uint8_t code, std::vector<uint8_t>& png);
 
+// Reads a font file through the reader that loading uses (its refusals shown in
+// their message boxes, and a name that is not a font file's gets one too) into
+// font, with its height; the font buffer is left empty and the current matrix as
+// it was, since nothing is loaded. The name was chosen in a dialog, so the
+// reader's test of the highlighted list entry does not apply.
+bool ReadFontCopy(std::string_view name, std::vector<uint8_t>& font, uint8_t& height);
+
 // Writes a file in the current directory by its typed name: an existing file is
 // replaced only after Y at the question box; a failure shows its message box and
 // leaves no half-written file. True when the file was written; false when the user

@@ -117,6 +117,8 @@ TEST_F(PrintTest, ChoosingRows) {
       {"Down Down Down Down Down Enter ABCDEFGHIJKLMNO Enter", {11, 13}, " (X) to a file (ABCDEFGHIJKL)."},
       {"PgDn Up Enter 300 Enter", {6, 14}, " ( ) to a file (NONAME.LST)."},
       {"Down Down Down Down Down Enter A.LST Enter Up Enter", {10, 13}, " ( ) to a file (A.LST)."},
+      // a typed name is shown as it stands
+      {"Down Down Down Down Down Enter A|B~C.LST Enter", {11, 13}, " (X) to a file (A|B~C.LST)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Keys);
