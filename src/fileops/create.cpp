@@ -17,11 +17,7 @@ constexpr uint8_t MinNewHeight = 1;
 constexpr uint8_t MaxNewHeight = 32;
 
 void DrawCreateDialog() {
-  SetWindow(1, 1, 80, 25);
-  SetBackground(7);
-  SetTextColor(0);
-  DrawBox(8, 4, 72, 18, SingleBox, NoShadowFlag == 0 ? 1 : 0);
-  ClearWindow();
+  DrawDialogBox();
   WriteMarkup("| What do you want to create ?||\t ( ) a font loader.|\t ( ) a new file with fonts.|"
               "\t ( ) a font loader in Turbo Pascal.");
   SetWindow(1, 1, 80, 25);

@@ -39,11 +39,7 @@ void PutAt(int column, uint8_t row, uint8_t colour, uint8_t ch) {
 }
 
 void DrawPrintDialog() {
-  SetWindow(1, 1, 80, 25);
-  SetBackground(7);
-  SetTextColor(0);
-  DrawBox(8, 4, 72, 18, SingleBox, NoShadowFlag == 0 ? 1 : 0);
-  ClearWindow();
+  DrawDialogBox();
   WriteMarkup(" Where do you want to store date ?|\t ( ) to LTP1.|\t ( ) to LTP2.|\t ( ) to LTP3.|\t ( ) to COM1.|"
               "\t ( ) to COM2.|\t ( ) to a file (");
   // The typed name as it stands: a "~" or "|" in it must not change the rows.
@@ -140,6 +136,14 @@ void MoveMarker(uint8_t scan) {
 }
 
 }  // namespace
+
+void DrawDialogBox() {
+  SetWindow(1, 1, 80, 25);
+  SetBackground(7);
+  SetTextColor(0);
+  DrawBox(8, 4, 72, 18, SingleBox, NoShadowFlag == 0 ? 1 : 0);
+  ClearWindow();
+}
 
 void DrawEntryBox(int right, std::string_view prompt) {
   SetBackground(7);

@@ -7,7 +7,6 @@
 #include "fileops/fileops.h"
 #include "fileops/loader.h"
 #include "print_create_fixture.h"
-#include "toolkit/help.h"
 
 namespace {
 
@@ -51,20 +50,13 @@ TEST_F(CreateTest, HelpForTheMarkedChoice) {
     const char* Keys;
     uint8_t Context;
   } cases[] = {{"Up F1", 18}, {"F1", 19}, {"PgDn F1", 20}};
-  auto helpArea = [] {
-    std::string text;
-    for (int row = 5; row <= 17; ++row) text += ScreenChars(9, row, 63) + "\n";
-    return text;
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Keys);
-    Use(AdapterVga);
-    TestKeys("x");
-    ASSERT_EQ(TestRun([&] { ShowHelp(c.Context); }), -1);
-    const std::string expected = helpArea();
+    const std::string expected = HelpText(c.Context);
+    ASSERT_FALSE(expected.empty());
     Use(AdapterVga);
     ASSERT_EQ(Create(c.Keys), 124);
-    EXPECT_EQ(helpArea(), expected);
+    EXPECT_EQ(HelpArea(), expected);
     Use(AdapterVga);
     ASSERT_EQ(Create(std::string(c.Keys) + " x"), 124);
     EXPECT_TRUE(DialogShown());

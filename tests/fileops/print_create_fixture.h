@@ -13,6 +13,7 @@
 #include "shell/dirlist.h"
 #include "shell/shell.h"
 #include "support/testpc.h"
+#include "toolkit/help.h"
 #include "toolkit/toolkit.h"
 
 // An 8-row font cut from rows 3 to 10 of the program's 8x14 shapes: letters stay
@@ -55,6 +56,19 @@ struct DialogTest : ::testing::Test {
     return TestRun(action);
   }
   bool ScreenHas(int row, std::string_view text) { return ScreenRowText(row).find(text) != std::string::npos; }
+  // The interior of the help box, which ShowHelp clears before writing.
+  std::string HelpArea() {
+    std::string text;
+    for (int row = 5; row <= 17; ++row) text += ScreenChars(9, row, 63) + "\n";
+    return text;
+  }
+  // The help text of a context as it shows on a fresh screen.
+  std::string HelpText(uint8_t context) {
+    Use(AdapterVga);
+    TestKeys("x");
+    if (TestRun([&] { ShowHelp(context); }) != -1) return {};
+    return HelpArea();
+  }
   // The rows (screen rows from..to) whose column holds ch.
   std::vector<int> RowsWith(int column, int from, int to, char ch) {
     std::vector<int> rows;

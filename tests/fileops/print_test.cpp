@@ -6,7 +6,6 @@
 #include "fileops/fileops.h"
 #include "fileops/printout.h"
 #include "print_create_fixture.h"
-#include "toolkit/help.h"
 
 namespace {
 
@@ -27,11 +26,6 @@ struct PrintTest : DialogTest {
   // Dialog row r lies on screen row r + 5; the X stands in column 19, the check marks in 15.
   std::vector<int> MarkerRows() { return RowsWith(19, 6, 16, 'X'); }
   std::vector<int> CheckRows() { return RowsWith(15, 6, 16, '\xFB'); }
-  std::string HelpArea() {
-    std::string text;
-    for (int row = 5; row <= 17; ++row) text += ScreenChars(9, row, 63) + "\n";
-    return text;
-  }
 };
 
 constexpr const char* ToFile = "Down Down Down Down Down Enter ";  // row 6, then the name entry
@@ -79,10 +73,8 @@ TEST_F(PrintTest, HelpForTheMarkedRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Keys);
-    Use(AdapterVga);
-    TestKeys("x");
-    ASSERT_EQ(TestRun([&] { ShowHelp(c.Context); }), -1);
-    const std::string expected = HelpArea();
+    const std::string expected = HelpText(c.Context);
+    ASSERT_FALSE(expected.empty());
     Use(AdapterVga);
     ASSERT_EQ(Print(c.Keys), 124);
     EXPECT_EQ(HelpArea(), expected);
