@@ -2,8 +2,8 @@
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libsdl2-dev libpng-dev libssl-dev
-          libgtest-dev tmux xxd xvfb xauth xdotool
-          dosbox nasm fp-compiler)
+          libgtest-dev tmux xxd xvfb xauth xdotool)
+packages+=(dosbox nasm fp-compiler)  # the font loader run in DOSBox, its dump program, FONTLOAD.PAS
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
