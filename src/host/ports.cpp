@@ -1,5 +1,5 @@
-// The printer and serial ports on the host: a device (or any file) opened for
-// appending, or a command run through the shell with the data on its standard input.
+// The printer and serial ports on the host: a device (or any existing file) opened
+// for appending, or a command run through the shell with the data on its standard input.
 #include "host/ports.h"
 
 #include <fcntl.h>
@@ -64,7 +64,8 @@ uint16_t WriteAll(int fd, std::string_view bytes) {
 
 uint16_t WriteDevice(const std::string& path, std::string_view bytes) {
   // No waiting for a serial line's carrier at the open; the writes themselves block.
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+  // Nothing is created: a missing printer device must not turn into a file in /dev.
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   uint16_t rc = WriteAll(fd, bytes);

@@ -15,5 +15,5 @@ std::string_view PortName(PcPort port);
 // installed, else /dev/lp0; LPT2, LPT3 /dev/lp1, /dev/lp2; COM1, COM2 /dev/ttyS0, /dev/ttyS1.
 std::string PortDestination(PcPort port);
 // Sends the bytes to the port: 0, or an MS-DOS error code when the destination
-// cannot be opened, takes fewer bytes, or its command does not end with status 0.
+// does not exist or cannot be opened, takes fewer bytes, or its command does not end with status 0.
 uint16_t PortWrite(PcPort port, std::string_view bytes);

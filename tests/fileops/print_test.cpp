@@ -17,7 +17,7 @@ struct PrintTest : DialogTest {
     Dir.Write("SMALL.FNT", SmallFont());
   }
   void TearDown() override {
-    for (const char* v : {"GLYFDESK_LPT1", "GLYFDESK_LPT2", "GLYFDESK_COM2"}) unsetenv(v);
+    for (const char* v : {"GLYFDESK_LPT1", "GLYFDESK_LPT2", "GLYFDESK_LPT3", "GLYFDESK_COM2"}) unsetenv(v);
     DialogTest::TearDown();
   }
   int Print(std::string_view keys, std::string_view name = "SMALL.FNT") {
@@ -271,6 +271,7 @@ TEST_F(PrintTest, PortsReachTheirDestinations) {
 
   // A device path gets the data appended, as a printer takes one job after another.
   Use(AdapterVga);
+  Dir.Write("com2.dev", "");
   const std::string device = (Dir.Path / "com2.dev").string();
   setenv("GLYFDESK_COM2", device.c_str(), 1);
   ASSERT_EQ(Print("Down Down Down Down Enter PgDn Enter Enter Esc"), -1);
@@ -288,6 +289,8 @@ TEST_F(PrintTest, DestinationsThatFail) {
   } cases[] = {
       {"GLYFDESK_LPT2", "/nonexistent/dir/lp", "Down Enter PgDn Enter", "Error writing to LPT2.", 7},
       {"GLYFDESK_LPT2", "/", "Down Enter PgDn Enter", "Error writing to LPT2.", 7},
+      // a missing device is not created
+      {"GLYFDESK_LPT3", "lpt3.dev", "Down Down Enter PgDn Enter", "Error writing to LPT3.", 8},
       {"GLYFDESK_LPT1", "|exit 3", "PgDn Enter", "Error writing to LPT1.", 6},
       {"GLYFDESK_LPT1", "|/nonexistent/command", "PgDn Enter", "Error writing to LPT1.", 6},
       {nullptr, nullptr, "Down Down Down Down Down Enter NODIR\\X.LST Enter PgDn Enter",
@@ -312,6 +315,7 @@ TEST_F(PrintTest, DestinationsThatFail) {
     if (c.Variable != nullptr) unsetenv(c.Variable);
     EXPECT_EQ(Dir.Read("RO.LST"), "kept");
     EXPECT_FALSE(fs::exists(Dir.Path / "X.LST"));
+    EXPECT_FALSE(fs::exists(Dir.Path / "lpt3.dev"));
   }
 }
 
