@@ -5,6 +5,7 @@
 
 #include "fileops/fileops.h"
 #include "fileops/printout.h"
+#include "host/ports.h"
 #include "print_create_fixture.h"
 
 namespace {
@@ -277,6 +278,37 @@ TEST_F(PrintTest, PortsReachTheirDestinations) {
   ASSERT_EQ(Print("Down Down Down Down Enter PgDn Enter Enter Esc"), -1);
   EXPECT_EQ(Dir.Read("com2.dev"), listing + listing);
   EXPECT_FALSE(fs::exists(Dir.Path / "NONAME.LST"));
+}
+
+TEST_F(PrintTest, PortSettingsAndDefaults) {
+  const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  setenv("PATH", Dir.Path.c_str(), 1);  // no print spooler here
+  struct Case {
+    PcPort Port;
+    const char* Name;
+    const char* Default;
+  } cases[] = {{PortLpt1, "LPT1", "/dev/lp0"},
+               {PortLpt2, "LPT2", "/dev/lp1"},
+               {PortLpt3, "LPT3", "/dev/lp2"},
+               {PortCom1, "COM1", "/dev/ttyS0"},
+               {PortCom2, "COM2", "/dev/ttyS1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string variable = std::string("GLYFDESK_") + c.Name;
+    EXPECT_EQ(PortName(c.Port), c.Name);
+    EXPECT_EQ(PortDestination(c.Port), c.Default);
+    setenv(variable.c_str(), "", 1);
+    EXPECT_EQ(PortDestination(c.Port), c.Default);
+    setenv(variable.c_str(), "|lp -d laser", 1);
+    EXPECT_EQ(PortDestination(c.Port), "|lp -d laser");
+    unsetenv(variable.c_str());
+  }
+  // With the spooler's lp on the path, LPT1 goes to it.
+  Dir.Write("lp", "#!/bin/sh\n");
+  fs::permissions(Dir.Path / "lp", fs::perms::owner_exec, fs::perm_options::add);
+  EXPECT_EQ(PortDestination(PortLpt1), "|lp");
+  EXPECT_EQ(PortDestination(PortLpt2), "/dev/lp1");
+  setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(PrintTest, DestinationsThatFail) {
