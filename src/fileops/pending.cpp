@@ -4,5 +4,3 @@
 
 void CopyFile(std::string_view) {}
 void DeleteFile(std::string_view) {}
-void PrintDialog(std::string_view) {}
-void CreateDialog() {}

@@ -10,12 +10,26 @@ EditorState Editor;
 
 namespace {
 
-// A new font takes the current matrix height when it is a font file height, and the
-// adapter's own height otherwise (a refused file may have left any value there).
-void StartNewFont() {
-  if (!AcceptedHeight(MatrixHeight)) MatrixHeight = AdapterClass == ClassEga ? 14 : 16;
+// A new empty font of the given height.
+void StartNewFont(uint8_t height) {
+  MatrixHeight = height;
   FontBuffer.assign(256 * MatrixHeight, 0);
   Editor.Origin = FontOrigin{};
+}
+
+// The name gives a new font only while no such file exists; a real NONAME.FNT is edited.
+bool NewFontFileExists() {
+  DosSearch found;
+  return DosFindFirst(NewFontName, DosAttrHidden | DosAttrSystem, found) == DosOk;
+}
+
+// Glyphs taller than the grid show a band of its rows; the band follows the cursor.
+void KeepCursorRowInBand() {
+  const int row = Editor.Row - 1;
+  bool moved = false;
+  if (row < Grid.Top) moved = MoveGridBand(row);
+  else if (row >= Grid.Top + GridRows()) moved = MoveGridBand(row - GridRows() + 1);
+  if (moved) DrawGridFrame(30, 3);
 }
 
 size_t CursorByte() { return static_cast<size_t>(Editor.Glyph) * MatrixHeight + Editor.Row - 1; }
@@ -45,9 +59,11 @@ void EditorKey(uint8_t scan) {
       return;
     case ScanUp:
       if (Editor.Row > 1) --Editor.Row;
+      KeepCursorRowInBand();
       return;
     case ScanDown:
       if (Editor.Row < MatrixHeight) ++Editor.Row;
+      KeepCursorRowInBand();
       return;
     case ScanPgUp: ++Editor.Glyph; return;
     case ScanPgDn: --Editor.Glyph; return;
@@ -67,13 +83,42 @@ bool ConfirmLeave() {
   return false;
 }
 
+// The editor on the font buffer, which holds the font to edit under the name.
+void RunEditor(std::string_view name) {
+  RedrawFlag = 1;
+  Editor.FileName = std::string(name);
+  Editor.Marked = AdapterClass == ClassMcga || AdapterClass == ClassVga;
+  if (Editor.Marked) MarkGlyphZero();
+  Editor.SavedFont = FontBuffer;
+  Editor.Row = 1;
+  Editor.Column = 1;
+  Editor.Glyph = 0;
+  Grid.Top = 0;
+  DrawEditorFrame(Editor.FileName);
+  bool leave = false;
+  do {
+    DrawGlyphCells();
+    DrawEditorFields();
+    MoveCursor(Editor.Column + 29, Editor.Row - Grid.Top + 4);
+    ShowCursor();
+    LastKey = ReadKeyCode();
+    if (LastKey == KeySpace) InvertPixel();
+    else if (LastKey == 0) EditorKey(ReadKeyCode());
+    else if (LastKey == KeyEsc) leave = ConfirmLeave();
+  } while (!leave);
+  HideCursor();
+  ResetScreen();
+  FontBuffer = {};
+  Editor.SavedFont = {};
+}
+
 }  // namespace
 
 void DrawGlyphCells() {
   HideCursor();
-  for (int r = 0; r < MatrixHeight; ++r) {
-    MoveCursor(30, r + 5);
-    uint8_t b = FontBuffer[static_cast<size_t>(Editor.Glyph) * MatrixHeight + r];
+  for (int i = 0; i < GridRows(); ++i) {
+    MoveCursor(30, i + 5);
+    uint8_t b = FontBuffer[static_cast<size_t>(Editor.Glyph) * MatrixHeight + Grid.Top + i];
     WriteText(BitPattern(b, ' ', FullBlock));
   }
   ShowCursor();
@@ -102,35 +147,17 @@ void DrawEditorFrame(std::string_view name) {
 }
 
 void EditFont(std::string_view name) {
-  if (name == NewFontName) {
-    StartNewFont();
+  if (name == NewFontName && !NewFontFileExists()) {
+    // A refused file may have left any height; a new font then takes the adapter's own.
+    StartNewFont(AcceptedHeight(MatrixHeight) ? MatrixHeight : AdapterClass == ClassEga ? 14 : 16);
   } else {
     if (ReadFontFile(name, true) != 0) return;
     KeepFontOrigin(name);
   }
-  RedrawFlag = 1;
-  Editor.FileName = std::string(name);
-  Editor.Marked = AdapterClass == ClassMcga || AdapterClass == ClassVga;
-  if (Editor.Marked) MarkGlyphZero();
-  Editor.SavedFont = FontBuffer;
-  Editor.Row = 1;
-  Editor.Column = 1;
-  Editor.Glyph = 0;
-  Grid.Top = 0;  // every row of an editable height fits the grid
-  DrawEditorFrame(Editor.FileName);
-  bool leave = false;
-  do {
-    DrawGlyphCells();
-    DrawEditorFields();
-    MoveCursor(Editor.Column + 29, Editor.Row + 4);
-    ShowCursor();
-    LastKey = ReadKeyCode();
-    if (LastKey == KeySpace) InvertPixel();
-    else if (LastKey == 0) EditorKey(ReadKeyCode());
-    else if (LastKey == KeyEsc) leave = ConfirmLeave();
-  } while (!leave);
-  HideCursor();
-  ResetScreen();
-  FontBuffer = {};
-  Editor.SavedFont = {};
+  RunEditor(name);
+}
+
+void EditNewFont(uint8_t height) {
+  StartNewFont(height);
+  RunEditor(NewFontName);
 }

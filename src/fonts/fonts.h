@@ -41,5 +41,8 @@ std::string DecByte(uint8_t b);
 std::string BitPattern(uint8_t b, uint8_t off, uint8_t on);
 
 void EditFont(std::string_view name);
+// The editor on an empty font of the height (1 to 32) named NONAME.FNT, also when a
+// file of that name exists: F2 then asks for a name.
+void EditNewFont(uint8_t height);
 void DrawEditorFrame(std::string_view name);
 void DrawGlyphCells();

@@ -228,7 +228,10 @@ TEST(CommandLine, AnExistingHostPathIsAFileName) {
   // A path that reaches nothing stays a run of option letters, so the program ends
   // after them instead of starting the shell.
   std::string missing = (dir.Path / "nothing").string();
-  EXPECT_EQ(RunGlyfDesk({missing.c_str()}, "a b c d e f g h i j k l m n o p q r s t u v w x y z"), 0);
+  // Esc closes what a letter opens: a message box, the help, the create dialog ("t").
+  std::string escapes;
+  for (char c : missing) escapes += c == '/' ? "" : "Esc ";
+  EXPECT_EQ(RunGlyfDesk({missing.c_str()}, escapes), 0);
   EXPECT_EQ(ExitFlag, 1);
 }
 

@@ -1,0 +1,140 @@
+// The create dialog: a font loader program, a new font, or the loader as Turbo
+// Pascal source.
+#include "fileops/fileops.h"
+#include "fileops/loader.h"
+#include "fileops/printout.h"
+#include "fonts/fonts.h"
+#include "host/dos.h"
+#include "shell/dirlist.h"
+#include "shell/shell.h"
+#include "toolkit/help.h"
+#include "toolkit/keycodes.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+constexpr uint8_t MinNewHeight = 1;
+constexpr uint8_t MaxNewHeight = 32;
+
+void DrawCreateDialog() {
+  DrawDialogBox();
+  WriteMarkup("| What do you want to create ?||\t ( ) a font loader.|\t ( ) a new file with fonts.|"
+              "\t ( ) a font loader in Turbo Pascal.");
+  SetWindow(1, 1, 80, 25);
+}
+
+// Choice c lies on screen row c + 7.
+void PutMarker(uint8_t choice, uint8_t colour, uint8_t ch) {
+  MoveCursor(19, choice + 7);
+  SetTextColor(colour);
+  WriteChar(ch);
+  SetTextColor(0);
+}
+
+// A name typed in the entry box, with the typed text highlighted, in MS-DOS form
+// (upper case, "\" separators, no surrounding blanks); empty for an empty line.
+std::string AskName(std::string_view prompt) {
+  DrawEntryBox(53, prompt);
+  std::string typed = DosNameFromHost(ReadLine(12));
+  CloseEntryBox();
+  // The highlight ends with the entry, so that later texts show as written.
+  ResetHighlight();
+  size_t first = typed.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  typed = typed.substr(first, typed.find_last_not_of(' ') - first + 1);
+  for (char& c : typed)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return typed;
+}
+
+// The loader takes the fonts a VGA/MCGA or an EGA shows in full.
+bool ReadLoaderFont(const std::string& name, std::vector<uint8_t>& font, uint8_t& height) {
+  if (!ReadFontCopy(name, font, height)) return false;
+  if (height == 14 || height == 16) return true;
+  ShowMessage("The font must be 8x14 or 8x16!");
+  return false;
+}
+
+bool CreateLoader() {
+  std::string fontName = AskName("Font file to load: ~");
+  if (fontName.empty()) return false;
+  std::vector<uint8_t> font;
+  uint8_t height = 0;
+  if (!ReadLoaderFont(fontName, font, height)) return false;
+  std::string program = AskName("Program name (.COM): ~");
+  if (program.empty()) return false;
+  if (NameExtension(BaseName(program)) != ".COM") {
+    ShowMessage("The program name must end in .COM!");
+    return false;
+  }
+  std::vector<uint8_t> bytes = FontLoaderProgram(font, height);
+  return SaveOutputFile(program, bytes.data(), bytes.size());
+}
+
+bool CreateNewFont() {
+  DrawEntryBox(58, "Enter font height [1..32]: ");
+  int32_t height = ReadNumber();
+  CloseEntryBox();
+  if (height < MinNewHeight || height > MaxNewHeight) {
+    ShowMessage("Incorrect height!");
+    return false;
+  }
+  EditNewFont(static_cast<uint8_t>(height));
+  return true;
+}
+
+bool CreatePascalLoader() { return SaveOutputFile("FONTLOAD.PAS", FontLoadPascal.data(), FontLoadPascal.size()); }
+
+// True when something was created (or the new font edited); false when the user
+// went back or a failure was shown, and the dialog is to be seen again.
+bool CreateChoice(uint8_t choice) {
+  // The entry and question boxes read keys into LastKey; the dialog's loop must not see them.
+  const uint8_t key = LastKey;
+  bool created = choice == 1 ? CreateLoader() : choice == 2 ? CreateNewFont() : CreatePascalLoader();
+  LastKey = key;
+  return created;
+}
+
+}  // namespace
+
+void CreateDialog() {
+  RedrawFlag = 1;
+  uint8_t choice = 2;
+  uint8_t previous = 2;
+  DrawCreateDialog();
+  bool done = false;
+  do {
+    PutMarker(previous, 0, ' ');
+    previous = choice;
+    PutMarker(choice, 4, 'X');
+    LastKey = ReadKeyCode();
+    if (LastKey == 0) {
+      switch (ReadKeyCode()) {
+        case ScanDown:
+          if (choice < 3) ++choice;
+          break;
+        case ScanUp:
+          if (choice > 1) --choice;
+          break;
+        case ScanPgDn: choice = 3; break;
+        case ScanPgUp: choice = 1; break;
+        case ScanF1:
+          ShowHelp(static_cast<uint8_t>(choice + 17));
+          DrawCreateDialog();
+          break;
+        default: break;
+      }
+    }
+    if (LastKey == KeyEnter || LastKey == KeySpace) {
+      // Enter creates and closes, Space creates and stays; after Space the marker is
+      // drawn over what the action left. A choice that went back shows the dialog again.
+      if (CreateChoice(choice)) {
+        done = LastKey == KeyEnter;
+      } else {
+        DrawCreateDialog();
+      }
+    }
+    if (LastKey == KeyEsc) done = true;
+  } while (!done);
+  ResetScreen();
+}

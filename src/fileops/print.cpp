@@ -1,0 +1,179 @@
+// The print dialog: where the output goes (a printer port, a serial port or a
+// file) and what is printed (the whole font or one glyph), and the printing.
+#include <cctype>
+
+#include "fileops/fileops.h"
+#include "fileops/printout.h"
+#include "fonts/fonts.h"
+#include "host/dos.h"
+#include "host/ports.h"
+#include "shell/dirlist.h"
+#include "shell/shell.h"
+#include "toolkit/help.h"
+#include "toolkit/keycodes.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+enum : uint8_t { RowFile = 6, RowHeading = 7, RowWhole = 8, RowOneGlyph = 9, RowGap = 10, RowPrint = 11 };
+constexpr uint8_t CheckMark = 251;
+constexpr std::string_view DefaultOutput = "NONAME.LST";
+
+struct PrintSettings {
+  std::string FileName;    // the font to print
+  std::string OutputName;  // row 6, as typed
+  uint8_t Marker;          // row of the red X
+  uint8_t MarkerDrawn;     // row the X was last drawn on
+  uint8_t Destination;     // 1 to 6
+  uint8_t Printing;        // 8 or 9
+  uint8_t Code;            // the glyph of row 9
+};
+PrintSettings Print;
+
+// Row r of the dialog lies on screen row r + 5.
+void PutAt(int column, uint8_t row, uint8_t colour, uint8_t ch) {
+  MoveCursor(column, row + 5);
+  SetTextColor(colour);
+  WriteChar(ch);
+  SetTextColor(0);
+}
+
+void DrawPrintDialog() {
+  DrawDialogBox();
+  WriteMarkup(" Where do you want to store date ?|\t ( ) to LTP1.|\t ( ) to LTP2.|\t ( ) to LTP3.|\t ( ) to COM1.|"
+              "\t ( ) to COM2.|\t ( ) to a file (");
+  // The typed name as it stands: a "~" or "|" in it must not change the rows.
+  WriteText(Print.OutputName);
+  WriteMarkup(").|");
+  WriteMarkup(" Printing:|\t ( ) whole font file.|\t ( ) only one font from file.||\t ( ) Print . . .");
+  SetWindow(1, 1, 80, 25);
+  PutAt(15, Print.Destination, 1, CheckMark);
+  PutAt(15, Print.Printing, 1, CheckMark);
+}
+
+void EnterOutputName() {
+  // The prompt's "~" highlights the typed name and leaves the highlight on.
+  DrawEntryBox(53, "Enter a new filename: ~");
+  Print.OutputName = ReadLine(12);
+  if (Print.OutputName.empty()) Print.OutputName = DefaultOutput;
+  CloseEntryBox();
+  DrawPrintDialog();
+}
+
+void EnterCode() {
+  DrawEntryBox(58, "Enter ASCII code [0..255]: ");
+  Print.Code = static_cast<uint8_t>(ReadNumber());
+  CloseEntryBox();
+  DrawPrintDialog();
+}
+
+bool EndsWithPng(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string tail(name.substr(name.size() - 4));
+  for (char& c : tail) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return tail == ".PNG";
+}
+
+// Reads the font as loading does (its messages included), builds the output and
+// sends it; every failure shows a message box and the settings stay.
+void PrintFont() {
+  std::vector<uint8_t> font;
+  uint8_t height = 0;
+  if (!ReadFontCopy(Print.FileName, font, height)) return;
+  const bool one = Print.Printing == RowOneGlyph;
+  if (Print.Destination == RowFile && EndsWithPng(Print.OutputName)) {
+    std::vector<uint8_t> png;
+    bool drawn = one ? GlyphChartPng(font, height, Print.Code, png) : FontChartPng(font, height, png);
+    if (!drawn) ShowMessage("Error writing file ", Print.OutputName, ".");
+    else SaveOutputFile(Print.OutputName, png.data(), png.size());
+    return;
+  }
+  const std::string text = one ? GlyphListing(Print.FileName, font, height, Print.Code)
+                               : FontListing(Print.FileName, font, height);
+  if (Print.Destination == RowFile) {
+    SaveOutputFile(Print.OutputName, text.data(), text.size());
+    return;
+  }
+  const PcPort port = static_cast<PcPort>(Print.Destination - 1);
+  if (PortWrite(port, text) != 0) ShowMessage("Error writing to ", PortName(port), ".");
+}
+
+void ChooseMarkedRow() {
+  if (Print.Marker <= RowFile) {
+    PutAt(15, Print.Destination, 0, ' ');
+    Print.Destination = Print.Marker;
+    if (Print.Destination == RowFile) EnterOutputName();
+    PutAt(15, Print.Destination, 1, CheckMark);
+  } else if (Print.Marker == RowWhole || Print.Marker == RowOneGlyph) {
+    PutAt(15, Print.Printing, 0, ' ');
+    Print.Printing = Print.Marker;
+    if (Print.Printing == RowOneGlyph) EnterCode();
+    PutAt(15, Print.Printing, 1, CheckMark);
+  } else if (Print.Marker == RowPrint) {
+    PrintFont();
+    DrawPrintDialog();
+  }
+}
+
+void MoveMarker(uint8_t scan) {
+  switch (scan) {
+    case ScanDown:
+      if (Print.Marker < RowPrint) ++Print.Marker;
+      if (Print.Marker == RowHeading || Print.Marker == RowGap) ++Print.Marker;
+      break;
+    case ScanUp:
+      if (Print.Marker > 1) --Print.Marker;
+      if (Print.Marker == RowHeading || Print.Marker == RowGap) --Print.Marker;
+      break;
+    case ScanPgDn: Print.Marker = RowPrint; break;
+    case ScanPgUp: Print.Marker = 1; break;
+    case ScanF1:
+      ShowHelp(static_cast<uint8_t>(Print.Marker + 5));
+      DrawPrintDialog();
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void DrawDialogBox() {
+  SetWindow(1, 1, 80, 25);
+  SetBackground(7);
+  SetTextColor(0);
+  DrawBox(8, 4, 72, 18, SingleBox, NoShadowFlag == 0 ? 1 : 0);
+  ClearWindow();
+}
+
+void DrawEntryBox(int right, std::string_view prompt) {
+  SetBackground(7);
+  SetTextColor(0);
+  DrawBox(14, 9, right, 11, SingleBox, 1);
+  ClearWindow();
+  WriteMarkup(prompt);
+  ShowCursor();
+}
+
+void CloseEntryBox() {
+  HideCursor();
+  LowIntensity();
+  SetWindow(1, 1, 80, 25);
+}
+
+void PrintDialog(std::string_view name) {
+  const DirEntry* highlighted = HighlightedEntry();
+  if (highlighted != nullptr && (highlighted->Attr & DosAttrDirectory)) return;
+  if (FontHeaderSize(name) < 0) return;
+  RedrawFlag = 1;
+  Print = PrintSettings{std::string(name), std::string(DefaultOutput), 1, 1, 1, RowWhole, 0};
+  DrawPrintDialog();
+  do {
+    PutAt(19, Print.MarkerDrawn, 0, ' ');
+    PutAt(19, Print.Marker, 4, 'X');
+    Print.MarkerDrawn = Print.Marker;
+    LastKey = ReadKeyCode();
+    if (LastKey == 0) MoveMarker(ReadKeyCode());
+    if (LastKey == KeyEnter || LastKey == KeySpace) ChooseMarkedRow();
+  } while (LastKey != KeyEsc);
+  ResetScreen();
+}

@@ -1,0 +1,51 @@
+// The font files the print and create dialogs read, and the files they write
+// through the MS-DOS layer.
+#include "fileops/printout.h"
+#include "fonts/fonts.h"
+#include "shell/dirlist.h"
+#include "fonts/fontsave.h"
+#include "host/dos.h"
+#include "shell/shell.h"
+#include "toolkit/toolkit.h"
+
+bool ReadFontCopy(std::string_view name, std::vector<uint8_t>& font, uint8_t& height) {
+  const uint16_t index = CurrentIndex;
+  const uint8_t matrix = MatrixHeight;
+  CurrentIndex = EntryCount;  // no highlighted entry
+  const uint8_t read = ReadFontFile(name, true);
+  CurrentIndex = index;
+  height = MatrixHeight;
+  MatrixHeight = matrix;
+  if (read == 5) ShowMessage("The font must be a .FNT or .FON file!");
+  if (read != 0) return false;
+  font = std::move(FontBuffer);
+  FontBuffer = {};
+  return true;
+}
+
+bool SaveOutputFile(std::string_view typed, const void* bytes, size_t size) {
+  const std::string name = DosNameFromHost(typed);
+  DosSearch found;
+  // The question box reads a key into LastKey; the dialog's own loop must not see it.
+  const uint8_t key = LastKey;
+  const bool exists = DosFindFirst(name, DosAttrHidden | DosAttrSystem, found) == DosOk;
+  const bool keep = exists && !AskYes(" Press ~Y~ if file ", typed, "|   must be replaced, or|\t~ESC~ to terminate.");
+  LastKey = key;
+  if (keep) return false;
+  DosHandle handle = 0;
+  uint32_t done = 0;
+  bool written = DosCreate(name, 0, handle) == DosOk;
+  if (written) {
+    written = DosWrite(handle, bytes, static_cast<uint32_t>(size), done) == DosOk && done == size;
+    written = DosClose(handle) == DosOk && written;
+    // What a full disk let through is no file to keep.
+    if (!written) DosDelete(name);
+  }
+  if (!written) {
+    ShowMessage("Error writing file ", typed, ".");
+    return false;
+  }
+  // The directory holds a new file: the main list must show it.
+  RescanFlag = 1;
+  return true;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The PC's printer and serial ports. Where each one leads on the host is a setting
+// of the layer, read from GLYFDESK_LPT1 ... GLYFDESK_COM2: a device path, or "|"
+// followed by a command that receives the data on its standard input. The
+// programs themselves only name the port.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum PcPort : uint8_t { PortLpt1, PortLpt2, PortLpt3, PortCom1, PortCom2, PortCount };
+
+// "LPT1" ... "COM2".
+std::string_view PortName(PcPort port);
+// The port's setting, or its default: LPT1 the print spooler's "|lp" when lp is
+// installed, else /dev/lp0; LPT2, LPT3 /dev/lp1, /dev/lp2; COM1, COM2 /dev/ttyS0, /dev/ttyS1.
+std::string PortDestination(PcPort port);
+// Sends the bytes to the port: 0, or an MS-DOS error code when the destination
+// does not exist or cannot be opened, takes fewer bytes, or its command does not end with status 0.
+uint16_t PortWrite(PcPort port, std::string_view bytes);

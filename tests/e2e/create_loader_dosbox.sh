@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The font loader that the create dialog writes, run for real: GLYFDESK makes
+# LOAD16.COM and LOAD14.COM from a 16-row and a 14-row font (create option on the
+# command line, keys from a script), DOSBox runs each headless followed by a dump
+# program (assembled here with nasm) that copies the character generator to a
+# file, and the dump must hold the font. DOSBox's own exit status is always 0:
+# results come back through files.
+set -euo pipefail
+: "${GLYFDESK_BIN:?}"
+: "${TEST_SOURCE_DIR:?}"
+for tool in dosbox nasm; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (Debian package $tool), the loader cannot be run"
+    exit 77
+  fi
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Fonts unlike the adapter's own: glyph g, row r holds (g * 7 + r * 13 + seed) & 255.
+make_font() {  # file height seed [header bytes]
+  python3 - "$@" <<'PY'
+import sys
+name, height, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+header = b"H" * int(sys.argv[4]) if len(sys.argv) > 4 else b""
+table = bytes((g * 7 + r * 13 + seed) & 255 for g in range(256) for r in range(height))
+open(name, "wb").write(header + table)
+PY
+}
+make_font V16.FNT 16 1
+make_font E14.FON 14 5 20
+nasm -f bin -o DUMPFNT.COM "$TEST_SOURCE_DIR/fileops/create_dumpfnt.asm"
+
+for case in "V16.FNT LOAD16.COM" "E14.FON LOAD14.COM"; do
+  set -- $case
+  rc=0
+  GLYFDESK_DISPLAY=headless GLYFDESK_KEYS="Up Enter $1 Enter $2 Enter" timeout 20 "$GLYFDESK_BIN" -c >/dev/null 2>&1 || rc=$?
+  [ "$rc" = 0 ] || fail "$2: glyfdesk exit status $rc"
+  [ -s "$2" ] || fail "$2 was not written"
+done
+
+run_dos() {  # commands... -> OUT.BIN, RESULT.TXT in the work directory
+  rm -f OUT.BIN RESULT.TXT
+  local commands="" c
+  for c in "$@"; do commands+="$c"$'\n'"if errorlevel 1 echo $c FAILED>>C:\\RESULT.TXT"$'\n'; done
+  cat > dosbox.conf <<CONF
+[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+machine=svga_s3
+memsize=16
+[cpu]
+core=normal
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+mididevice=none
+[serial]
+serial1=disabled
+serial2=disabled
+[autoexec]
+@echo off
+mount c "$work"
+c:
+${commands}exit
+CONF
+  HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox -conf dosbox.conf \
+    </dev/null >dosbox.log 2>&1 || { grep -v '^ALSA' dosbox.log; fail "dosbox did not end"; }
+  [ -f OUT.BIN ] || { grep -v '^ALSA' dosbox.log; fail "DOSBox ran no dump (is its dummy video driver there?)"; }
+  if [ -s RESULT.TXT ]; then cat RESULT.TXT; fail "a DOS program ended with an error"; fi
+  return 0
+}
+
+# rows 0..height-1 of every glyph in the dump against the font's table
+dump_holds() {  # font height header
+  python3 - "$@" <<'PY'
+import sys
+name, height, header = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+table = open(name, "rb").read()[header:header + 256 * height]
+dump = open("OUT.BIN", "rb").read()
+assert len(dump) == 8192, len(dump)
+bad = [g for g in range(256) if dump[g * 32:g * 32 + height] != table[g * height:(g + 1) * height]]
+sys.exit(f"{len(bad)} glyphs differ, first {bad[0]:#04x}" if bad else 0)
+PY
+}
+
+# The control: without a loader the dump is the adapter's own font, not ours.
+run_dos DUMPFNT
+if dump_holds V16.FNT 16 0 2>/dev/null; then fail "the dump shows the font without any loader"; fi
+
+run_dos LOAD16 DUMPFNT
+dump_holds V16.FNT 16 0 || fail "LOAD16.COM did not load the 16-row font"
+run_dos LOAD14 DUMPFNT
+dump_holds E14.FON 14 20 || fail "LOAD14.COM did not load the 14-row font"
+echo "ok"

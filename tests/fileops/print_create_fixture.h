@@ -1,0 +1,81 @@
+#pragma once
+// Support for the print and create dialog tests: a fresh PC in interactive-mode
+// state and a temporary working directory per test, small known fonts, and the
+// screen compared with files in golden/.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fonts/font_tables.h"
+#include "fonts/fonts.h"
+#include "host/dos.h"
+#include "host/screendump.h"
+#include "shell/dirlist.h"
+#include "shell/shell.h"
+#include "support/testpc.h"
+#include "toolkit/help.h"
+#include "toolkit/toolkit.h"
+
+// An 8-row font cut from rows 3 to 10 of the program's 8x14 shapes: letters stay
+// recognisable in a listing.
+inline std::string SmallFont() {
+  std::string table;
+  for (int g = 0; g < 256; ++g)
+    for (int r = 3; r < 11; ++r) table += static_cast<char>(BuiltInTable14[g * 14 + r]);
+  return table;
+}
+
+inline std::string Table16() { return std::string(BuiltInTable16.begin(), BuiltInTable16.end()); }
+inline std::string Table14() { return std::string(BuiltInTable14.begin(), BuiltInTable14.end()); }
+
+struct DialogTest : ::testing::Test {
+  TempDir Dir;
+  void SetUp() override { Use(AdapterVga); }
+  void TearDown() override {
+    FontBuffer.clear();
+    NoShadowFlag = 1;
+  }
+  void Use(AdapterKind kind) {
+    TestPcStart(kind);
+    SaveCursorShape();
+    AdapterClass = kind == AdapterEga ? ClassEga : ClassVga;
+    MatrixHeight = kind == AdapterEga ? 14 : 16;
+    RedrawFlag = 0;
+    RescanFlag = 0;
+    NoShadowFlag = 1;
+    LastKey = 0;
+    FreeEntries();
+    CurrentIndex = 0;
+    // The main screen leaves colour mode set for the dialogs.
+    SetMarkupMode(ColourMode);
+  }
+  // Runs an action with a key script: -1 it returned, 124 it still waited for a key.
+  template <typename F>
+  int Run(std::string_view keys, F action) {
+    TestKeys(keys);
+    return TestRun(action);
+  }
+  bool ScreenHas(int row, std::string_view text) { return ScreenRowText(row).find(text) != std::string::npos; }
+  // The interior of the help box, which ShowHelp clears before writing.
+  std::string HelpArea() {
+    std::string text;
+    for (int row = 5; row <= 17; ++row) text += ScreenChars(9, row, 63) + "\n";
+    return text;
+  }
+  // The help text of a context as it shows on a fresh screen.
+  std::string HelpText(uint8_t context) {
+    Use(AdapterVga);
+    TestKeys("x");
+    if (TestRun([&] { ShowHelp(context); }) != -1) return {};
+    return HelpArea();
+  }
+  // The rows (screen rows from..to) whose column holds ch.
+  std::vector<int> RowsWith(int column, int from, int to, char ch) {
+    std::vector<int> rows;
+    for (int row = from; row <= to; ++row)
+      if (ScreenChars(column, row, 1)[0] == ch) rows.push_back(row);
+    return rows;
+  }
+};
+
+inline void ExpectGoldenDialog(const std::string& file) { ExpectMatchesGolden("fileops/golden/" + file, ScreenDumpText()); }
