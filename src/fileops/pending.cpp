@@ -2,7 +2,5 @@
 // keys and option letters do nothing.
 #include "fileops/fileops.h"
 
-void CopyFile(std::string_view) {}
-void DeleteFile(std::string_view) {}
 void PrintDialog(std::string_view) {}
 void CreateDialog() {}

@@ -38,7 +38,7 @@ void TestBeep(unsigned, unsigned) { ++Beeps; }
 
 void TestPcStart(AdapterKind kind) {
   PcReset(kind);
-  FrontEnd = PcFrontEnd{TestPresent, TestWaitInput, TestStop, TestBeep};
+  FrontEnd = PcFrontEnd{TestPresent, TestWaitInput, TestStop, TestBeep, nullptr, nullptr};
   Script.clear();
   Beeps = 0;
   BreakRequested = 0;
