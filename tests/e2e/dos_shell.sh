@@ -29,8 +29,9 @@ echo "$#" > args.txt
 : > MADE.FNT
 SH
 chmod +x "$WORK/shell.sh"
-rc=$(COMSPEC="$WORK/shell.sh" run_headless "F9 F10" f9.txt)
-[ "$rc" = 0 ] || fail "F9 headless: exit status $rc"
+# The keys run out at the main loop's next key wait (124), so the dump shows its screen.
+rc=$(COMSPEC="$WORK/shell.sh" run_headless "F9" f9.txt)
+[ "$rc" = 124 ] || fail "F9 headless: exit status $rc"
 [ "$(cat stdin.txt 2>/dev/null)" = /dev/null ] || fail "F9 headless: standard input is not /dev/null"
 [ "$(cat args.txt 2>/dev/null)" = 0 ] || fail "F9 headless: the interpreter got arguments"
 grep -q 'MADE\.FNT' f9.txt || fail "F9 headless: the list was not rebuilt"
