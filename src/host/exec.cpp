@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,31 @@ std::string FindOnPath(std::string_view program) {
   return {};
 }
 
+// Waits for a child that runs beside the screen (DOSBox): keys typed meanwhile wait
+// in the keyboard buffer, and Ctrl+Break ends the child, as MS-DOS ends a program on
+// it, rather than GLYFDESK. Without it a DOS program waiting for a key where no one
+// can see DOSBox would never end.
+void WaitBeside(pid_t pid) {
+  constexpr timespec Pause{0, 20'000'000};
+  constexpr int KillAfterTurns = 30;  // about two seconds after the polite request
+  int turnsSinceBreak = -1;
+  for (;;) {
+    int status;
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid || (ended < 0 && errno != EINTR)) return;
+    FrontEnd.WaitInput(50);
+    nanosleep(&Pause, nullptr);
+    if (BreakRequested != 0) {
+      BreakRequested = 0;
+      DosFlushKeyboard();
+      kill(pid, SIGTERM);
+      turnsSinceBreak = 0;
+    } else if (turnsSinceBreak >= 0 && ++turnsSinceBreak == KillAfterTurns) {
+      kill(pid, SIGKILL);
+    }
+  }
+}
+
 // Starts path and waits for it. terminal >= 0: the child's standard files, and the
 // child leads its own process group in the terminal's foreground with the default
 // signal handling; -1: standard input /dev/null (quiet: all three). 0 or the MS-DOS
@@ -167,16 +193,18 @@ uint16_t Spawn(const std::string& path, const std::vector<std::string>& args, co
   do got = read(report[0], &error, sizeof error);
   while (got < 0 && errno == EINTR);
   close(report[0]);
-  int status;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
   if (terminal >= 0) {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     // Taking the foreground back from the background is what SIGTTOU would stop.
     struct sigaction ignore {}, old {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGTTOU, &ignore, &old);
     tcsetpgrp(terminal, getpgrp());
     sigaction(SIGTTOU, &old, nullptr);
+  } else {
+    WaitBeside(pid);
   }
   return got == sizeof error ? DosErrorFromErrno(error) : uint16_t{DosOk};
 }

@@ -47,10 +47,11 @@ struct RunTest : ::testing::Test {
     setenv("PATH", SavedPath.c_str(), 1);
     unsetenv("COMSPEC");
   }
-  // Runs a program and presses x at the "Type EXIT" line; the x is left for the main
-  // loop. The line stays on the screen unless a mode change cleared it.
-  void Run(std::string_view path, std::string_view parameters, bool lineStays = true) {
-    TestKeys("x");
+  // Runs a program and presses x at the "Type EXIT" line (after Ctrl+Break with
+  // breakFirst); the x is left for the main loop. The line stays on the screen
+  // unless a mode change cleared it.
+  void Run(std::string_view path, std::string_view parameters, bool lineStays = true, bool breakFirst = false) {
+    TestKeys(breakFirst ? "Break x" : "x");
     ASSERT_EQ(TestRun([&] { RunProgram(path, parameters); }), -1);
     EXPECT_EQ(ScreenRowText(1).substr(0, ReturnLine.size()) == ReturnLine, lineStays);
     EXPECT_EQ(RedrawFlag, 1);
@@ -96,6 +97,14 @@ TEST_F(RunTest, AModeLeftChangedBringsTheBuiltInFontBack) {
     EXPECT_EQ(Video.Mode, 3);
     EXPECT_EQ(Video.FontSerial != fontSerial, c.Reloaded);
   }
+}
+
+TEST_F(RunTest, BreakEndsADosProgramThatNeverEnds) {
+  if (!DosBoxInstalled()) GTEST_SKIP() << "dosbox is not installed";
+  Dir.Write("FOREVER.COM", std::string("\xEB\xFE", 2));  // jmp $
+  Run("FOREVER.COM", "", true, true);
+  EXPECT_EQ(ExecError, 0);
+  EXPECT_EQ(BreakRequested, 0) << "the break was the child's, not GLYFDESK's";
 }
 
 TEST_F(RunTest, OnlyRealProgramsStart) {
