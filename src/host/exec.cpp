@@ -236,9 +236,10 @@ struct ScratchDir {
   }
 };
 
-// DOSBox runs command with the current directory as C:. It has its own window when
+// DOSBox runs the program with the current directory as C:. It has its own window when
 // the front end can show one and X is there, else SDL's dummy drivers.
-uint16_t RunInDosBox(const std::string& command) {
+// program is the DOS name of a file in the current directory (hostPath on the host).
+uint16_t RunInDosBox(const std::string& program, const std::string& hostPath, std::string_view tail) {
   const std::string dosbox = FindOnPath("dosbox");
   if (dosbox.empty()) return DosFileNotFound;
   std::error_code ec;
@@ -249,6 +250,16 @@ uint16_t RunInDosBox(const std::string& command) {
     if (static_cast<unsigned char>(c) < 0x20 || c == '"') return DosAccessDenied;
   ScratchDir scratch;
   if (scratch.Path.empty()) return DosAccessDenied;
+  // DOSBox's command interpreter runs batch files only under .BAT: a .BTM runs as a
+  // copy on D:, with C: still the current drive.
+  const std::string_view extension = Extension(program);
+  std::string command = program;
+  if (extension == ".BTM") {
+    command = "D:\\" + program.substr(0, program.size() - extension.size()) + ".BAT";
+    std::filesystem::copy_file(hostPath, scratch.Path + "/" + command.substr(3), ec);
+    if (ec) return DosAccessDenied;
+  }
+  command = (IsBatchFile(extension) ? "call " : "") + command + std::string(tail);
   {
     std::ofstream probe(scratch.Path + "/MODEBYTE.COM", std::ios::binary);
     probe.write(reinterpret_cast<const char*>(ModeProbe), sizeof ModeProbe);
@@ -277,8 +288,7 @@ uint16_t RunInDosBox(const std::string& command) {
 
 // The host file behind a DOS program name, when DOSBox would find that very file
 // under that name in the current directory; else the error that refuses it.
-uint16_t DosBoxProgram(std::string_view name, std::string& dosName) {
-  std::string hostPath;
+uint16_t DosBoxProgram(std::string_view name, std::string& dosName, std::string& hostPath) {
   uint16_t rc = DosHostPath(name, hostPath);
   if (rc != DosOk) return rc;
   struct stat st;
@@ -299,22 +309,21 @@ uint16_t DosBoxProgram(std::string_view name, std::string& dosName) {
 uint16_t DosExec(std::string_view program, std::string_view tail) {
   const std::string name = DosNameFromHost(program);
   const std::vector<std::string> words = Words(tail);
-  std::string dosName;
+  std::string dosName, hostPath;
   // COMSPEC /C with a batch file: DOSBox's own command interpreter runs it.
   if (words.size() == 2 && AsciiUpper(words[0]) == "/C" && IsBatchFile(Extension(AsciiUpper(words[1])))) {
-    uint16_t rc = DosBoxProgram(DosNameFromHost(words[1]), dosName);
+    uint16_t rc = DosBoxProgram(DosNameFromHost(words[1]), dosName, hostPath);
     if (rc != DosOk) return rc;
-    return RunInDosBox("call " + dosName);
+    return RunInDosBox(dosName, hostPath, "");
   }
   const std::string extension(Extension(AsciiUpper(LastComponent(name))));
   if (IsDosProgram(extension) || IsBatchFile(extension)) {
-    uint16_t rc = DosBoxProgram(name, dosName);
+    uint16_t rc = DosBoxProgram(name, dosName, hostPath);
     if (rc != DosOk) return rc;
     if (!SafeDosTail(tail)) return DosAccessDenied;
-    return RunInDosBox((IsBatchFile(extension) ? "call " : "") + dosName + std::string(tail));
+    return RunInDosBox(dosName, hostPath, tail);
   }
 
-  std::string hostPath;
   if (name.empty() || DosHostPath(name, hostPath) != DosOk) return DosFileNotFound;
   struct stat st;
   if (stat(hostPath.c_str(), &st) != 0) return DosFileNotFound;

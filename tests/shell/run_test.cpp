@@ -66,11 +66,13 @@ TEST_F(RunTest, DosProgramsAndBatchFilesRunInDosBox) {
   if (!DosBoxInstalled()) GTEST_SKIP() << "dosbox is not installed";
   Dir.Write("MAKEFILE.COM", MakeFileCom);
   Dir.Write("run.bat", "@echo off\r\necho batch ran> BATCH.TXT\r\n");
+  Dir.Write("RUN.BTM", "@echo off\r\necho btm ran> BTM.TXT\r\n");
   struct Case {
     std::string Path, Parameters, Made, Contents;
   } cases[] = {
       {"MAKEFILE.COM", "", "RAN.TXT", "ok"},
       {DosGetEnvironment("COMSPEC"), " /C RUN.BAT", "BATCH.TXT", "batch ran\r\n"},
+      {DosGetEnvironment("COMSPEC"), " /C RUN.BTM", "BTM.TXT", "btm ran\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Path + c.Parameters);
