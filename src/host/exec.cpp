@@ -194,8 +194,14 @@ uint16_t Spawn(const std::string& path, const std::vector<std::string>& args, co
   while (got < 0 && errno == EINTR);
   close(report[0]);
   if (terminal >= 0) {
+    // MS-DOS has no suspended programs: a child stopped by Ctrl+Z goes on at once,
+    // rather than holding the terminal while GLYFDESK waits for it.
     int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+      const pid_t changed = waitpid(pid, &status, WUNTRACED);
+      if (changed < 0 && errno == EINTR) continue;
+      if (changed != pid || !WIFSTOPPED(status)) break;
+      kill(-pid, SIGCONT);
     }
     // Taking the foreground back from the background is what SIGTTOU would stop.
     struct sigaction ignore {}, old {};

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Programs and the DOS shell from the main screen: F9 with a scripted command
-# interpreter headless, Enter on a batch file through DOSBox, and F9 with a real
-# shell in a real terminal (a private tmux server), Ctrl+C in the shell included.
+# interpreter headless, Enter on a batch file through DOSBox, the window front end
+# (F9 with no terminal, DOSBox in a window of its own), and F9 with a real shell in
+# a real terminal (a private tmux server), Ctrl+C in the shell included.
 set -u
 : "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
 WORK=$(mktemp -d)
@@ -49,7 +50,50 @@ else
   echo "SKIP: dosbox is not installed; batch file case not run"
 fi
 
-# 3. F9 in a terminal with a real shell.
+# 3. The window front end: F9 without a terminal to lend does nothing; a batch file
+# runs in DOSBox's own window on the display.
+if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
+  mkdir "$WORK/window" && cd "$WORK/window"
+  printf '@echo off\r\necho from window> WINMADE.TXT\r\n' > RUN.BAT
+  cat > inner.sh <<'INNER'
+#!/usr/bin/env bash
+set -u
+export SDL_VIDEODRIVER=x11
+focus_and_press() {
+  xdotool search --name '^GLYFDESK$' windowfocus --sync >/dev/null 2>&1
+  xdotool key "$1"
+}
+COMSPEC="$PWD/../shell.sh" GLYFDESK_DISPLAY=window "$GLYFDESK_BIN" </dev/null >window.log 2>&1 &
+pid=$!
+for _ in $(seq 100); do xdotool search --name '^GLYFDESK$' >/dev/null 2>&1 && break; sleep 0.1; done
+sleep 0.5
+focus_and_press F9
+sleep 1
+[ -e MADE.FNT ] && echo "FAIL: window: F9 ran the interpreter without a terminal"
+if command -v dosbox >/dev/null 2>&1; then
+  focus_and_press Down
+  focus_and_press Return
+  for _ in $(seq 300); do [ -s WINMADE.TXT ] && ! pgrep -P "$pid" >/dev/null && break; sleep 0.1; done
+  [ -s WINMADE.TXT ] || echo "FAIL: window: the batch file did not run in DOSBox"
+fi
+sleep 0.5
+focus_and_press F10
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && { echo "FAIL: window: still running"; kill -KILL "$pid"; }
+wait "$pid"
+echo "rc=$?"
+INNER
+  chmod +x inner.sh
+  out=$(GLYFDESK_BIN="$GLYFDESK_BIN" timeout 120 xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" ./inner.sh 2>&1)
+  while IFS= read -r line; do
+    case "$line" in FAIL:*) fail "${line#FAIL: }" ;; esac
+  done <<< "$out"
+  grep -qx "rc=0" <<< "$out" || fail "window: did not end with F10 ($out)"
+else
+  echo "SKIP: xvfb-run or xdotool missing; window cases not run"
+fi
+
+# 4. F9 in a terminal with a real shell.
 if ! command -v tmux >/dev/null 2>&1; then
   echo "SKIP: tmux is not installed; terminal case not run"
   [ "$FAILURES" -eq 0 ] && echo ok
