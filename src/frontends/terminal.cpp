@@ -228,8 +228,7 @@ void TerminalBeep(unsigned, unsigned) {
 // The child gets the terminal as the shell left it, and under the emulated screen's
 // text up to the cursor, as it would on the PC (so "Type EXIT ..." stays in view).
 bool TerminalSuspend(bool needsTerminal, ChildSeat& seat) {
-  const char* display = std::getenv("DISPLAY");
-  seat = ChildSeat{-1, display != nullptr && *display != '\0'};
+  seat = ChildSeat{-1, true};
   if (!needsTerminal) return true;
   RestoreTerminal();
   std::string text;

@@ -280,7 +280,7 @@ uint16_t RunInDosBox(const std::string& program, const std::string& hostPath, st
   std::vector<std::string> env = Environment();
   SetVariable(env, "HOME", scratch.Path);
   SetVariable(env, "SDL_AUDIODRIVER", "dummy");
-  if (!seat.Display || x == nullptr || *x == '\0') SetVariable(env, "SDL_VIDEODRIVER", "dummy");
+  if (!seat.Watched || x == nullptr || *x == '\0') SetVariable(env, "SDL_VIDEODRIVER", "dummy");
   uint16_t rc = Spawn(dosbox, {dosbox, "-conf", scratch.Path + "/dosbox.conf"}, env, -1, true);
   if (FrontEnd.Resume != nullptr) FrontEnd.Resume();
   if (rc != DosOk) return rc;

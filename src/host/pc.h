@@ -76,10 +76,11 @@ extern volatile int BreakRequested;
 void KbdRequestBreak();
 
 // Where a child process runs: the terminal it reads and writes (-1: none, its
-// standard input is /dev/null) and whether a graphical display can show its window.
+// standard input is /dev/null) and whether someone watches, so that a child may open
+// a window of its own where a graphical display is reachable.
 struct ChildSeat {
   int Terminal;
-  bool Display;
+  bool Watched;
 };
 
 // What the front end in use provides. Present brings the shown screen up to date;
