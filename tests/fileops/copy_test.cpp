@@ -79,13 +79,16 @@ TEST_F(CopyTest, AnswersAreCompletedWithTheSourceName) {
       {"A:", {}, {}},
       {"D:\\BACKUP\\", {}, {}},
   };
+  // Outside root the root folder takes no new file: those answers meet the error box.
+  const bool rootWritable = access("/", W_OK) == 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Answer);
     Write(Fonts / Source, "glyphs");
-    EXPECT_EQ(Copy(Source, c.Answer, c.Target.empty() ? "x" : ""), -1);
+    const bool refused = c.Target.empty() || (c.Target.parent_path() == "/" && !rootWritable);
+    EXPECT_EQ(Copy(Source, c.Answer, refused ? "x" : ""), -1);
     EXPECT_EQ(RedrawFlag, 1);
     EXPECT_EQ(RescanFlag, 1);
-    if (c.Target.empty()) {
+    if (refused) {
       EXPECT_TRUE(ErrorShown());
     } else {
       EXPECT_FALSE(ErrorShown());
