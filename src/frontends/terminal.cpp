@@ -43,13 +43,20 @@ TerminalState Term;
 // Read by the crash handler, so a plain flag.
 volatile sig_atomic_t Cursed = 0;
 
-void RestoreTerminal() {
+// forGood: the program ends; otherwise a child borrows the terminal and the
+// console's own font only while it runs.
+void LeaveCurses(bool forGood) {
   if (Cursed == 0) return;
   Cursed = 0;
-  ConsoleFontRestore();
+  if (forGood)
+    ConsoleFontRestore();
+  else
+    ConsoleFontGiveBack();
   endwin();
   ConsoleFontReportFailure();
 }
+
+void RestoreTerminal() { LeaveCurses(true); }
 
 // PC colour numbers run blue-green-red, curses numbers red-green-blue.
 constexpr short CursesColourOf[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
@@ -229,6 +236,42 @@ void TerminalBeep(unsigned, unsigned) {
   if (Cursed != 0) beep();
 }
 
+// The child gets the terminal as the shell left it, and under the emulated screen's
+// text up to the cursor, as it would on the PC (so "Type EXIT ..." stays in view).
+bool TerminalSuspend(bool needsTerminal, ChildSeat& seat) {
+  seat = ChildSeat{-1, true};
+  if (!needsTerminal) return true;
+  LeaveCurses(false);
+  std::string text;
+  for (int row = 0; row <= Video.CursorRow; ++row) {
+    std::string line;
+    const int end = row == Video.CursorRow ? Video.CursorColumn : ScreenColumns;
+    for (int col = 0; col < end; ++col) {
+      const uint8_t ch = Video.Cells[row * ScreenColumns + col].Char;
+      if (Term.Unicode)
+        AppendUtf8(line, Cp437Unicode[ch]);
+      else
+        line += Cp437Ascii[ch];
+    }
+    if (row < Video.CursorRow) line.erase(line.find_last_not_of(' ') + 1).append("\r\n");
+    text += line;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  seat.Terminal = STDIN_FILENO;
+  return true;
+}
+
+void TerminalResume() {
+  if (Cursed != 0 || Term.Stopped) return;
+  Cursed = 1;
+  ConsoleFontTakeBack();
+  reset_prog_mode();
+  refresh();
+  CheckSize();
+  TerminalPresent();
+}
+
 // Ref: IBM PC/AT keyboard BIOS extended codes (int 16h, set 1 scan codes). Some
 // terminals send Home/End as Find/Select, the keypad corners as A1..C3, and shifted
 // cursor keys as keys of their own; the BIOS gives all of them the plain codes.
@@ -303,6 +346,6 @@ bool StartTerminal() {
   set_escdelay(25);
   StartColours();
   CheckSize();
-  FrontEnd = PcFrontEnd{TerminalPresent, TerminalWaitInput, TerminalStop, TerminalBeep};
+  FrontEnd = PcFrontEnd{TerminalPresent, TerminalWaitInput, TerminalStop, TerminalBeep, TerminalSuspend, TerminalResume};
   return true;
 }

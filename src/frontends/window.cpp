@@ -169,6 +169,21 @@ void WindowBeep(unsigned, unsigned) {
   }
 }
 
+// A child that needs a terminal gets the one GLYFDESK was started from, when that
+// terminal is ours to lend (GLYFDESK is in its foreground); the window stays as it is.
+bool WindowSuspend(bool needsTerminal, ChildSeat& seat) {
+  seat = ChildSeat{-1, true};
+  if (!needsTerminal) return true;
+  if (!isatty(STDIN_FILENO) || tcgetpgrp(STDIN_FILENO) != getpgrp()) return false;
+  seat.Terminal = STDIN_FILENO;
+  return true;
+}
+
+void WindowResume() {
+  Win.ShownValid = false;
+  WindowPresent();
+}
+
 // SDL cannot wait on a file, so a small thread turns signal wake-ups into events.
 void StartSignalRelay() {
   if (SignalWakeFd() < 0) return;
@@ -281,7 +296,7 @@ bool StartWindow() {
   SDL_StartTextInput();
   InstallSignalHandlers(nullptr);
   StartSignalRelay();
-  FrontEnd = PcFrontEnd{WindowPresent, WindowWaitInput, WindowStop, WindowBeep};
+  FrontEnd = PcFrontEnd{WindowPresent, WindowWaitInput, WindowStop, WindowBeep, WindowSuspend, WindowResume};
   WindowPresent();
   return true;
 }

@@ -66,7 +66,7 @@ void SetDefaultCursor() {
 
 }  // namespace
 
-PcFrontEnd FrontEnd = {NoPresent, NoWaitInput, NoStop, NoBeep};
+PcFrontEnd FrontEnd = {NoPresent, NoWaitInput, NoStop, NoBeep, nullptr, nullptr};
 
 bool PcAdapterFromEnvironment(AdapterKind& kind) {
   const char* value = std::getenv("GLYFDESK_ADAPTER");

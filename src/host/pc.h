@@ -75,13 +75,26 @@ void DosFlushKeyboard();            // int 21h, 0Ch with AL = 0
 extern volatile int BreakRequested;
 void KbdRequestBreak();
 
+// Where a child process runs: the terminal it reads and writes (-1: none, its
+// standard input is /dev/null) and whether someone watches, so that a child may open
+// a window of its own where a graphical display is reachable.
+struct ChildSeat {
+  int Terminal;
+  bool Watched;
+};
+
 // What the front end in use provides. Present brings the shown screen up to date;
 // WaitInput moves arrived keys into the keyboard buffer, waiting at most timeoutMs
 // (-1: until something arrives); Stop ends the display for good (idempotent).
+// Suspend gives the terminal to a child that needs one, or only says where a child
+// can show itself; false when the child cannot run here. Resume takes the terminal
+// back and shows the whole screen again. Both may be null (no front end: no terminal).
 struct PcFrontEnd {
   void (*Present)();
   void (*WaitInput)(int timeoutMs);
   void (*Stop)(int exitCode);
   void (*Beep)(unsigned frequency, unsigned milliseconds);
+  bool (*Suspend)(bool needsTerminal, ChildSeat& seat);
+  void (*Resume)();
 };
 extern PcFrontEnd FrontEnd;

@@ -1,6 +1,61 @@
-// Running programs and the command interpreter arrive with the program runner; until
-// then Enter on a program or batch file and F9 do nothing.
+// Running programs, batch files and the DOS shell: the child-process frame that
+// hands the screen to the child and takes it back.
+#include "fonts/fonts.h"
+#include "host/dos.h"
+#include "host/exec.h"
+#include "host/pc.h"
 #include "shell/shell.h"
+#include "toolkit/toolkit.h"
 
-void RunProgram(std::string_view, std::string_view) {}
-void DosShell() {}
+uint16_t ExecError = 0;
+
+namespace {
+
+constexpr std::string_view ReturnLine = "Type EXIT to return to GLYFDESK . . .";
+
+void ClearForChild() {
+  SetWindow(1, 1, 80, 25);
+  SetBackground(0);
+  SetTextColor(7);
+  ClearWindow();
+}
+
+// A child that left another video mode leaves the screen to be set up again.
+void RepairMode(uint8_t savedMode) {
+  if (Video.Mode == savedMode) return;
+  SetTextMode();
+  LoadBuiltInFont(false);
+}
+
+}  // namespace
+
+// The host has no interrupt vectors to hand over: the child is a process of its own.
+void ExecChild(std::string_view path, std::string_view parameters) {
+  ExecError = DosExec(path.substr(0, 79), parameters.substr(0, 126));
+}
+
+void RunProgram(std::string_view path, std::string_view parameters) {
+  ClearForChild();
+  ShowCursor();
+  const uint8_t savedMode = Video.Mode;
+  ExecChild(path, parameters);
+  WriteMarkup(ReturnLine);
+  // The key stays in the buffer: it is the main loop's next key.
+  KbdWaitForKey();
+  RepairMode(savedMode);
+  RedrawFlag = 1;
+  RescanFlag = 1;
+  HideCursor();
+}
+
+void DosShell() {
+  ClearForChild();
+  WriteText(ReturnLine);
+  ShowCursor();
+  const uint8_t savedMode = Video.Mode;
+  ExecChild(DosGetEnvironment("COMSPEC"), "");
+  HideCursor();
+  RepairMode(savedMode);
+  RedrawFlag = 1;
+  RescanFlag = 1;
+}

@@ -30,3 +30,6 @@ int GlyfDeskMain(int argc, const char* const* argv);
 // Running programs and the DOS shell.
 void RunProgram(std::string_view path, std::string_view parameters);
 void DosShell();
+// The common child start: the path cut to 79 characters, the parameters to 126.
+void ExecChild(std::string_view path, std::string_view parameters);
+extern uint16_t ExecError;  // MS-DOS error code of the last child start, 0 when it ran

@@ -23,6 +23,8 @@ void TestPresent() {}
 
 void TestWaitInput(int timeoutMs) {
   if (timeoutMs == 0) return;
+  // A timed wait (beside a child program) just runs out.
+  if (Script.empty() && timeoutMs > 0) return;
   if (Script.empty()) throw ProgramEnded{124};
   ScriptKey k = Script.front();
   Script.pop_front();
@@ -38,7 +40,7 @@ void TestBeep(unsigned, unsigned) { ++Beeps; }
 
 void TestPcStart(AdapterKind kind) {
   PcReset(kind);
-  FrontEnd = PcFrontEnd{TestPresent, TestWaitInput, TestStop, TestBeep};
+  FrontEnd = PcFrontEnd{TestPresent, TestWaitInput, TestStop, TestBeep, nullptr, nullptr};
   Script.clear();
   Beeps = 0;
   BreakRequested = 0;

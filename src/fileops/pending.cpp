@@ -1,6 +1,0 @@
-// Copy, delete, print and create arrive with the file operations; until then their
-// keys and option letters do nothing.
-#include "fileops/fileops.h"
-
-void CopyFile(std::string_view) {}
-void DeleteFile(std::string_view) {}

@@ -1,0 +1,344 @@
+// Load and execute on the host: DOS programs and batch files in DOSBox, the command
+// interpreter as a host process on the terminal the front end lends.
+#include "host/exec.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/dos.h"
+#include "host/dos_internal.h"
+#include "host/pc.h"
+
+extern char** environ;
+
+namespace {
+
+// Ref: DOSBox 0.74 config keys; the autoexec must end with "exit", or DOSBox stays.
+constexpr std::string_view DosBoxConfig =
+    "[sdl]\nfullscreen=false\noutput=surface\nautolock=false\n"
+    "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
+    "[render]\nframeskip=0\naspect=false\nscaler=none\n"
+    "[cpu]\ncore=normal\ncputype=auto\ncycles=max\n"
+    "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
+    "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\nmididevice=none\n"
+    "[joystick]\njoysticktype=none\n"
+    "[serial]\nserial1=disabled\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
+    "[ipx]\nipx=false\n";
+
+// Runs after the program inside DOSBox and writes the BIOS mode byte (0040h:0049h)
+// to D:\MODE.BIN, so that the layer learns the mode the DOS side ended in.
+//   mov ax,40h / mov es,ax / mov al,[es:49h] / mov [buf],al
+//   mov ah,3Ch / xor cx,cx / mov dx,name / int 21h / jc done / mov bx,ax
+//   mov ah,40h / mov cx,1 / mov dx,buf / int 21h / mov ah,3Eh / int 21h
+//   done: mov ax,4C00h / int 21h / buf db 0 / name db "D:\MODE.BIN",0
+constexpr uint8_t ModeProbe[] = {
+    0xB8, 0x40, 0x00, 0x8E, 0xC0, 0x26, 0xA0, 0x49, 0x00, 0xA2, 0x2C, 0x01, 0xB4, 0x3C, 0x31, 0xC9,
+    0xBA, 0x2D, 0x01, 0xCD, 0x21, 0x72, 0x10, 0x89, 0xC3, 0xB4, 0x40, 0xB9, 0x01, 0x00, 0xBA, 0x2C,
+    0x01, 0xCD, 0x21, 0xB4, 0x3E, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21, 0x00, 'D',  ':',  '\\',
+    'M',  'O',  'D',  'E',  '.',  'B',  'I',  'N',  0x00,
+};
+// DOSBox starts its PC in colour text mode.
+constexpr uint8_t DosBoxStartMode = 3;
+
+std::string AsciiUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string_view LastComponent(std::string_view name) {
+  size_t at = name.find_last_of("\\:");
+  return at == std::string_view::npos ? name : name.substr(at + 1);
+}
+
+std::string_view Extension(std::string_view name) {
+  size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
+bool IsDosProgram(std::string_view extension) { return extension == ".COM" || extension == ".EXE"; }
+bool IsBatchFile(std::string_view extension) { return extension == ".BAT" || extension == ".BTM"; }
+
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && static_cast<unsigned char>(text[at]) <= 0x20) ++at;
+    size_t end = at;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) > 0x20) ++end;
+    if (end > at) words.emplace_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+// A command tail that DOSBox's own shell would read as more than arguments (a
+// redirection, a pipe, a variable, a second line) could run something else.
+bool SafeDosTail(std::string_view tail) {
+  for (char c : tail) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x7F || c == '|' || c == '<' || c == '>' || c == '%' || c == '"') return false;
+  }
+  return true;
+}
+
+std::string FindOnPath(std::string_view program) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
+  while (!rest.empty()) {
+    size_t colon = rest.find(':');
+    std::string_view dir = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + std::string(program);
+    struct stat st;
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return {};
+}
+
+// Waits for a child that runs beside the screen (DOSBox): keys typed meanwhile wait
+// in the keyboard buffer, and Ctrl+Break ends the child, as MS-DOS ends a program on
+// it, rather than GLYFDESK. Without it a DOS program waiting for a key where no one
+// can see DOSBox would never end.
+void WaitBeside(pid_t pid) {
+  constexpr timespec Pause{0, 20'000'000};
+  constexpr int KillAfterTurns = 30;  // about two seconds after the polite request
+  int turnsSinceBreak = -1;
+  for (;;) {
+    int status;
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid || (ended < 0 && errno != EINTR)) return;
+    FrontEnd.WaitInput(50);
+    nanosleep(&Pause, nullptr);
+    if (BreakRequested != 0) {
+      BreakRequested = 0;
+      DosFlushKeyboard();
+      kill(pid, SIGTERM);
+      turnsSinceBreak = 0;
+    } else if (turnsSinceBreak >= 0 && ++turnsSinceBreak == KillAfterTurns) {
+      kill(pid, SIGKILL);
+    }
+  }
+}
+
+// Starts path and waits for it. terminal >= 0: the child's standard files, and the
+// child leads its own process group in the terminal's foreground with the default
+// signal handling; -1: standard input /dev/null (quiet: all three). 0 or the MS-DOS
+// error of the start.
+uint16_t Spawn(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env,
+               int terminal, bool quiet) {
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  int nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  int report[2];
+  if (nullFd < 0 || pipe2(report, O_CLOEXEC) != 0) {
+    if (nullFd >= 0) close(nullFd);
+    return DosNotEnoughMemory;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to exec.
+    if (terminal >= 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(terminal, getpid());
+      dup2(terminal, 0);
+      dup2(terminal, 1);
+      dup2(terminal, 2);
+    } else {
+      dup2(nullFd, 0);
+      if (quiet) {
+        dup2(nullFd, 1);
+        dup2(nullFd, 2);
+      }
+    }
+    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(path.c_str(), argv.data(), envp.data());
+    int error = errno;
+    [[maybe_unused]] ssize_t n = write(report[1], &error, sizeof error);
+    _exit(127);
+  }
+  close(report[1]);
+  close(nullFd);
+  if (pid < 0) {
+    close(report[0]);
+    return DosNotEnoughMemory;
+  }
+  if (terminal >= 0) {
+    setpgid(pid, pid);
+    tcsetpgrp(terminal, pid);
+  }
+  int error = 0;
+  ssize_t got;
+  do got = read(report[0], &error, sizeof error);
+  while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (terminal >= 0) {
+    // MS-DOS has no suspended programs: a child stopped by Ctrl+Z goes on at once,
+    // rather than holding the terminal while GLYFDESK waits for it.
+    int status;
+    for (;;) {
+      const pid_t changed = waitpid(pid, &status, WUNTRACED);
+      if (changed < 0 && errno == EINTR) continue;
+      if (changed != pid || !WIFSTOPPED(status)) break;
+      kill(-pid, SIGCONT);
+    }
+    // Taking the foreground back from the background is what SIGTTOU would stop.
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGTTOU, &ignore, &old);
+    tcsetpgrp(terminal, getpgrp());
+    sigaction(SIGTTOU, &old, nullptr);
+  } else {
+    WaitBeside(pid);
+  }
+  return got == sizeof error ? DosErrorFromErrno(error) : uint16_t{DosOk};
+}
+
+std::vector<std::string> Environment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  return env;
+}
+
+void SetVariable(std::vector<std::string>& env, std::string_view name, std::string_view value) {
+  std::string prefix = std::string(name) + "=";
+  std::erase_if(env, [&](const std::string& e) { return e.starts_with(prefix); });
+  env.push_back(prefix + std::string(value));
+}
+
+// A private folder for DOSBox's configuration and the mode probe, gone afterwards.
+struct ScratchDir {
+  std::string Path;
+  ScratchDir() {
+    std::error_code ec;
+    std::string base = std::filesystem::temp_directory_path(ec).string();
+    std::string tmpl = (ec ? std::string("/tmp") : base) + "/glyfdosbox.XXXXXX";
+    if (mkdtemp(tmpl.data()) != nullptr) Path = tmpl;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    if (!Path.empty()) std::filesystem::remove_all(Path, ec);
+  }
+};
+
+// DOSBox runs the program with the current directory as C:. It has its own window when
+// the front end can show one and X is there, else SDL's dummy drivers.
+// program is the DOS name of a file in the current directory (hostPath on the host).
+uint16_t RunInDosBox(const std::string& program, const std::string& hostPath, std::string_view tail) {
+  const std::string dosbox = FindOnPath("dosbox");
+  if (dosbox.empty()) return DosFileNotFound;
+  std::error_code ec;
+  const std::string current = std::filesystem::current_path(ec).string();
+  if (ec) return DosPathNotFound;
+  // The folder goes into the autoexec between quotes, on a line of its own.
+  for (char c : current)
+    if (static_cast<unsigned char>(c) < 0x20 || c == '"') return DosAccessDenied;
+  ScratchDir scratch;
+  if (scratch.Path.empty()) return DosAccessDenied;
+  // DOSBox's command interpreter runs batch files only under .BAT: a .BTM runs as a
+  // copy on D:, with C: still the current drive.
+  const std::string_view extension = Extension(program);
+  std::string command = program;
+  if (extension == ".BTM") {
+    command = "D:\\" + program.substr(0, program.size() - extension.size()) + ".BAT";
+    std::filesystem::copy_file(hostPath, scratch.Path + "/" + command.substr(3), ec);
+    if (ec) return DosAccessDenied;
+  }
+  command = (IsBatchFile(extension) ? "call " : "") + command + std::string(tail);
+  {
+    std::ofstream probe(scratch.Path + "/MODEBYTE.COM", std::ios::binary);
+    probe.write(reinterpret_cast<const char*>(ModeProbe), sizeof ModeProbe);
+    std::ofstream conf(scratch.Path + "/dosbox.conf", std::ios::binary);
+    conf << DosBoxConfig << "[autoexec]\n@echo off\nmount c \"" << current << "\"\nmount d \"" << scratch.Path
+         << "\"\nc:\n" << command << "\nd:\\MODEBYTE.COM\nexit\n";
+    if (!probe || !conf) return DosAccessDenied;
+  }
+  ChildSeat seat{-1, false};
+  if (FrontEnd.Suspend != nullptr && !FrontEnd.Suspend(false, seat)) return DosGeneralFailure;
+  const char* x = std::getenv("DISPLAY");
+  std::vector<std::string> env = Environment();
+  SetVariable(env, "HOME", scratch.Path);
+  SetVariable(env, "SDL_AUDIODRIVER", "dummy");
+  if (!seat.Watched || x == nullptr || *x == '\0') SetVariable(env, "SDL_VIDEODRIVER", "dummy");
+  uint16_t rc = Spawn(dosbox, {dosbox, "-conf", scratch.Path + "/dosbox.conf"}, env, -1, true);
+  if (FrontEnd.Resume != nullptr) FrontEnd.Resume();
+  if (rc != DosOk) return rc;
+  // A DOS side left in another mode shows in the BIOS data area, as after a child on
+  // the PC; no report (the program ended DOSBox itself) counts as unchanged.
+  std::ifstream result(scratch.Path + "/MODE.BIN", std::ios::binary);
+  char mode;
+  if (result.get(mode) && static_cast<uint8_t>(mode) != DosBoxStartMode) Video.Mode = static_cast<uint8_t>(mode);
+  return DosOk;
+}
+
+// The host file behind a DOS program name, when DOSBox would find that very file
+// under that name in the current directory; else the error that refuses it.
+uint16_t DosBoxProgram(std::string_view name, std::string& dosName, std::string& hostPath) {
+  uint16_t rc = DosHostPath(name, hostPath);
+  if (rc != DosOk) return rc;
+  struct stat st;
+  if (stat(hostPath.c_str(), &st) != 0) return DosFileNotFound;
+  if (!S_ISREG(st.st_mode)) return DosAccessDenied;
+  // The host name itself must be the DOS name: notes.common, listed as NOTES~1.COM,
+  // is no program, and DOSBox gives long names aliases of its own.
+  std::filesystem::path host(hostPath);
+  dosName = AsciiUpper(host.filename().string());
+  if (dosName != AsciiUpper(LastComponent(name))) return DosAccessDenied;
+  std::error_code ec;
+  if (!std::filesystem::equivalent(host.parent_path(), ".", ec)) return DosPathNotFound;
+  return DosOk;
+}
+
+}  // namespace
+
+uint16_t DosExec(std::string_view program, std::string_view tail) {
+  const std::string name = DosNameFromHost(program);
+  const std::vector<std::string> words = Words(tail);
+  std::string dosName, hostPath;
+  // COMSPEC /C with a batch file: DOSBox's own command interpreter runs it.
+  if (words.size() == 2 && AsciiUpper(words[0]) == "/C" && IsBatchFile(Extension(AsciiUpper(words[1])))) {
+    uint16_t rc = DosBoxProgram(DosNameFromHost(words[1]), dosName, hostPath);
+    if (rc != DosOk) return rc;
+    return RunInDosBox(dosName, hostPath, "");
+  }
+  const std::string extension(Extension(AsciiUpper(LastComponent(name))));
+  if (IsDosProgram(extension) || IsBatchFile(extension)) {
+    uint16_t rc = DosBoxProgram(name, dosName, hostPath);
+    if (rc != DosOk) return rc;
+    if (!SafeDosTail(tail)) return DosAccessDenied;
+    return RunInDosBox(dosName, hostPath, tail);
+  }
+
+  if (name.empty() || DosHostPath(name, hostPath) != DosOk) return DosFileNotFound;
+  struct stat st;
+  if (stat(hostPath.c_str(), &st) != 0) return DosFileNotFound;
+  if (!S_ISREG(st.st_mode) || access(hostPath.c_str(), X_OK) != 0) return DosAccessDenied;
+  std::vector<std::string> args{hostPath};
+  args.insert(args.end(), words.begin(), words.end());
+  ChildSeat seat{-1, false};
+  if (FrontEnd.Suspend != nullptr && !FrontEnd.Suspend(true, seat)) return DosGeneralFailure;
+  uint16_t rc = Spawn(hostPath, args, Environment(), seat.Terminal, false);
+  if (FrontEnd.Resume != nullptr) FrontEnd.Resume();
+  return rc;
+}

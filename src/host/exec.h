@@ -1,0 +1,15 @@
+#pragma once
+// Load and execute (int 21h, 4Bh/00h) on the host. A DOS program (.COM, .EXE) or a
+// batch file (.BAT, .BTM, also when named after COMSPEC's "/C") runs in DOSBox with
+// the current directory mounted as C:; anything else, the command interpreter above
+// all, runs as a host process on the terminal the front end hands over. The call
+// returns when the child has ended.
+#include <cstdint>
+#include <string_view>
+
+// 0 when the child ran, else the MS-DOS error code of the start: 2 no such program
+// (or DOSBox missing), 3 a DOS program outside the current directory, 5 not a
+// program (a host name without the program's extension, an alias DOSBox would not
+// know, a name that could change the command DOSBox runs), 8 no process, 31 no
+// terminal for a command interpreter.
+uint16_t DosExec(std::string_view program, std::string_view tail);

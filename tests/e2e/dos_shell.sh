@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Programs and the DOS shell from the main screen: F9 with a scripted command
+# interpreter headless, Enter on a batch file through DOSBox, the window front end
+# (F9 with no terminal, DOSBox in a window of its own), and F9 with a real shell in
+# a real terminal (a private tmux server), Ctrl+C in the shell included.
+set -u
+: "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
+WORK=$(mktemp -d)
+SOCKET="glyf-shell-$$"
+trap 'tmux -L "$SOCKET" kill-server >/dev/null 2>&1; rm -rf "$WORK"' EXIT
+FAILURES=0
+fail() {
+  echo "FAIL: $*"
+  FAILURES=$((FAILURES + 1))
+}
+
+run_headless() {  # keys dumpfile -> exit status
+  local rc=0
+  GLYFDESK_DISPLAY=headless GLYFDESK_KEYS="$1" GLYFDESK_DUMP="$2" timeout 60 "$GLYFDESK_BIN" >/dev/null 2>&1 || rc=$?
+  echo "$rc"
+}
+
+# 1. F9 headless: the interpreter gets no arguments and /dev/null as input; what it
+# makes shows in the list once the shell is left.
+mkdir "$WORK/headless" && cd "$WORK/headless"
+cat > "$WORK/shell.sh" <<'SH'
+#!/bin/sh
+readlink /proc/self/fd/0 > stdin.txt
+echo "$#" > args.txt
+: > MADE.FNT
+SH
+chmod +x "$WORK/shell.sh"
+# The keys run out at the main loop's next key wait (124), so the dump shows its screen.
+rc=$(COMSPEC="$WORK/shell.sh" run_headless "F9" f9.txt)
+[ "$rc" = 124 ] || fail "F9 headless: exit status $rc"
+[ "$(cat stdin.txt 2>/dev/null)" = /dev/null ] || fail "F9 headless: standard input is not /dev/null"
+[ "$(cat args.txt 2>/dev/null)" = 0 ] || fail "F9 headless: the interpreter got arguments"
+grep -q 'MADE\.FNT' f9.txt || fail "F9 headless: the list was not rebuilt"
+grep -q 'F9 - DOS shell' f9.txt || fail "F9 headless: the main screen was not redrawn"
+
+# 2. Enter on a batch file: DOSBox runs it; the key pressed at "Type EXIT" (F10) is
+# the main loop's next key. The list is "..", RUN.BAT.
+if command -v dosbox >/dev/null 2>&1; then
+  mkdir "$WORK/batch" && cd "$WORK/batch"
+  printf '@echo off\r\necho from dos> DOSMADE.TXT\r\n' > RUN.BAT
+  rc=$(run_headless "Down Enter F10" batch.txt)
+  [ "$rc" = 0 ] || fail "batch: exit status $rc (F10 after the batch file should end the program)"
+  [ "$(tr -d '\r' < DOSMADE.TXT 2>/dev/null)" = "from dos" ] || fail "batch: the batch file did not run"
+else
+  echo "SKIP: dosbox is not installed; batch file case not run"
+fi
+
+# 3. The window front end: F9 without a terminal to lend does nothing; a batch file
+# runs in DOSBox's own window on the display.
+if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
+  mkdir "$WORK/window" && cd "$WORK/window"
+  printf '@echo off\r\necho from window> WINMADE.TXT\r\n' > RUN.BAT
+  cat > inner.sh <<'INNER'
+#!/usr/bin/env bash
+set -u
+export SDL_VIDEODRIVER=x11
+focus_and_press() {
+  xdotool search --name '^GLYFDESK$' windowfocus --sync >/dev/null 2>&1
+  xdotool key "$1"
+}
+COMSPEC="$PWD/../shell.sh" GLYFDESK_DISPLAY=window "$GLYFDESK_BIN" </dev/null >window.log 2>&1 &
+pid=$!
+for _ in $(seq 100); do xdotool search --name '^GLYFDESK$' >/dev/null 2>&1 && break; sleep 0.1; done
+sleep 0.5
+focus_and_press F9
+sleep 1
+[ -e MADE.FNT ] && echo "FAIL: window: F9 ran the interpreter without a terminal"
+if command -v dosbox >/dev/null 2>&1; then
+  focus_and_press Down
+  focus_and_press Return
+  for _ in $(seq 300); do [ -s WINMADE.TXT ] && ! pgrep -P "$pid" >/dev/null && break; sleep 0.1; done
+  [ -s WINMADE.TXT ] || echo "FAIL: window: the batch file did not run in DOSBox"
+fi
+sleep 0.5
+focus_and_press F10
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && { echo "FAIL: window: still running"; kill -KILL "$pid"; }
+wait "$pid"
+echo "rc=$?"
+INNER
+  chmod +x inner.sh
+  out=$(GLYFDESK_BIN="$GLYFDESK_BIN" timeout 120 xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" ./inner.sh 2>&1)
+  while IFS= read -r line; do
+    case "$line" in FAIL:*) fail "${line#FAIL: }" ;; esac
+  done <<< "$out"
+  grep -qx "rc=0" <<< "$out" || fail "window: did not end with F10 ($out)"
+else
+  echo "SKIP: xvfb-run or xdotool missing; window cases not run"
+fi
+
+# 4. F9 in a terminal with a real shell.
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "SKIP: tmux is not installed; terminal case not run"
+  [ "$FAILURES" -eq 0 ] && echo ok
+  exit "$FAILURES"
+fi
+screen_text() { tmux -L "$SOCKET" capture-pane -p -t "$1" 2>/dev/null; }
+wait_for() {  # session text: up to 15 s
+  local i
+  for i in $(seq 150); do
+    screen_text "$1" | grep -qF -- "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+dir="$WORK/tmux"
+mkdir -p "$dir"
+tmux -L "$SOCKET" -f /dev/null new-session -d -s shell -x 80 -y 25 -c "$dir" \
+  "env -u GLYFDESK_DISPLAY -u GLYFDESK_DUMP -u GLYFDESK_KEYS -u COMSPEC TERM=screen LANG=C.UTF-8 PS1='$ ' SHELL=/bin/sh sh"
+tmux -L "$SOCKET" send-keys -t shell \
+  "\"$GLYFDESK_BIN\"; echo \"rc=\$?\" > result.tmp; stty -a >> result.tmp; mv result.tmp result.txt" Enter
+if ! wait_for shell "Exit from program"; then
+  fail "terminal: main screen not shown"
+else
+  tmux -L "$SOCKET" send-keys -t shell F9
+  wait_for shell "Type EXIT to return to GLYFDESK" || fail "terminal: no 'Type EXIT' line for the shell"
+  # Ctrl+C reaches the shell's command, not GLYFDESK.
+  tmux -L "$SOCKET" send-keys -t shell "sleep 30" Enter
+  sleep 0.5
+  tmux -L "$SOCKET" send-keys -t shell C-c
+  tmux -L "$SOCKET" send-keys -t shell "echo alive > alive.txt; : > SHELL.FNT; exit" Enter
+  wait_for shell "SHELL.FNT" || { fail "terminal: the list after the shell lacks SHELL.FNT"; screen_text shell; }
+  wait_for shell "Exit from program" || fail "terminal: the main screen did not come back"
+  [ -f "$dir/alive.txt" ] || fail "terminal: the shell did not outlive Ctrl+C"
+  tmux -L "$SOCKET" send-keys -t shell F10
+fi
+for i in $(seq 100); do [ -s "$dir/result.txt" ] && break; sleep 0.1; done
+if [ ! -s "$dir/result.txt" ]; then
+  fail "terminal: glyfdesk did not end"
+else
+  grep -qx "rc=0" "$dir/result.txt" || fail "terminal: expected rc=0, got $(head -1 "$dir/result.txt")"
+  grep -Eq '(^| )icanon( |;|$)' "$dir/result.txt" || fail "terminal: canonical input not restored"
+  grep -Eq '(^| )echo( |;|$)' "$dir/result.txt" || fail "terminal: echo not restored"
+fi
+[ "$FAILURES" -eq 0 ] && echo ok
+exit "$FAILURES"

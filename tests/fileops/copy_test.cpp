@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <vector>
+
+#include "fileops/fileops.h"
+#include "host/dos.h"
+#include "shell/dirlist.h"
+#include "shell/shell.h"
+#include "support/testpc.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The copy runs from FONTS, a folder below the test's own, so that ".." stays inside it.
+struct CopyTest : ::testing::Test {
+  TempDir Dir;
+  fs::path Fonts;
+  // A name of its own, since some answers send the copy to the root of drive C:.
+  std::string Source = "G" + std::to_string(getpid() % 10000000) + ".FNT";
+  void SetUp() override {
+    Fresh();
+    FreeEntries();
+    CurrentIndex = 0;
+    RedrawFlag = 0;
+    RescanFlag = 0;
+    Fonts = Dir.Path / "FONTS";
+    fs::create_directory(Fonts);
+    fs::current_path(Fonts);
+  }
+  // A fresh PC and console in the markup mode the main screen leaves.
+  void Fresh() {
+    TestPcStart();
+    Markup = MarkupState{0, ColourMode};
+  }
+  void TearDown() override {
+    FreeEntries();
+    std::error_code ec;
+    fs::remove(fs::path("/") / Source, ec);
+  }
+  void Write(const fs::path& file, std::string_view bytes) { Dir.Write(fs::relative(file, Dir.Path).string(), bytes); }
+  std::string Read(const fs::path& file) { return Dir.Read(fs::relative(file, Dir.Path).string()); }
+  // Types the answer and Enter, then one key for a message box; -1 when the copy returned.
+  int Copy(std::string_view name, std::string_view answer, std::string_view more = "x") {
+    TestKeys(std::string(answer) + " Enter " + std::string(more));
+    return TestRun([&] { CopyFile(name); });
+  }
+  bool ErrorShown() { return ScreenRowText(11).find(" Error !!!") != std::string::npos; }
+  std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(CopyTest, AnswersAreCompletedWithTheSourceName) {
+  struct Case {
+    std::string Answer;
+    fs::path Target;     // where the copy lands; empty: refused with the error box
+    std::string ToRow;   // the end of the target path in the progress box
+  };
+  const std::string hostFolder = (Dir.Path / "x").string();
+  std::vector<Case> cases = {
+      {"NEW.FNT", Fonts / "NEW.FNT", "\\FONTS\\NEW.FNT"},
+      {"new.fnt", Fonts / "NEW.FNT", "\\FONTS\\NEW.FNT"},
+      {"..\\OLD.FNT", Dir.Path / "OLD.FNT", "\\OLD.FNT"},
+      {"..\\", Dir.Path / Source, "\\\\" + Source},  // the backslash doubled
+      {"NEWNAME", fs::path("/") / Source, "C:\\" + Source},
+      {".FNT", fs::path("/") / Source, "C:\\" + Source},
+      {hostFolder.substr(0, hostFolder.size() - 1) + "COPY.FNT", Dir.Path / "COPY.FNT", "\\COPY.FNT"},  // "/" as "\"
+      {"A:", {}, {}},
+      {"D:\\BACKUP\\", {}, {}},
+  };
+  // Outside root the root folder takes no new file: those answers meet the error box.
+  const bool rootWritable = access("/", W_OK) == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Answer);
+    Write(Fonts / Source, "glyphs");
+    const bool refused = c.Target.empty() || (c.Target.parent_path() == "/" && !rootWritable);
+    EXPECT_EQ(Copy(Source, c.Answer, refused ? "x" : ""), -1);
+    EXPECT_EQ(RedrawFlag, 1);
+    EXPECT_EQ(RescanFlag, 1);
+    if (refused) {
+      EXPECT_TRUE(ErrorShown());
+    } else {
+      EXPECT_FALSE(ErrorShown());
+      EXPECT_EQ(Read(c.Target), "glyphs");
+      const std::string to = ScreenRowText(12);
+      EXPECT_NE(to.find(c.ToRow + " "), std::string::npos) << to;
+      fs::remove(c.Target);
+    }
+    EXPECT_EQ(Names(Fonts), std::vector<std::string>{Source});
+    Fresh();
+  }
+}
+
+TEST_F(CopyTest, BlocksTurnTheSpinnerAndTheDateGoesAlong) {
+  struct Case {
+    size_t Size;
+    uint8_t LastSpinner;  // one turn per pass, the empty last pass included
+  } cases[] = {{0, 179}, {4096, '/'}, {10000, '\\'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Size);
+    std::string bytes(c.Size, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    Write(Fonts / "SRC.FNT", bytes);
+    const auto when = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(Fonts / "SRC.FNT", when);
+    DosSetVerify(false);
+    ASSERT_EQ(Copy("SRC.FNT", "DST.FNT", ""), -1);
+    EXPECT_EQ(Read(Fonts / "DST.FNT"), bytes);
+    EXPECT_EQ(ScreenChars(13, 14, 10), std::string("Copying: ") + static_cast<char>(c.LastSpinner));
+    EXPECT_EQ(ScreenAttr(22, 14), 0x0F);  // white on black
+    EXPECT_EQ(ScreenAttr(12, 8), 0x74);   // the box in the red left on from the answer
+    EXPECT_EQ(ScreenChars(13, 9, 13), "Copying file:");
+    EXPECT_EQ(ScreenChars(13, 11, 2), "to");
+    // MS-DOS keeps times to two seconds.
+    const auto apart = fs::last_write_time(Fonts / "DST.FNT") - fs::last_write_time(Fonts / "SRC.FNT");
+    EXPECT_LT(std::chrono::abs(apart), std::chrono::seconds(2));
+    EXPECT_GT(std::chrono::abs(fs::file_time_type::clock::now() - fs::last_write_time(Fonts / "DST.FNT")),
+              std::chrono::hours(24));
+    EXPECT_TRUE(DosGetVerify()) << "the copy switches the verify flag on";
+    fs::remove(Fonts / "DST.FNT");
+    Fresh();
+  }
+}
+
+TEST_F(CopyTest, EmptyAnswerAndDirectoryCopyNothing) {
+  Write(Fonts / "A.FNT", "a");
+  EXPECT_EQ(Copy("A.FNT", "", ""), -1);
+  EXPECT_EQ(RedrawFlag, 1) << "the dialog drew over the main screen";
+  EXPECT_EQ(Names(Fonts), std::vector<std::string>{"A.FNT"});
+
+  RedrawFlag = RescanFlag = 0;
+  fs::create_directory(Fonts / "SUB");
+  Entries[0] = new DirEntry{DosAttrDirectory, 0, 0, "SUB"};
+  EntryCount = 1;
+  TestKeys("x");
+  EXPECT_EQ(TestRun([] { CopyFile("SUB"); }), -1);
+  EXPECT_EQ(TestKeysLeft(), 1) << "no dialog";
+  EXPECT_EQ(RedrawFlag, 0);
+  EXPECT_EQ(RescanFlag, 0);
+}
+
+TEST_F(CopyTest, ReadOnlyOrMissingSources) {
+  Write(Fonts / "RO.FNT", "kept");
+  fs::permissions(Fonts / "RO.FNT", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(Copy("RO.FNT", "COPY.FNT", ""), -1);
+  EXPECT_EQ(Read(Fonts / "COPY.FNT"), "kept") << "a read-only source is read, never written";
+
+  // A source gone meanwhile ends in the error box, not in a run-time error stop.
+  EXPECT_EQ(Copy("GONE.FNT", "NEW.FNT"), -1);
+  EXPECT_TRUE(ErrorShown());
+  EXPECT_FALSE(fs::exists(Fonts / "NEW.FNT"));
+}
+
+TEST_F(CopyTest, TheSourceItselfIsRefusedUntouched) {
+  Write(Fonts / "FOO.FNT", "original");
+  fs::create_hard_link(Fonts / "FOO.FNT", Fonts / "HARD.FNT");
+  fs::create_symlink("FOO.FNT", Fonts / "SYM.FNT");
+  Write(Fonts / "mylongname.fnt", "long one");
+  struct Case {
+    std::string Source, Answer;
+  } cases[] = {{"FOO.FNT", "FOO.FNT"},      {"FOO.FNT", "foo.fnt"},    {"FOO.FNT", ".\\FOO.FNT"},
+               {"FOO.FNT", "..\\FONTS\\"},  {"FOO.FNT", "HARD.FNT"},   {"FOO.FNT", "SYM.FNT"},
+               {"SYM.FNT", "FOO.FNT"},      {"MYLONG~1.FNT", "mylongname.fnt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Source + " to " + c.Answer);
+    EXPECT_EQ(Copy(c.Source, c.Answer), -1);
+    EXPECT_TRUE(ErrorShown());
+    EXPECT_EQ(Read(Fonts / "FOO.FNT"), "original");
+    EXPECT_EQ(Read(Fonts / "mylongname.fnt"), "long one");
+    EXPECT_TRUE(fs::is_symlink(Fonts / "SYM.FNT"));
+    Fresh();
+  }
+  EXPECT_EQ(Names(Fonts), (std::vector<std::string>{"FOO.FNT", "HARD.FNT", "SYM.FNT", "mylongname.fnt"}));
+}
+
+TEST_F(CopyTest, AFullDiskLosesNothing) {
+  std::string bytes(10000, 'g');
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct Case {
+    const char* What;
+    const char* Existing;  // what the target held before, or null
+  } cases[] = {{"new target", nullptr}, {"existing target", "old contents"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Write(Fonts / "BIG.FNT", bytes);
+    if (c.Existing != nullptr) Write(Fonts / "OUT.FNT", c.Existing);
+    rlimit limited{5000, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const int code = Copy("BIG.FNT", "OUT.FNT");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(code, -1);
+    EXPECT_TRUE(ErrorShown());
+    if (c.Existing != nullptr) {
+      EXPECT_EQ(Read(Fonts / "OUT.FNT"), c.Existing);
+      EXPECT_EQ(Names(Fonts), (std::vector<std::string>{"BIG.FNT", "OUT.FNT"}));
+    } else {
+      EXPECT_EQ(Names(Fonts), std::vector<std::string>{"BIG.FNT"}) << "no truncated copy left";
+    }
+    fs::remove(Fonts / "OUT.FNT");
+    Fresh();
+  }
+}
+
+TEST_F(CopyTest, AFailedReadLosesNothing) {
+  // Reading a process's memory at address 0 fails with an I/O error.
+  std::error_code ec;
+  if (!fs::is_regular_file("/proc/self/mem", ec)) GTEST_SKIP() << "no /proc/self/mem to fail a read";
+  for (const char* existing : {static_cast<const char*>(nullptr), "old contents"}) {
+    SCOPED_TRACE(existing != nullptr ? "existing target" : "new target");
+    if (existing != nullptr) Write(Fonts / "OUT.FNT", existing);
+    EXPECT_EQ(Copy("C:\\PROC\\SELF\\MEM", "OUT.FNT"), -1);
+    EXPECT_TRUE(ErrorShown());
+    if (existing != nullptr)
+      EXPECT_EQ(Read(Fonts / "OUT.FNT"), existing);
+    else
+      EXPECT_FALSE(fs::exists(Fonts / "OUT.FNT"));
+    EXPECT_LE(Names(Fonts).size(), 1u) << "no stray file beside the target";
+    Fresh();
+  }
+}
+
+TEST_F(CopyTest, ReplacingKeepsPermissionsAndRefusesReadOnlyTargets) {
+  Write(Fonts / "SRC.FNT", "new");
+  Write(Fonts / "OUT.FNT", "old");
+  fs::permissions(Fonts / "OUT.FNT", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Copy("SRC.FNT", "OUT.FNT", ""), -1);
+  EXPECT_EQ(Read(Fonts / "OUT.FNT"), "new");
+  EXPECT_EQ(fs::status(Fonts / "OUT.FNT").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  fs::permissions(Fonts / "OUT.FNT", fs::perms::owner_read);
+  EXPECT_EQ(Copy("SRC.FNT", "OUT.FNT"), -1);
+  EXPECT_TRUE(ErrorShown()) << "a read-only target is not replaced, also for root";
+  fs::permissions(Fonts / "OUT.FNT", fs::perms::owner_all);
+  EXPECT_EQ(Read(Fonts / "OUT.FNT"), "new");
+  EXPECT_EQ(Names(Fonts), (std::vector<std::string>{"OUT.FNT", "SRC.FNT"}));
+}
+
+}  // namespace
