@@ -80,7 +80,7 @@ TEST_F(DosNames, HostNamesGetShortNamesAndAliases) {
       {"MYFONT~1.FNT", "My Font.fnt"},
       {"ABC~1.TXT", "a.b.c.txt"},
       {"PROFIL~1", ".profile"},
-      {"CAF_~1.FNT", "café.fnt"},
+      {"CAF\x90.FNT", "café.fnt"},  // code page 437 holds É
       {"X_Y~1.FNT", "x+y.fnt"},
       {"DATA~1.JPE", "data.jpeg"},
       {"ABC.FNT", "ABC.FNT"},

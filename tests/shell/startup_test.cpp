@@ -163,11 +163,22 @@ TEST(CommandLine, OptionLettersAndFileNames) {
   EXPECT_EQ(RunGlyfDesk({"-l", "myfont"}, "F10"), 0);
   EXPECT_EQ(glyphRow('A', 0), BuiltInTable16['A' * 16]);
 
-  // A given extension is kept as typed: lower case is no font kind, upper case is.
-  EXPECT_EQ(RunGlyfDesk({"other.fon", "-L"}, ""), 0);
-  EXPECT_EQ(glyphRow('C', 13), BuiltInTable16['C' * 16 + 13]);
-  EXPECT_EQ(RunGlyfDesk({"OTHER.FON", "-L"}, ""), 0);
-  EXPECT_EQ(glyphRow('C', 13), 'C');
+  // A name in any letter case is taken in upper case, so its extension is a font kind.
+  for (const char* name : {"other.fon", "Other.Fon", "OTHER.FON"}) {
+    EXPECT_EQ(RunGlyfDesk({"-l"}, ""), 0);  // the built-in font back first
+    EXPECT_EQ(RunGlyfDesk({name, "-L"}, ""), 0) << name;
+    EXPECT_EQ(glyphRow('C', 13), 'C') << name;
+  }
+}
+
+TEST(CommandLine, LowerCaseNamesReachTheViewerAndTheEditor) {
+  TempDir dir;
+  dir.Write("myfont.fnt", PatternFont(16));
+  // With no key left the action waits: its header shows the font it opened.
+  for (const char* option : {"-v", "-e"}) {
+    EXPECT_EQ(RunGlyfDesk({"myfont.fnt", option}, ""), 124) << option;
+    EXPECT_NE(ScreenRowText(1).find("\\MYFONT.FNT"), std::string::npos) << option << ": " << ScreenRowText(1);
+  }
 }
 
 TEST(CommandLine, LettersOfARunActInOrder) {
