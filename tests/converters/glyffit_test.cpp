@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "converter_run.h"
 #include "support/testpc.h"
@@ -31,6 +32,7 @@ class GlyfFit : public ::testing::Test {
 TEST_F(GlyfFit, ArgumentsAndOpeningFailures) {
   WriteHostFile("FONT.FNT", std::string(4096, '\0'));
   std::filesystem::create_directory("SUB");
+  ASSERT_EQ(mkfifo("PIPE.FNT", 0644), 0);
   struct Case {
     std::vector<std::string> Args;
     int Status;
@@ -43,9 +45,14 @@ TEST_F(GlyfFit, ArgumentsAndOpeningFailures) {
       {{"MISSING.FNT", "OUT.FNT", "1x"}, 4, "Error: Cannot convert [Y_height] to byte!"},
       {{"FONT.FNT", "OUT.FNT", "-1"}, 4, "Error: Cannot convert [Y_height] to byte!"},
       {{"FONT.FNT", "OUT.FNT", "$FFFFFFF0"}, 4, "Error: Cannot convert [Y_height] to byte!"},
+      // Above 65535 rows the destination would pass 16 MiB and fill the disk.
+      {{"FONT.FNT", "OUT.FNT", "65536"}, 4, "Error: Cannot convert [Y_height] to byte!"},
+      {{"FONT.FNT", "OUT.FNT", "2147483647"}, 4, "Error: Cannot convert [Y_height] to byte!"},
+      {{"FONT.FNT", "OUT.FNT", "$10000"}, 4, "Error: Cannot convert [Y_height] to byte!"},
       {{"MISSING.FNT", "OUT.FNT", "14"}, 2, "Error: Cannot open Source File!"},
       {{"SUB", "OUT.FNT", "14"}, 2, "Error: Cannot open Source File!"},
       {{"FONT.FNT", "SUB", "14"}, 3, "Error: Cannot create Destination File!"},
+      {{"FONT.FNT", "PIPE.FNT", "14"}, 3, "Error: Cannot create Destination File!"},
       {{"FONT.FNT", "NODIR/OUT.FNT", "14"}, 3, "Error: Cannot create Destination File!"},
   };
   for (const Case& c : cases) {
@@ -131,9 +138,10 @@ TEST_F(GlyfFit, SourceShorterThanItsSize) {
 TEST_F(GlyfFit, BreakEndsWithStatus255) {
   const std::string font = PatternBytes(4096, 12);
   WriteHostFile("FONT.FNT", font);
-  const std::string working = Banner(Title) + Working("FONT.FNT", "OUT.FNT", "16", "2000000000");
+  // The tallest height taken: 16 MiB to write gives the break time to arrive.
+  const std::string working = Banner(Title) + Working("FONT.FNT", "OUT.FNT", "16", "65535");
   ProgramResult r =
-      RunProgram(GLYFFIT_BIN, {"FONT.FNT", "OUT.FNT", "2000000000"}, 256 << 20, [&](pid_t pid, const std::string& out) {
+      RunProgram(GLYFFIT_BIN, {"FONT.FNT", "OUT.FNT", "65535"}, 256 << 20, [&](pid_t pid, const std::string& out) {
         if (out != working) return false;
         kill(pid, SIGINT);
         return true;
