@@ -38,7 +38,7 @@ char DosUpperChar(char c) {
 
 // Stands for a host character that code page 437 does not have (or a malformed
 // UTF-8 byte): no DOS name holds it, and an alias shows it as "_".
-constexpr char NoDosChar = '?';
+constexpr char NoDosChar = '\0';
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -166,7 +166,10 @@ std::string DosFormOf(std::string_view hostName) {
 // A DOS name (code page 437) as a host name: the characters above 127 in UTF-8.
 std::string HostFormOf(std::string_view dosName) {
   std::string out;
-  for (char c : dosName) AppendUtf8(out, static_cast<uint8_t>(c) < 0x80 ? static_cast<char32_t>(c) : Cp437Unicode[static_cast<uint8_t>(c)]);
+  for (char c : dosName) {
+    auto code = static_cast<uint8_t>(c);
+    AppendUtf8(out, code < 0x80 ? char32_t{code} : char32_t{Cp437Unicode[code]});
+  }
   return out;
 }
 
@@ -210,6 +213,22 @@ void ForgetListing(const std::string& hostDirectory) {
   std::erase_if(Listings, [&](const Listing& l) { return l.HostDirectory == hostDirectory; });
 }
 
+// The directories above a host path, from the root down.
+std::vector<std::string> HostParents(const std::string& host) {
+  std::vector<std::string> parents;
+  for (std::string at = host; at != "/";) parents.insert(parents.begin(), at = HostParent(at));
+  return parents;
+}
+
+bool ParentsUnchanged() {
+  std::vector<std::string> parents = HostParents(CurrentName.HostPath);
+  for (size_t i = 0; i < parents.size(); ++i) {
+    DirStamp now;
+    if (!StampOf(parents[i], now) || !(now == CurrentName.Parents[i])) return false;
+  }
+  return true;
+}
+
 // The listing of a host directory, read afresh when it is not kept or has changed;
 // nullptr when the directory cannot be read.
 const std::vector<DosDirEntry>* ListingOf(const std::string& hostDirectory) {
@@ -230,8 +249,7 @@ const std::vector<DosDirEntry>* ListingOf(const std::string& hostDirectory) {
 // name (case-insensitive, through aliases), else the host name as typed, else the
 // host name in another letter case. Empty when nothing answers.
 std::string FindHostName(const std::string& directory, std::string_view component) {
-  component = WithoutEmptyExtension(component);
-  std::string key = DosUpperCase(component);
+  std::string key = DosUpperCase(WithoutEmptyExtension(component));
   // An upper-case 8.3 host name sorts before its case variants, so it always claims
   // its own name: no listing needed.
   struct stat st;
@@ -245,10 +263,12 @@ std::string FindHostName(const std::string& directory, std::string_view componen
   std::string hostForm = HostFormOf(component);
   for (const DosDirEntry& e : *entries)
     if (e.HostName == hostForm || e.HostName == component) return e.HostName;
-  std::string hostKey = DosUpperCase(DosFormOf(component));
+  // Another letter case; a host name that code page 437 cannot spell is reached only
+  // by its alias or as the host spells it.
+  std::string hostKey = DosUpperCase(DosFormOf(WithoutEmptyExtension(component)));
   for (const DosDirEntry& e : *entries) {
     std::string folded = DosUpperCase(DosFormOf(e.HostName));
-    if (folded == key || folded == hostKey) return e.HostName;
+    if (folded.find(NoDosChar) == std::string::npos && (folded == key || folded == hostKey)) return e.HostName;
   }
   return "";
 }
@@ -408,26 +428,6 @@ uint8_t DosAttributeOf(const struct stat& st, std::string_view hostName) {
 }
 
 uint8_t DosCurrentDrive() { return 2; }
-
-namespace {
-
-// The directories above a host path, from the root down.
-std::vector<std::string> HostParents(const std::string& host) {
-  std::vector<std::string> parents;
-  for (std::string at = host; at != "/";) parents.insert(parents.begin(), at = HostParent(at));
-  return parents;
-}
-
-bool ParentsUnchanged() {
-  std::vector<std::string> parents = HostParents(CurrentName.HostPath);
-  for (size_t i = 0; i < parents.size(); ++i) {
-    DirStamp now;
-    if (!StampOf(parents[i], now) || !(now == CurrentName.Parents[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 uint16_t DosCurrentDirectory(uint8_t drive, std::string& directory) {
   directory.clear();

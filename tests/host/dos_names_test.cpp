@@ -160,6 +160,9 @@ TEST_F(DosNames, CodePage437AndUtf8NamesStandForEachOther) {
   for (const Shown& c : shown) expected[c.Dos] = c.Host;
   EXPECT_EQ(AliasMap(), expected);
   for (const Shown& c : shown) EXPECT_EQ(ReadThrough(c.Dos), c.Host) << c.Host;
+  // What the code page lacks is no wildcard that a typed name could match.
+  EXPECT_EQ(ReadThrough("?\xA2" "D?.FNT"), "error 2");
+  EXPECT_EQ(ReadThrough("BAD?.FNT"), "error 2");
 
   // Names given in code page 437 are created in UTF-8, and list back as given.
   struct Created {
