@@ -1,6 +1,7 @@
 // Saving the edited font. The file kind follows the name's extension, the glyph-0
 // mark (a display aid) is taken off, and the file on disk is replaced in one step
-// or not at all.
+// or not at all, unless its other hard links or its directory call for writing it
+// in place.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
