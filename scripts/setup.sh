@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libsdl2-dev libpng-dev libssl-dev
-          libgtest-dev tmux xxd xvfb xauth xdotool)
+          libgtest-dev tmux xxd xvfb xauth xdotool valgrind)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
