@@ -106,8 +106,10 @@ uint16_t DosHostPath(std::string_view name, std::string& hostPath);
 // regular file (named pipe, socket, device). exists: a host file answers to the name.
 uint16_t DosCreateTarget(std::string_view name, std::string& hostPath, bool& exists);
 // The layer keeps directory listings (with their aliases) and the current directory's
-// DOS name until a change of directory, a new search or a write through it; a
-// program that changes a directory by other means (a rename on the host) calls this.
+// DOS name until a change of directory or a write through it; a new search reads its
+// own directory afresh, and the current directory's name when a directory above it
+// has changed. A program that changes a directory by other means (a rename on the
+// host) calls this.
 void DosNamesChanged();
 // When the current directory no longer exists (removed from outside, or gone before
 // the program started), changes to the nearest existing parent of where it was.
