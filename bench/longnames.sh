@@ -42,7 +42,7 @@ best_start() {
   local program=$1 dir=$2 best="" start end t
   for ((r = 0; r < runs; r++)); do
     start=$(date +%s%N)
-    if ! (cd "$dir" && GLYFDESK_KEYS=F10 timeout -k 5 "$limit" "$program" >/dev/null 2>&1); then
+    if ! (cd "$dir" && GLYFDESK_KEYS=F10 timeout -k 5 "$limit" "$program" >/dev/null 2>&1) 2>/dev/null; then
       echo ""
       return
     fi
