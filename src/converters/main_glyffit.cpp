@@ -27,6 +27,8 @@ constexpr IoSite SourceClosed = {0x0000, 0x02C2};
 constexpr IoSite DestinationClosed = {0x0000, 0x02D7};
 
 constexpr uint32_t ChunkSize = 64 * 1024;
+// The tallest destination glyph: 256 of them make 16 MiB.
+constexpr int32_t MaxTargetHeight = 65535;
 
 // Heights are kept wide, so sources of any size and targets of any height give the
 // full layout.
@@ -129,8 +131,11 @@ int main(int argc, char** argv) {
   std::string sourceName = DosNameFromHost(Argument(1));
   std::string destinationName = DosNameFromHost(Argument(2));
   if (sourceName.empty() || destinationName.empty() || Argument(3).empty()) ExitWithMessage(1);
-  // A negative height could never be reached by the copy; it is refused like a non-number.
-  if (!ParseNumber(Argument(3), Run.TargetHeight) || Run.TargetHeight < 0) ExitWithMessage(4);
+  // A negative height could never be reached by the copy, and one above 65535 rows
+  // (16 MiB, far beyond any font) would fill the disk: both are refused like a
+  // non-number.
+  if (!ParseNumber(Argument(3), Run.TargetHeight) || Run.TargetHeight < 0 || Run.TargetHeight > MaxTargetHeight)
+    ExitWithMessage(4);
 
   if (!OpenSource(sourceName, Run.Source)) ExitWithMessage(2);
   if (!CreateDestination(destinationName, Run.Source, Run.Destination)) ExitWithMessage(3);

@@ -1,12 +1,15 @@
 // Saving the edited font. The file kind follows the name's extension, the glyph-0
 // mark (a display aid) is taken off, and the file on disk is replaced in one step
-// or not at all.
+// or not at all, unless its other hard links or its directory call for writing it
+// in place.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -39,7 +42,9 @@ std::string AskFileName() {
   SetWindow(12, 10, 68, 12);
   MoveCursor(1, 2);
   WriteMarkup("~");
-  std::string answer = DosNameFromHost(ReadLine(255));
+  // Typed in code page 437, where only the separator needs reading as MS-DOS does.
+  std::string answer = ReadLine(255);
+  std::replace(answer.begin(), answer.end(), '/', '\\');
   HideCursor();
   ResetHighlight();
   SetMarkupMode(IntensityMode);
@@ -47,11 +52,26 @@ std::string AskFileName() {
   size_t first = answer.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   answer = answer.substr(first, answer.find_last_not_of(' ') - first + 1);
-  for (char& c : answer) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return answer;
+  return DosUpperCase(answer);
 }
 
-void ShowWriteError(std::string_view name) { ShowMessage("Error writing file ", name, "."); }
+// Why a write failed, on the message's second line, where the host says something
+// a user can act on.
+struct ErrnoReason {
+  int Errno;
+  std::string_view Text;
+};
+constexpr ErrnoReason ErrnoReasons[] = {
+    {EACCES, "Access denied."}, {EPERM, "Access denied."},         {ENOSPC, "Disk full."},
+    {EDQUOT, "Disk full."},     {EFBIG, "File too large."},         {EROFS, "Write-protected disk."},
+};
+
+void ShowWriteError(std::string_view name, int error = 0) {
+  std::string after = ".";
+  for (const ErrnoReason& r : ErrnoReasons)
+    if (r.Errno == error) after = ".| " + std::string(r.Text);
+  ShowMessage("Error writing file ", name, after);
+}
 
 // Header, glyph table without the display mark, and, when the file read is saved
 // over, the bytes it had after its table.
@@ -71,13 +91,16 @@ std::vector<uint8_t> FontFileBytes(int header, bool savedOver) {
 
 bool SaveFont(std::string_view name) {
   std::string hostPath;
-  bool saved = DosHostPath(name, hostPath) == DosOk;
-  if (saved) {
-    bool savedOver = !Editor.Origin.HostPath.empty() && hostPath == Editor.Origin.HostPath;
-    saved = WriteFileAtomic(hostPath, FontFileBytes(FontHeaderSize(name), savedOver));
-  }
-  if (!saved) {
+  bool exists = false;
+  // Refused as MS-DOS refuses to create the name (blanks, wildcards, a device).
+  if (DosCreateTarget(name, hostPath, exists) != DosOk) {
     ShowWriteError(name);
+    return false;
+  }
+  bool savedOver = !Editor.Origin.HostPath.empty() && hostPath == Editor.Origin.HostPath;
+  int error = WriteFileSafely(hostPath, FontFileBytes(FontHeaderSize(name), savedOver));
+  if (error != 0) {
+    ShowWriteError(name, error);
     return false;
   }
   Editor.SavedFont = FontBuffer;
@@ -86,7 +109,56 @@ bool SaveFont(std::string_view name) {
   return true;
 }
 
+// Temporary files are named with the process that writes them, so that a later
+// scan can tell one left by a save that was killed from one being written.
+constexpr std::string_view SaveFilePrefix = ".glyfsave-";
+
+// Writes all bytes from the start of the file and cuts it there; 0, or the errno.
+int WriteAllBytes(int fd, const std::vector<uint8_t>& bytes) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = pwrite(fd, bytes.data() + written, bytes.size() - written, static_cast<off_t>(written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    written += static_cast<size_t>(n);
+  }
+  if (ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || fsync(fd) != 0) return errno;
+  return 0;
+}
+
+// The file itself rewritten: its inode, owner, links and mode stay.
+int WriteInPlace(const std::string& path, const std::vector<uint8_t>& bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int error = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EACCES : WriteAllBytes(fd, bytes);
+  if (close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+// Owner and group stay where the system allows; a user who may not give a file
+// away keeps at least its group when a member of it, and else owns the new file.
+void KeepOwner(int fd, const struct stat& was) {
+  if (fchown(fd, was.st_uid, was.st_gid) != 0) static_cast<void>(fchown(fd, static_cast<uid_t>(-1), was.st_gid) == 0);
+}
+
 }  // namespace
+
+void RemoveStaleSaveFiles() {
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return;
+  while (const dirent* d = readdir(dir)) {
+    std::string_view name = d->d_name;
+    if (name.substr(0, SaveFilePrefix.size()) != SaveFilePrefix) continue;
+    long pid = std::strtol(d->d_name + SaveFilePrefix.size(), nullptr, 10);
+    struct stat st {};
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH && lstat(d->d_name, &st) == 0 &&
+        S_ISREG(st.st_mode))
+      unlink(d->d_name);
+  }
+  closedir(dir);
+}
 
 void KeepFontOrigin(std::string_view name) {
   Editor.Origin = FontOrigin{};
@@ -123,11 +195,6 @@ void SaveFontAsKey() {
     ShowMessage("Save as .FNT or .FON file only!");
     return;
   }
-  // MS-DOS refuses to create a name with wildcards.
-  if (name.find_first_of("*?") != std::string::npos) {
-    ShowWriteError(name);
-    return;
-  }
   DosSearch found;
   if (DosFindFirst(name, DosAttrHidden | DosAttrSystem | DosAttrDirectory, found) == DosOk &&
       (found.Attr & DosAttrDirectory) == 0 &&
@@ -156,7 +223,7 @@ bool AskYes(std::string_view head, std::string_view name, std::string_view rest)
   return LastKey == 'Y' || LastKey == 'y';
 }
 
-bool WriteFileAtomic(const std::string& hostPath, const std::vector<uint8_t>& bytes) {
+int WriteFileSafely(const std::string& hostPath, const std::vector<uint8_t>& bytes) {
   // Through a symbolic link the file it names is replaced; the link stays.
   std::string path = hostPath;
   if (char* real = realpath(hostPath.c_str(), nullptr)) {
@@ -166,7 +233,7 @@ bool WriteFileAtomic(const std::string& hostPath, const std::vector<uint8_t>& by
   struct stat target {};
   const bool exists = stat(path.c_str(), &target) == 0;
   // A read-only file is refused as MS-DOS would refuse to open it for writing.
-  if (exists && (!S_ISREG(target.st_mode) || (target.st_mode & S_IWUSR) == 0)) return false;
+  if (exists && (!S_ISREG(target.st_mode) || (target.st_mode & S_IWUSR) == 0)) return EACCES;
   mode_t mode = target.st_mode & 07777;
   if (!exists) {
     mode_t mask = umask(0);
@@ -175,22 +242,25 @@ bool WriteFileAtomic(const std::string& hostPath, const std::vector<uint8_t>& by
   }
   std::filesystem::path directory = std::filesystem::path(path).parent_path();
   if (directory.empty()) directory = ".";
-  std::string temp = (directory / ".glyfsave.XXXXXX").string();
+  std::string temp = (directory / (std::string(SaveFilePrefix) + std::to_string(getpid()) + "-XXXXXX")).string();
   int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  bool ok = written == bytes.size() && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
+  // A directory that takes no new file may still hold a file the user may write.
+  if (fd < 0) return exists ? WriteInPlace(path, bytes) : errno;
+  int error = WriteAllBytes(fd, bytes);
+  if (exists) KeepOwner(fd, target);
+  if (error == 0 && fchmod(fd, mode) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  // The other names of a hard-linked file must see the new font: with the content
+  // safe on disk beside it, the file is rewritten in place. Should that fail, the
+  // whole staged font still takes the name, though the link is then cut.
+  if (error == 0 && exists && target.st_nlink > 1 && WriteInPlace(path, bytes) == 0) {
     unlink(temp.c_str());
-    return false;
+    return 0;
+  }
+  if (error == 0 && rename(temp.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(temp.c_str());
+    return error;
   }
   // The new directory entry reaches the disk as well.
   int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
@@ -198,5 +268,7 @@ bool WriteFileAtomic(const std::string& hostPath, const std::vector<uint8_t>& by
     fsync(dir);
     close(dir);
   }
-  return true;
+  // The layer's aliases of this directory no longer hold.
+  DosNamesChanged();
+  return 0;
 }

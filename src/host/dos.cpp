@@ -140,22 +140,24 @@ uint16_t DosOpen(std::string_view name, uint8_t access, DosHandle& handle) {
 
 uint16_t DosCreate(std::string_view name, uint8_t attribute, DosHandle& handle) {
   IgnoreFileSizeSignal();
-  DosResolvedName resolved;
-  uint16_t rc = DosResolve(name, resolved);
+  std::string hostPath;
+  bool exists = false;
+  uint16_t rc = DosCreateTarget(name, hostPath, exists);
   if (rc != DosOk) return rc;
-  struct stat st;
-  if (resolved.Exists && stat(resolved.HostPath.c_str(), &st) == 0) {
-    // Refused before the open, which would truncate (and which root could do).
-    if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return DosAccessDenied;
-  } else if (!resolved.Exists) {
-    std::string_view last = std::string_view(resolved.HostPath).substr(resolved.HostPath.rfind('/') + 1);
-    if (last.find_first_of("*?") != std::string_view::npos) return DosPathNotFound;
-  }
   if (!FreeHandle(handle)) return DosTooManyOpenFiles;
+  DosNamesChanged();
   mode_t permissions = (attribute & DosAttrReadOnly) ? 0444 : 0666;
-  int fd = open(resolved.HostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, permissions);
+  // Non-blocking, so that a pipe put in the file's place since the test cannot hang
+  // the open; the file itself is checked once more below.
+  int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, permissions);
   if (fd < 0) return DosErrorFromErrno(errno);
-  if (resolved.Exists && (attribute & DosAttrReadOnly)) fchmod(fd, 0444);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return DosAccessDenied;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (exists && (attribute & DosAttrReadOnly)) fchmod(fd, 0444);
   // The handle was asked for with write access; the read-only attribute binds later opens.
   return TakeFile(fd, false, handle);
 }
@@ -244,6 +246,7 @@ uint16_t DosDelete(std::string_view name) {
   if (S_ISDIR(st.st_mode)) return DosAccessDenied;
   // A link is deleted as itself; only a real file carries the read-only attribute.
   if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return DosAccessDenied;
+  DosNamesChanged();
   if (unlink(resolved.HostPath.c_str()) != 0) return DosErrorFromErrno(errno);
   return DosOk;
 }

@@ -90,11 +90,31 @@ uint16_t DosFindNext(DosSearch& search);
 // The environment. COMSPEC falls back to the user's shell, as MS-DOS always has one.
 std::string DosGetEnvironment(std::string_view variable);
 
-// A name as it enters a program (command line, dialog): "/" is read as "\".
+// A name as it enters a program from the host (command line): UTF-8 becomes code
+// page 437 and "/" is read as "\".
 std::string DosNameFromHost(std::string_view text);
+// A name in upper case as MS-DOS makes it: a to z, and the small accented letters of
+// code page 437 that have a capital there.
+std::string DosUpperCase(std::string_view text);
 // The host path a DOS name reaches; for a name that does not exist yet, its directory
 // is resolved and the last component kept as given.
 uint16_t DosHostPath(std::string_view name, std::string& hostPath);
+// The host file a create (3Ch) of the name would write, refused as the create refuses
+// it: 3 for a missing directory or characters MS-DOS does not take in a new name
+// (blanks, " * + , / : ; < = > ? [ \ ] | and control codes), 5 for a device name
+// (NUL, COM1, ...), an existing directory, a read-only file or anything but a
+// regular file (named pipe, socket, device). exists: a host file answers to the name.
+uint16_t DosCreateTarget(std::string_view name, std::string& hostPath, bool& exists);
+// The layer keeps directory listings (with their aliases) and the current directory's
+// DOS name until a change of directory or a write through it; a new search reads its
+// own directory afresh, and the current directory's name when a directory above it
+// has changed. A program that changes a directory by other means (a rename on the
+// host) calls this.
+void DosNamesChanged();
+// When the current directory no longer exists (removed from outside, or gone before
+// the program started), changes to the nearest existing parent of where it was.
+// True when it moved.
+bool DosLeaveVanishedDirectory();
 
 // Program end (4Ch): the front end is stopped (screen dump, terminal restored) first.
 [[noreturn]] void DosExit(uint8_t code);

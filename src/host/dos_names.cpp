@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
-#include <map>
-#include <set>
+#include <cstdlib>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "host/cp437.h"
 #include "host/dos.h"
 #include "host/dos_internal.h"
 
@@ -21,18 +24,28 @@ constexpr std::string_view DosNamePunctuation = "!#$%&'()-@^_`{}~";
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string AsciiUpper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = AsciiUpper(c);
-  return out;
+// Upper case as MS-DOS makes it for code page 437: the ASCII letters and the
+// accented small letters that have a capital in the code page.
+constexpr std::array<std::pair<uint8_t, uint8_t>, 8> Cp437Capitals = {
+    {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F}, {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}}};
+
+char DosUpperChar(char c) {
+  for (const auto& [small, capital] : Cp437Capitals)
+    if (static_cast<uint8_t>(c) == small) return static_cast<char>(capital);
+  return AsciiUpper(c);
 }
+
+
+// Stands for a host character that code page 437 does not have (or a malformed
+// UTF-8 byte): no DOS name holds it, and an alias shows it as "_".
+constexpr char NoDosChar = '\0';
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Characters a DOS 8.3 name may hold (host bytes above 127 are not code page 437).
+// Characters a DOS 8.3 name may hold, in code page 437.
 bool IsShortNameChar(char c) {
   unsigned char u = static_cast<unsigned char>(c);
-  if (u >= 0x80) return false;
+  if (u >= 0x80) return true;
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   return DosNamePunctuation.find(c) != std::string_view::npos;
 }
@@ -41,39 +54,48 @@ bool IsShortNamePart(std::string_view part, size_t maxLength) {
   return !part.empty() && part.size() <= maxLength && std::all_of(part.begin(), part.end(), IsShortNameChar);
 }
 
-// A valid 8.3 name, letter case aside.
+// A valid 8.3 name in code page 437, letter case aside.
 bool IsShortName(std::string_view name) {
   size_t dot = name.find('.');
   if (dot == std::string_view::npos) return IsShortNamePart(name, 8);
   return IsShortNamePart(name.substr(0, dot), 8) && IsShortNamePart(name.substr(dot + 1), 3);
 }
 
-// The characters of a host name as they go into an alias: blanks and dots dropped,
-// refused characters (one per UTF-8 sequence) as "_", letters upper case.
+// The characters of a name in DOS form as they go into an alias: blanks and dots
+// dropped, refused characters as "_", letters upper case.
 std::string AliasChars(std::string_view text) {
   std::string out;
   for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == ' ' || c == '.' || (u >= 0x80 && u < 0xC0)) continue;
-    out += IsShortNameChar(c) ? AsciiUpper(c) : '_';
+    if (c == ' ' || c == '.') continue;
+    out += IsShortNameChar(c) ? DosUpperChar(c) : '_';
   }
   return out;
 }
 
-// The alias BASIS~N.EXT with the smallest N free in the directory. firstFree keeps,
-// per basis and extension, the number to try next, since names are only ever added.
-std::string MakeAlias(std::string_view hostName, std::set<std::string>& taken,
-                      std::map<std::string, unsigned>& firstFree) {
-  std::string_view name = hostName.substr(std::min(hostName.find_first_not_of('.'), hostName.size()));
+// The alias BASIS~N.EXT with the smallest N free in the directory. Every cut-down
+// basis (6 characters before a one-digit number, 5 before two digits, ...) keeps the
+// number to try next with it, since names are only ever added: each alias then
+// costs a few probes however many names share its basis.
+std::string MakeAlias(std::string_view dosName, std::unordered_set<std::string>& taken,
+                      std::unordered_map<std::string, unsigned>& nextNumber) {
+  std::string_view name = dosName.substr(std::min(dosName.find_first_not_of('.'), dosName.size()));
   size_t dot = name.rfind('.');
   std::string basis = AliasChars(name.substr(0, dot));
   std::string extension = dot == std::string_view::npos ? "" : AliasChars(name.substr(dot + 1)).substr(0, 3);
   if (basis.empty()) basis = "_";
   if (!extension.empty()) extension.insert(0, ".");
-  for (unsigned& n = firstFree.try_emplace(basis + extension, 1).first->second;; ++n) {
-    std::string tail = "~" + std::to_string(n);
-    std::string alias = basis.substr(0, 8 - tail.size()) + tail + extension;
-    if (taken.insert(alias).second) return alias;
+  unsigned low = 1;
+  for (size_t digits = 1;; ++digits, low *= 10) {
+    std::string cut = basis.substr(0, digits < 7 ? 7 - digits : 0);
+    unsigned& n = nextNumber.try_emplace(cut + extension, low).first->second;
+    n = std::max(n, low);
+    for (; n < low * 10; ++n) {
+      std::string alias = cut + "~" + std::to_string(n) + extension;
+      if (taken.insert(alias).second) {
+        ++n;
+        return alias;
+      }
+    }
   }
 }
 
@@ -89,6 +111,10 @@ std::string HostParent(const std::string& path) {
   return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
+// Where the process stood when the host last told, so that a directory removed from
+// under it can be left for its nearest parent.
+std::string LastHostDirectory;
+
 bool HostCurrentDirectory(std::string& path) {
   std::vector<char> buffer(PATH_MAX);
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
@@ -96,6 +122,7 @@ bool HostCurrentDirectory(std::string& path) {
     buffer.resize(buffer.size() * 2);
   }
   path = buffer.data();
+  LastHostDirectory = path;
   return true;
 }
 
@@ -104,40 +131,156 @@ bool IsHostDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Where the last component of a DOS name begins, after its drive and directories.
+size_t LastComponentStart(std::string_view name) {
+  size_t cut = name.size();
+  while (cut > 0 && !IsSeparator(name[cut - 1]) && !(cut == 2 && name[1] == ':')) --cut;
+  return cut;
+}
+
 // "FOO." is the name FOO without an extension.
 std::string_view WithoutEmptyExtension(std::string_view component) {
   if (component.size() > 1 && component.find('.') == component.size() - 1) component.remove_suffix(1);
   return component;
 }
 
+// A host name (UTF-8) in code page 437: characters the code page lacks, and
+// malformed bytes, become NoDosChar.
+std::string DosFormOf(std::string_view hostName) {
+  std::string out;
+  for (size_t i = 0; i < hostName.size();) {
+    size_t start = i;
+    char32_t ch = NextUtf8(hostName, i);
+    if (ch < 0x80) {
+      out += static_cast<char>(ch);
+      continue;
+    }
+    std::string encoded;
+    AppendUtf8(encoded, ch);
+    int code = encoded == hostName.substr(start, i - start) ? Cp437FromUnicode(ch) : -1;
+    out += code >= 0x80 ? static_cast<char>(code) : NoDosChar;
+  }
+  return out;
+}
+
+// A DOS name (code page 437) as a host name: the characters above 127 in UTF-8.
+std::string HostFormOf(std::string_view dosName) {
+  std::string out;
+  for (char c : dosName) {
+    auto code = static_cast<uint8_t>(c);
+    AppendUtf8(out, code < 0x80 ? char32_t{code} : char32_t{Cp437Unicode[code]});
+  }
+  return out;
+}
+
+// What the layer keeps between a change of directory, a new search or a write
+// through it: the listings (with their aliases) of the directories it has read, and
+// the DOS name of the current directory, so that a key in the shell costs the same
+// however large the parent directories are. A directory's identity and modification
+// time tell whether what is kept of it still holds.
+struct DirStamp {
+  dev_t Device;
+  ino_t Inode;
+  timespec Modified;
+  bool operator==(const DirStamp& o) const {
+    return Device == o.Device && Inode == o.Inode && Modified.tv_sec == o.Modified.tv_sec &&
+           Modified.tv_nsec == o.Modified.tv_nsec;
+  }
+};
+
+bool StampOf(const std::string& hostDirectory, DirStamp& stamp) {
+  struct stat st;
+  if (stat(hostDirectory.c_str(), &st) != 0) return false;
+  stamp = {st.st_dev, st.st_ino, st.st_mtim};
+  return true;
+}
+
+struct Listing {
+  std::string HostDirectory;
+  DirStamp Stamp;
+  std::vector<DosDirEntry> Entries;
+};
+constexpr size_t KeptListings = 8;
+std::vector<Listing> Listings;
+struct {
+  bool Known = false;
+  std::string HostPath;
+  std::string DosPath;
+  std::vector<DirStamp> Parents;  // from the root down, as they were when the name was made
+} CurrentName;
+
+void ForgetListing(const std::string& hostDirectory) {
+  std::erase_if(Listings, [&](const Listing& l) { return l.HostDirectory == hostDirectory; });
+}
+
+// The directories above a host path, from the root down.
+std::vector<std::string> HostParents(const std::string& host) {
+  std::vector<std::string> parents;
+  for (std::string at = host; at != "/";) parents.insert(parents.begin(), at = HostParent(at));
+  return parents;
+}
+
+bool ParentsUnchanged() {
+  std::vector<std::string> parents = HostParents(CurrentName.HostPath);
+  for (size_t i = 0; i < parents.size(); ++i) {
+    DirStamp now;
+    if (!StampOf(parents[i], now) || !(now == CurrentName.Parents[i])) return false;
+  }
+  return true;
+}
+
+// The listing of a host directory, read afresh when it is not kept or has changed;
+// nullptr when the directory cannot be read.
+const std::vector<DosDirEntry>* ListingOf(const std::string& hostDirectory) {
+  DirStamp stamp;
+  if (!StampOf(hostDirectory, stamp)) return nullptr;
+  auto kept = std::find_if(Listings.begin(), Listings.end(),
+                           [&](const Listing& l) { return l.HostDirectory == hostDirectory; });
+  if (kept != Listings.end() && kept->Stamp == stamp) return &kept->Entries;
+  if (kept != Listings.end()) Listings.erase(kept);
+  Listing fresh{hostDirectory, stamp, {}};
+  if (!DosListDirectory(hostDirectory, fresh.Entries)) return nullptr;
+  if (Listings.size() >= KeptListings) Listings.erase(Listings.begin());
+  Listings.push_back(std::move(fresh));
+  return &Listings.back().Entries;
+}
+
 // The host entry that a DOS name component reaches in a host directory: the DOS
 // name (case-insensitive, through aliases), else the host name as typed, else the
 // host name in another letter case. Empty when nothing answers.
 std::string FindHostName(const std::string& directory, std::string_view component) {
-  std::string key = AsciiUpper(WithoutEmptyExtension(component));
+  std::string key = DosUpperCase(WithoutEmptyExtension(component));
   // An upper-case 8.3 host name sorts before its case variants, so it always claims
   // its own name: no listing needed.
   struct stat st;
-  if (key == component && IsShortName(key) && lstat(JoinHostPath(directory, key).c_str(), &st) == 0) return key;
-  std::vector<DosDirEntry> entries;
-  if (!DosListDirectory(directory, entries)) return "";
-  for (const DosDirEntry& e : entries)
+  if (key == component && IsShortName(key) && lstat(JoinHostPath(directory, HostFormOf(key)).c_str(), &st) == 0)
+    return HostFormOf(key);
+  const std::vector<DosDirEntry>* entries = ListingOf(directory);
+  if (entries == nullptr) return "";
+  for (const DosDirEntry& e : *entries)
     if (e.DosName == key) return e.HostName;
-  for (const DosDirEntry& e : entries)
-    if (e.HostName == component) return e.HostName;
-  for (const DosDirEntry& e : entries)
-    if (AsciiUpper(e.HostName) == key) return e.HostName;
+  // Typed as the host spells it: in code page 437, or as host text that was not.
+  std::string hostForm = HostFormOf(component);
+  for (const DosDirEntry& e : *entries)
+    if (e.HostName == hostForm || e.HostName == component) return e.HostName;
+  // Another letter case; a host name that code page 437 cannot spell is reached only
+  // by its alias or as the host spells it.
+  std::string hostKey = DosUpperCase(DosFormOf(WithoutEmptyExtension(component)));
+  for (const DosDirEntry& e : *entries) {
+    std::string folded = DosUpperCase(DosFormOf(e.HostName));
+    if (folded.find(NoDosChar) == std::string::npos && (folded == key || folded == hostKey)) return e.HostName;
+  }
   return "";
 }
 
 // The DOS name of one host entry within its directory.
 std::string DosNameOf(const std::string& directory, const std::string& hostName) {
-  if (IsShortName(hostName) && AsciiUpper(hostName) == hostName) return hostName;
-  std::vector<DosDirEntry> entries;
-  if (DosListDirectory(directory, entries))
-    for (const DosDirEntry& e : entries)
+  std::string form = DosFormOf(hostName);
+  if (IsShortName(form) && DosUpperCase(form) == form) return form;
+  if (const std::vector<DosDirEntry>* entries = ListingOf(directory))
+    for (const DosDirEntry& e : *entries)
       if (e.HostName == hostName) return e.DosName;
-  return AsciiUpper(hostName);
+  return DosUpperCase(form);
 }
 
 // The 11-character form of a name or pattern, as in a file control block: basis
@@ -180,17 +323,33 @@ struct SearchSnapshot {
 };
 SearchSnapshot Snapshot;
 
+// A directory that can be entered but not read still has "." and "..", as every
+// directory of MS-DOS has.
 bool TakeSnapshot(const std::string& hostDirectory) {
   Snapshot.HostDirectory = hostDirectory;
   Snapshot.Entries.clear();
-  std::vector<DosDirEntry> entries;
-  if (!DosListDirectory(hostDirectory, entries)) return false;
+  const std::vector<DosDirEntry>* entries = ListingOf(hostDirectory);
   if (hostDirectory != "/") {
     Snapshot.Entries.push_back({".", "."});
     Snapshot.Entries.push_back({"..", ".."});
   }
-  Snapshot.Entries.insert(Snapshot.Entries.end(), entries.begin(), entries.end());
-  return true;
+  if (entries != nullptr) Snapshot.Entries.insert(Snapshot.Entries.end(), entries->begin(), entries->end());
+  return entries != nullptr || hostDirectory != "/";
+}
+
+// Names MS-DOS keeps for its devices, whatever the extension.
+constexpr std::string_view DeviceNames[] = {"AUX",  "CLOCK$", "COM1", "COM2", "COM3", "COM4", "CON",
+                                            "LPT1", "LPT2",   "LPT3", "NUL",  "PRN"};
+
+// A name MS-DOS refuses to create: error 3 for characters it does not take in a
+// name, 5 for a device name; 0 for a good one.
+uint16_t CheckNewName(std::string_view name) {
+  constexpr std::string_view Refused = " \"*+,/:;<=>?[\\]|";
+  for (char c : name)
+    if (static_cast<uint8_t>(c) < 0x20 || Refused.find(c) != std::string_view::npos) return DosPathNotFound;
+  std::string basis = DosUpperCase(name.substr(0, name.find('.')));
+  if (std::find(std::begin(DeviceNames), std::end(DeviceNames), basis) != std::end(DeviceNames)) return DosAccessDenied;
+  return DosOk;
 }
 
 }  // namespace
@@ -207,12 +366,16 @@ bool DosListDirectory(const std::string& hostDirectory, std::vector<DosDirEntry>
   std::sort(entries.begin(), entries.end(),
             [](const DosDirEntry& a, const DosDirEntry& b) { return a.HostName < b.HostName; });
   // Valid 8.3 names claim their names first, so that aliases never take them.
-  std::set<std::string> taken;
-  for (DosDirEntry& e : entries)
-    if (IsShortName(e.HostName) && taken.insert(AsciiUpper(e.HostName)).second) e.DosName = AsciiUpper(e.HostName);
-  std::map<std::string, unsigned> firstFree;
-  for (DosDirEntry& e : entries)
-    if (e.DosName.empty()) e.DosName = MakeAlias(e.HostName, taken, firstFree);
+  std::vector<std::string> forms(entries.size());
+  std::unordered_set<std::string> taken;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    forms[i] = DosFormOf(entries[i].HostName);
+    std::string upper = DosUpperCase(forms[i]);
+    if (IsShortName(forms[i]) && taken.insert(upper).second) entries[i].DosName = std::move(upper);
+  }
+  std::unordered_map<std::string, unsigned> nextNumber;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].DosName.empty()) entries[i].DosName = MakeAlias(forms[i], taken, nextNumber);
   return true;
 }
 
@@ -245,7 +408,7 @@ uint16_t DosResolve(std::string_view name, DosResolvedName& resolved) {
     std::string hostName = FindHostName(directory, component);
     if (hostName.empty()) {
       if (!last) return DosPathNotFound;
-      resolved = DosResolvedName{JoinHostPath(directory, WithoutEmptyExtension(component)), false};
+      resolved = DosResolvedName{JoinHostPath(directory, HostFormOf(WithoutEmptyExtension(component))), false};
       return DosOk;
     }
     directory = JoinHostPath(directory, hostName);
@@ -271,16 +434,20 @@ uint16_t DosCurrentDirectory(uint8_t drive, std::string& directory) {
   if (drive != 0 && drive != 3) return DosInvalidDrive;
   std::string host;
   if (!HostCurrentDirectory(host)) return DosPathNotFound;
-  std::string parent = "/";
-  size_t start = 1;
-  while (start < host.size()) {
-    size_t slash = std::min(host.find('/', start), host.size());
-    std::string component = host.substr(start, slash - start);
+  if (CurrentName.Known && CurrentName.HostPath == host) {
+    directory = CurrentName.DosPath;
+    return DosOk;
+  }
+  std::vector<DirStamp> stamps;
+  for (const std::string& parent : HostParents(host)) {
+    size_t start = parent.size() == 1 ? 1 : parent.size() + 1;
+    std::string component = host.substr(start, host.find('/', start) - start);
     if (!directory.empty()) directory += '\\';
     directory += DosNameOf(parent, component);
-    parent = JoinHostPath(parent, component);
-    start = slash + 1;
+    stamps.push_back({});
+    StampOf(parent, stamps.back());
   }
+  CurrentName = {true, host, directory, std::move(stamps)};
   return DosOk;
 }
 
@@ -289,17 +456,40 @@ uint16_t DosChangeDirectory(std::string_view name) {
   uint16_t rc = DosResolve(name, resolved);
   if (rc != DosOk) return rc;
   if (!resolved.Exists || !IsHostDirectory(resolved.HostPath)) return DosPathNotFound;
+  DosNamesChanged();
   if (chdir(resolved.HostPath.c_str()) != 0) return DosErrorFromErrno(errno);
   return DosOk;
 }
 
+bool DosLeaveVanishedDirectory() {
+  std::string host;
+  if (HostCurrentDirectory(host)) return false;
+  // Where it stood: as last seen, or as the shell that started the program says.
+  std::string where = LastHostDirectory;
+  const char* pwd = std::getenv("PWD");
+  if (where.empty() && pwd != nullptr && pwd[0] == '/') where = pwd;
+  do where = HostParent(where);
+  while (where != "/" && (!IsHostDirectory(where) || chdir(where.c_str()) != 0));
+  if (where == "/" && chdir("/") != 0) return false;
+  DosNamesChanged();
+  return true;
+}
+
+void DosNamesChanged() {
+  Listings.clear();
+  CurrentName = {};
+}
+
 uint16_t DosFindFirst(std::string_view name, uint8_t mask, DosSearch& search) {
-  size_t cut = name.size();
-  while (cut > 0 && !IsSeparator(name[cut - 1]) && !(cut == 2 && name[1] == ':')) --cut;
+  size_t cut = LastComponentStart(name);
   DosResolvedName directory;
   uint16_t rc = DosResolve(name.substr(0, cut), directory);
   if (rc != DosOk) return rc;
   if (!directory.Exists || !IsHostDirectory(directory.HostPath)) return DosPathNotFound;
+  // A new search reads its directory afresh; the current directory's DOS name stays
+  // while the directories above it are as they were when it was made.
+  ForgetListing(directory.HostPath);
+  if (CurrentName.Known && !ParentsUnchanged()) CurrentName = {};
   if (!TakeSnapshot(directory.HostPath)) return DosPathNotFound;
   search.Pattern = FcbForm(name.substr(cut));
   search.HostDirectory = directory.HostPath;
@@ -332,9 +522,35 @@ uint16_t DosFindNext(DosSearch& search) {
 }
 
 std::string DosNameFromHost(std::string_view text) {
-  std::string out(text);
+  // Host text is UTF-8; it becomes code page 437 when every character above 127 has
+  // a code there, else it stays as typed, which still reaches an existing host name.
+  std::string form = DosFormOf(text);
+  std::string out = HostFormOf(form) == text ? form : std::string(text);
   std::replace(out.begin(), out.end(), '/', '\\');
   return out;
+}
+
+std::string DosUpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = DosUpperChar(c);
+  return out;
+}
+
+uint16_t DosCreateTarget(std::string_view name, std::string& hostPath, bool& exists) {
+  DosResolvedName resolved;
+  uint16_t rc = DosResolve(name, resolved);
+  if (rc != DosOk) return rc;
+  hostPath = resolved.HostPath;
+  exists = resolved.Exists;
+  struct stat st;
+  if (!resolved.Exists) {
+    return CheckNewName(WithoutEmptyExtension(name.substr(LastComponentStart(name))));
+  }
+  if (stat(resolved.HostPath.c_str(), &st) != 0) return DosOk;  // a dangling link: the open makes its file
+  // Refused before an open, which would truncate (and which root could do); a named
+  // pipe, socket or device is no file to MS-DOS.
+  if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return DosAccessDenied;
+  return DosOk;
 }
 
 uint16_t DosHostPath(std::string_view name, std::string& hostPath) {

@@ -80,7 +80,9 @@ void ParseCommandLine(int argc, const char* const* argv) {
     if (IsOptionRun(word)) {
       for (size_t i = 1; i < word.size(); ++i) RunOptionLetter(word[i], workingName);
     } else {
-      workingName = DosNameFromHost(word);
+      // MS-DOS finds a name in any letter case; upper case also lets the ".FNT" and
+      // ".FON" tests see the extension of a name a host shell completed in lower case.
+      workingName = DosUpperCase(DosNameFromHost(word));
       if (workingName.find('.') == std::string::npos) workingName += ".FNT";
     }
   }

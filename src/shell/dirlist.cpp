@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "fonts/fontsave.h"
 #include "host/dos.h"
 #include "host/pc.h"
 #include "shell/shell.h"
@@ -93,6 +94,7 @@ std::string_view NameExtension(std::string_view name) {
 
 void ScanDirectory() {
   EntryCount = 0;
+  RemoveStaleSaveFiles();
   DosSearch found;
   uint16_t rc = DosFindFirst("*.*", DosAttrReadOnly | DosAttrDirectory | DosAttrArchive, found);
   while (rc == DosOk && EntryCount < MaxEntries) {
@@ -104,6 +106,17 @@ void ScanDirectory() {
     }
     rc = DosFindNext(found);
   }
+}
+
+void LeaveVanishedDirectory() {
+  if (!DosLeaveVanishedDirectory()) return;
+  std::string directory;
+  DosCurrentDirectory(0, directory);
+  ShowMessage("Directory gone, now in ", std::string(1, static_cast<char>('A' + DosCurrentDrive())) + ":\\" + directory,
+              ".");
+  RescanFlag = 1;
+  RedrawFlag = 1;
+  CurrentIndex = 0;
 }
 
 bool NameLess(const DirEntry& a, const DirEntry& b) {

@@ -20,7 +20,11 @@ extern uint16_t EntryCount;
 extern uint16_t CurrentIndex;
 extern EntryLess EntryComparator;
 
+// Also removes what saves killed half-way left in the directory.
 void ScanDirectory();
+// The current directory removed from outside (or gone before the start) leaves
+// nothing to list: moves to the nearest existing parent and says so in a message.
+void LeaveVanishedDirectory();
 void SortEntries();
 void QuickSortEntries(int16_t first, int16_t last);
 bool NameLess(const DirEntry& a, const DirEntry& b);

@@ -134,6 +134,7 @@ void DrawMainScreen() {
 
 void MainLoop() {
   do {
+    LeaveVanishedDirectory();
     ReadCurrentDir();
     if (RescanFlag == 1) {
       FreeEntries();

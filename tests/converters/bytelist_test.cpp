@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "converters/dblisting.h"
 #include "converter_run.h"
@@ -32,6 +33,7 @@ TEST_F(ByteList, ConvertsAndRefuses) {
   WriteHostFile("EMPTY.BIN", "");
   WriteHostFile("BIG.BIN", big);
   std::filesystem::create_directory("SUB");
+  ASSERT_EQ(mkfifo("PIPE.DB", 0644), 0);
   const std::string syntax = "Syntax: [binary_file] [date_file]\r\n\r\n";
   const std::string done = "All done . . .\r\n";
   RunListingCases(BYTELIST_BIN, Title, {
@@ -40,6 +42,7 @@ TEST_F(ByteList, ConvertsAndRefuses) {
       {"missing source", {"MISSING.BIN", "OUT.DB"}, 2, "Error: Cannot open Binary File !\r\n\r\n", "-"},
       {"directory as source", {"SUB", "OUT.DB"}, 2, "Error: Cannot open Binary File !\r\n\r\n", "-"},
       {"directory as destination", {"NINE.BIN", "SUB"}, 5, "Error: Cannot create Date File !\r\n\r\n", "-"},
+      {"named pipe as destination", {"NINE.BIN", "PIPE.DB"}, 5, "Error: Cannot create Date File !\r\n\r\n", "-"},
       {"nine bytes", {"nine.bin", "OUT.DB"}, 0, Echoed("nine.bin", "OUT.DB") + done,
        "\tDB\t065,066,067,013,010,000,255,128\r\n\tDB\t001"},
       {"one byte", {"SEVEN.BIN", "OUT.DB"}, 0, Echoed("SEVEN.BIN", "OUT.DB") + done, "\tDB\t007"},

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/stat.h>
 
 #include "converter_run.h"
 #include "support/testpc.h"
@@ -31,6 +33,7 @@ class GlyfFit : public ::testing::Test {
 TEST_F(GlyfFit, ArgumentsAndOpeningFailures) {
   WriteHostFile("FONT.FNT", std::string(4096, '\0'));
   std::filesystem::create_directory("SUB");
+  ASSERT_EQ(mkfifo("PIPE.FNT", 0644), 0);
   struct Case {
     std::vector<std::string> Args;
     int Status;
@@ -43,9 +46,14 @@ TEST_F(GlyfFit, ArgumentsAndOpeningFailures) {
       {{"MISSING.FNT", "OUT.FNT", "1x"}, 4, "Error: Cannot convert [Y_height] to byte!"},
       {{"FONT.FNT", "OUT.FNT", "-1"}, 4, "Error: Cannot convert [Y_height] to byte!"},
       {{"FONT.FNT", "OUT.FNT", "$FFFFFFF0"}, 4, "Error: Cannot convert [Y_height] to byte!"},
+      // Above 65535 rows the destination would pass 16 MiB and fill the disk.
+      {{"FONT.FNT", "OUT.FNT", "65536"}, 4, "Error: Cannot convert [Y_height] to byte!"},
+      {{"FONT.FNT", "OUT.FNT", "2147483647"}, 4, "Error: Cannot convert [Y_height] to byte!"},
+      {{"FONT.FNT", "OUT.FNT", "$10000"}, 4, "Error: Cannot convert [Y_height] to byte!"},
       {{"MISSING.FNT", "OUT.FNT", "14"}, 2, "Error: Cannot open Source File!"},
       {{"SUB", "OUT.FNT", "14"}, 2, "Error: Cannot open Source File!"},
       {{"FONT.FNT", "SUB", "14"}, 3, "Error: Cannot create Destination File!"},
+      {{"FONT.FNT", "PIPE.FNT", "14"}, 3, "Error: Cannot create Destination File!"},
       {{"FONT.FNT", "NODIR/OUT.FNT", "14"}, 3, "Error: Cannot create Destination File!"},
   };
   for (const Case& c : cases) {
@@ -127,25 +135,48 @@ TEST_F(GlyfFit, SourceShorterThanItsSize) {
   EXPECT_EQ(ReadHostFile("OUT.FNT"), expected);
 }
 
+// Runs glyffit with the arguments on the test's processor, from its banner on at the
+// lowest scheduling class, and sends it a break as soon as its output equals
+// working: the test runs first whenever it can, so the break comes while the copy
+// runs, however busy the machine.
+ProgramResult RunGlyfFitWithBreak(const std::vector<std::string>& args, const std::string& working) {
+  cpu_set_t saved, one;
+  sched_getaffinity(0, sizeof saved, &saved);
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &saved)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  sched_setaffinity(0, sizeof one, &one);
+  bool first = true;
+  ProgramResult result = RunProgram(GLYFFIT_BIN, args, 0, [&](pid_t pid, const std::string& out) {
+    if (first) {
+      sched_param idle{};
+      sched_setscheduler(pid, SCHED_IDLE, &idle);
+      first = false;
+    }
+    if (out != working) return false;
+    kill(pid, SIGINT);
+    return true;
+  });
+  sched_setaffinity(0, sizeof saved, &saved);
+  return result;
+}
+
 // A break request during the copy ends the run with every byte produced so far on the disk.
 TEST_F(GlyfFit, BreakEndsWithStatus255) {
   const std::string font = PatternBytes(4096, 12);
   WriteHostFile("FONT.FNT", font);
-  const std::string working = Banner(Title) + Working("FONT.FNT", "OUT.FNT", "16", "2000000000");
-  ProgramResult r =
-      RunProgram(GLYFFIT_BIN, {"FONT.FNT", "OUT.FNT", "2000000000"}, 256 << 20, [&](pid_t pid, const std::string& out) {
-        if (out != working) return false;
-        kill(pid, SIGINT);
-        return true;
-      });
+  // The tallest height taken: 16 MiB to write.
+  const std::string working = Banner(Title) + Working("FONT.FNT", "OUT.FNT", "16", "65535");
+  ProgramResult r = RunGlyfFitWithBreak({"FONT.FNT", "OUT.FNT", "65535"}, working);
   EXPECT_EQ(r.Status, 255);
   EXPECT_EQ(r.Output, working);
-  // The break may come before the first byte is produced.
+  // What is on the disk is the start of the whole result (possibly nothing).
   std::string out = ReadHostFile("OUT.FNT");
-  EXPECT_EQ(out.substr(0, 16), font.substr(0, std::min<size_t>(out.size(), 16)));
-  if (out.size() > 16) {
-    EXPECT_EQ(out.find_first_not_of('\0', 16), std::string::npos);
-  }
+  EXPECT_LT(out.size(), 256u * 65535);
+  EXPECT_TRUE(out == ReferenceFit(font, 65535).substr(0, out.size())) << out.size() << " bytes";
 }
 
 }  // namespace

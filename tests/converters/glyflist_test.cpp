@@ -27,6 +27,7 @@ class GlyfList : public ::testing::Test {
 TEST_F(GlyfList, ArgumentsAndOpeningFailures) {
   WriteHostFile("FONT.FNT", std::string(16, '\0'));
   std::filesystem::create_directory("SUB");
+  ASSERT_EQ(mkfifo("PIPE.DB", 0644), 0);
   const std::string syntax = "Syntax: [font_file] [date_file] [height_of_file]\r\n\r\n";
   const std::string badHeight = "Error: Cannot convert [height_of_file] to byte !\r\n\r\n";
   const std::string cannotOpen = "Error: Cannot open [font_file] !\r\n\r\n";
@@ -41,6 +42,7 @@ TEST_F(GlyfList, ArgumentsAndOpeningFailures) {
       {"directory as source", {"SUB", "OUT.DB"}, 2, cannotOpen, "-"},
       {"bad source path", {"NODIR/FONT.FNT", "OUT.DB"}, 2, cannotOpen, "-"},
       {"directory as destination", {"FONT.FNT", "SUB"}, 5, cannotCreate, "-"},
+      {"named pipe as destination", {"FONT.FNT", "PIPE.DB"}, 5, cannotCreate, "-"},
       {"destination in a missing directory", {"FONT.FNT", "NODIR/OUT.DB"}, 5, cannotCreate, "-"},
   });
 }

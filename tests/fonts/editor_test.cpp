@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include "fonts/fontsave.h"
 #include "fonts/fonts.h"
 #include "fonts/fontscreen.h"
+#include "support/testpc.h"
 
 namespace {
 
@@ -215,6 +217,8 @@ TEST_F(EditorTest, NewFontSavesUnderTheNameAskedFor) {
       {AdapterVga, "F2 NEW.FNT Enter Esc", "NEW.FNT", 0, 4096},
       {AdapterVga, "F3 new.fon Enter Esc", "NEW.FON", 20, 4096},
       {AdapterEga, "F2 NEW.FON Enter Esc", "NEW.FON", 20, 3584},
+      // é (82h) typed, É (90h) in upper case: created as the Unicode character.
+      {AdapterVga, "F3 café.fnt Enter Esc", "CAFÉ.FNT", 0, 4096},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Keys);
@@ -265,6 +269,12 @@ TEST_F(EditorTest, SaveAsRefusalsAndConfirmation) {
   } cases[] = {
       {"F3 X.TXT Enter", 124, 11, "Save as .FNT or .FON file only!", old},
       {"F3 NODIR\\X.FNT Enter", 124, 11, "Error writing file NODIR\\X.FNT.", old},
+      // Names MS-DOS refuses to make.
+      {"F3 MY Space FONT.FNT Enter", 124, 11, "Error writing file MY FONT.FNT.", old},
+      {"F3 A\"<>|B.FNT Enter", 124, 11, "Error writing file A\"<>|B.FNT.", old},
+      {"F3 A+B.FNT Enter", 124, 11, "Error writing file A+B.FNT.", old},
+      {"F3 nul.fnt Enter", 124, 11, "Error writing file NUL.FNT.", old},
+      {"F3 COM1.FNT Enter", 124, 11, "Error writing file COM1.FNT.", old},
       {"F3 Enter Esc", -1, 0, "", old},
       {"F3 OLD.FNT Enter", 124, 9, "Press Y if file OLD.FNT", old},
       {"F3 OLD.FNT Enter Esc Esc", -1, 0, "", old},
@@ -317,6 +327,80 @@ TEST_F(EditorTest, FailedSaveLeavesTheOldFile) {
     EXPECT_EQ(Dir.Read("A.FNT"), font);
     EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"A.FNT"});
     EXPECT_EQ(RescanFlag, 0);
+  }
+  std::signal(SIGXFSZ, SIG_DFL);
+}
+
+TEST_F(EditorTest, SaveKeepsOwnerGroupAndHardLinks) {
+  const std::string font = GlyphTable(16);
+  std::string expected = font;
+  expected[0] = static_cast<char>(expected[0] ^ 0x80);
+  Dir.Write("A.FNT", font);
+  fs::create_hard_link(Dir.Path / "A.FNT", Dir.Path / "LINK.FNT");
+  const ino_t inode = Inode("A.FNT");
+  // Root saving a user's font leaves it the user's.
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown((Dir.Path / "A.FNT").c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(Edit("A.FNT", "Space F2 Esc"), -1);
+  EXPECT_EQ(Dir.Read("A.FNT"), expected);
+  EXPECT_EQ(Dir.Read("LINK.FNT"), expected);
+  EXPECT_EQ(Inode("A.FNT"), inode);
+  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"A.FNT", "LINK.FNT"}));
+
+  fs::remove(Dir.Path / "LINK.FNT");
+  ASSERT_EQ(Edit("A.FNT", "Space F2 Esc"), -1);
+  EXPECT_EQ(Dir.Read("A.FNT"), font);
+  struct stat st {};
+  ASSERT_EQ(stat((Dir.Path / "A.FNT").c_str(), &st), 0);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  } else {
+    EXPECT_EQ(st.st_uid, geteuid());
+  }
+}
+
+TEST_F(EditorTest, FontInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
+  // The user (nobody) may write the font but not the directory beside it.
+  const std::string font = GlyphTable(16);
+  std::string expected = font;
+  expected[0] = static_cast<char>(expected[0] ^ 0x80);
+  struct Case {
+    const char* What;
+    rlim_t SizeLimit;  // 0: none
+    const char* Shown;
+    bool Saved;
+  } cases[] = {
+      {"the file is written in place", 0, "", true},
+      {"that fails too, and the message says why", 1000, "File too large.", false},
+  };
+  std::signal(SIGXFSZ, SIG_IGN);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Dir.Write("A.FNT", font);
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown((Dir.Path / "A.FNT").c_str(), 65534, 65534), 0);
+    }
+    fs::permissions(Dir.Path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    if (geteuid() != 0) fs::permissions(Dir.Path, fs::perms::owner_write, fs::perm_options::remove);
+    int result = RunAsNobody([&] {
+      if (c.SizeLimit != 0) {
+        rlimit limit{c.SizeLimit, c.SizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      int code = Edit("A.FNT", c.Saved ? "Space F2 Esc" : "Space F2");
+      if (c.Saved) return code == -1 ? 0 : 1;
+      return code == 124 && ScreenHas(11, "Error writing file A.FNT.") && ScreenHas(12, c.Shown) ? 0 : 2;
+    });
+    fs::permissions(Dir.Path, fs::perms::owner_all);
+    EXPECT_EQ(result, 0);
+    if (c.Saved) {
+      EXPECT_EQ(Dir.Read("A.FNT"), expected);
+    }
+    EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"A.FNT"});
   }
   std::signal(SIGXFSZ, SIG_DFL);
 }

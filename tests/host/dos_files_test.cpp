@@ -139,6 +139,17 @@ TEST_F(DosFiles, FailuresCarryDosErrorCodes) {
       {"create over directory", [&] { return DosCreate("SUB", 0, h); }, DosAccessDenied},
       {"create in missing dir", [&] { return DosCreate("NODIR\\NEW.FNT", 0, h); }, DosPathNotFound},
       {"create wildcard name", [&] { return DosCreate("*.FNT", 0, h); }, DosPathNotFound},
+      // Only regular files are created: a pipe or socket would hang or swallow the data.
+      {"create over named pipe", [&] { return DosCreate("PIPE.FNT", 0, h); }, DosAccessDenied},
+      {"create over socket", [&] { return DosCreate("SOCK.FNT", 0, h); }, DosAccessDenied},
+      {"create over device", [&] { return DosCreate("C:\\DEV\\NULL", 0, h); }, DosAccessDenied},
+      // Names MS-DOS refuses to make.
+      {"create name with blank", [&] { return DosCreate("MY FONT.FNT", 0, h); }, DosPathNotFound},
+      {"create name with refused characters", [&] { return DosCreate("A\"<>|B.FNT", 0, h); }, DosPathNotFound},
+      {"create name with control code", [&] { return DosCreate("A\x01.FNT", 0, h); }, DosPathNotFound},
+      {"create name with plus", [&] { return DosCreate("A+B.FNT", 0, h); }, DosPathNotFound},
+      {"create device name", [&] { return DosCreate("NUL.FNT", 0, h); }, DosAccessDenied},
+      {"create serial port name", [&] { return DosCreate("com1.fnt", 0, h); }, DosAccessDenied},
       {"delete read-only", [&] { return DosDelete("LOCKED.FNT"); }, DosAccessDenied},
       {"delete directory", [&] { return DosDelete("SUB"); }, DosAccessDenied},
       {"delete missing", [&] { return DosDelete("MISSING.FNT"); }, DosFileNotFound},
@@ -152,7 +163,8 @@ TEST_F(DosFiles, FailuresCarryDosErrorCodes) {
   // Nothing of the refused operations reached the files.
   EXPECT_EQ(Temp.Read("locked.fnt"), "locked");
   EXPECT_TRUE(std::filesystem::is_directory(Temp.Path / "SUB"));
-  EXPECT_FALSE(std::filesystem::exists(Temp.Path / "*.FNT"));
+  EXPECT_EQ(HostNames(Temp.Path), (std::vector<std::string>{"PIPE.FNT", "SOCK.FNT", "SUB", "locked.fnt", "plain.fnt"}));
+  EXPECT_TRUE(std::filesystem::is_fifo(Temp.Path / "PIPE.FNT"));
   // Reading a read-only file is allowed; the file stays read-only afterwards.
   ASSERT_EQ(DosOpen("LOCKED.FNT", DosReadOnlyAccess, h), DosOk);
   EXPECT_EQ(DosWrite(h, "x", 1, done), DosAccessDenied);

@@ -80,7 +80,7 @@ TEST_F(DosNames, HostNamesGetShortNamesAndAliases) {
       {"MYFONT~1.FNT", "My Font.fnt"},
       {"ABC~1.TXT", "a.b.c.txt"},
       {"PROFIL~1", ".profile"},
-      {"CAF_~1.FNT", "café.fnt"},
+      {"CAF\x90.FNT", "café.fnt"},  // code page 437 holds É
       {"X_Y~1.FNT", "x+y.fnt"},
       {"DATA~1.JPE", "data.jpeg"},
       {"ABC.FNT", "ABC.FNT"},
@@ -118,6 +118,97 @@ TEST_F(DosNames, AliasNumbersGrowAndShortenTheBasis) {
   EXPECT_EQ(ReadThrough("LONGF~11.FNT"), "9");
   // The same directory content always gives the same aliases.
   EXPECT_EQ(AliasMap(), AliasMap());
+}
+
+TEST_F(DosNames, ManyNamesOfOneBasisGetUniqueAliases) {
+  // 1,200 names sharing their first letters: the number grows to four digits and
+  // the basis gives way to it.
+  constexpr int Count = 1200;
+  for (int i = 0; i < Count; ++i) Temp.Write("longfontname " + std::to_string(100000 + i) + ".fnt", std::to_string(i));
+  std::vector<std::string> names = Names(FindAll("*.FNT", 0));
+  ASSERT_EQ(names.size(), static_cast<size_t>(Count));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  auto has = [&](const std::string& n) { return std::binary_search(names.begin(), names.end(), n); };
+  for (const char* alias : {"LONGFO~1.FNT", "LONGFO~9.FNT", "LONGF~10.FNT", "LONGF~99.FNT", "LONG~100.FNT",
+                            "LONG~999.FNT", "LON~1000.FNT", "LON~1200.FNT"})
+    EXPECT_TRUE(has(alias)) << alias;
+  EXPECT_FALSE(has("LON~1201.FNT"));
+  // Host order decides the numbers.
+  EXPECT_EQ(ReadThrough("LONGFO~1.FNT"), "0");
+  EXPECT_EQ(ReadThrough("LONG~100.FNT"), "99");
+  EXPECT_EQ(ReadThrough("LON~1200.FNT"), "1199");
+}
+
+TEST_F(DosNames, CodePage437AndUtf8NamesStandForEachOther) {
+  // Host names as the layer shows them.
+  struct Shown {
+    const char* Host;
+    const char* Dos;
+  };
+  const Shown shown[] = {
+      {"café.fnt", "CAF\x90.FNT"},       // é has the capital É (90h)
+      {"ÄRGER.FNT", "\x8ERGER.FNT"},     // upper case already
+      {"naïve.fnt", "NA\x8BVE.FNT"},      // ï has no capital in the code page: it stays
+      {"ñu.fon", "\xA5U.FON"},
+      {"αx.fnt", "\xE0X.FNT"},           // Greek alpha (E0h)
+      {"łódź.fnt", "_\xA2" "D_~1.FNT"},  // ł and ź are not in the code page
+      {"bad\xFF.fnt", "BAD_~1.FNT"},      // not UTF-8 at all
+  };
+  for (const Shown& c : shown) Temp.Write(c.Host, c.Host);
+  std::map<std::string, std::string> expected;
+  for (const Shown& c : shown) expected[c.Dos] = c.Host;
+  EXPECT_EQ(AliasMap(), expected);
+  for (const Shown& c : shown) EXPECT_EQ(ReadThrough(c.Dos), c.Host) << c.Host;
+  // What the code page lacks is no wildcard that a typed name could match.
+  EXPECT_EQ(ReadThrough("?\xA2" "D?.FNT"), "error 2");
+  EXPECT_EQ(ReadThrough("BAD?.FNT"), "error 2");
+
+  // Names given in code page 437 are created in UTF-8, and list back as given.
+  struct Created {
+    const char* Dos;
+    const char* Host;
+  };
+  const Created created[] = {
+      {"\x90T\x90.FNT", "ÉTÉ.FNT"},
+      {"CR\x88ME.FON", "CRêME.FON"},
+      {"\xE1\xE2.FNT", "ßΓ.FNT"},
+  };
+  for (const Created& c : created) {
+    DosHandle h;
+    ASSERT_EQ(DosCreate(c.Dos, 0, h), DosOk) << c.Host;
+    DosClose(h);
+    EXPECT_TRUE(std::filesystem::exists(Temp.Path / c.Host)) << c.Host;
+    EXPECT_EQ(Names(FindAll(c.Dos, 0)), std::vector<std::string>{c.Dos}) << c.Host;
+  }
+
+  // Host text entering a program (a command line) becomes code page 437 where it can.
+  const std::pair<const char*, const char*> words[] = {
+      {"/tmp/café.fnt", "\\tmp\\caf\x82.fnt"},
+      {"łódź.fnt", "łódź.fnt"},  // kept as typed: it still reaches the host name
+  };
+  for (auto [host, dos] : words) EXPECT_EQ(DosNameFromHost(host), dos) << host;
+  EXPECT_EQ(ReadThrough(DosNameFromHost("łódź.fnt")), "łódź.fnt");
+  EXPECT_EQ(ReadThrough(DosNameFromHost("CAFÉ.FNT")), "café.fnt");
+}
+
+TEST_F(DosNames, CurrentDirectoryNameFollowsSearchesAndWrites) {
+  std::filesystem::create_directories(Temp.Path / "Long Directory b");
+  ASSERT_EQ(DosChangeDirectory("LONGDI~1"), DosOk);
+  std::string top = CurrentDirectory();
+  ASSERT_EQ(top.substr(top.size() - 9), "\\LONGDI~1");
+  top.resize(top.size() - 9);
+  // A sibling that sorts first takes ~1 from this directory: a new search sees it.
+  std::filesystem::create_directories(Temp.Path / "Long Directory a");
+  DosSearch s;
+  DosFindFirst("*.*", 0x10, s);
+  EXPECT_EQ(CurrentDirectory(), top + "\\LONGDI~2");
+  // A write through the layer beside it does too.
+  std::filesystem::remove(Temp.Path / "Long Directory a");
+  DosHandle h;
+  ASSERT_EQ(DosCreate("..\\NEW.FNT", 0, h), DosOk);
+  DosClose(h);
+  EXPECT_EQ(CurrentDirectory(), top + "\\LONGDI~1");
 }
 
 TEST_F(DosNames, PathsResolveComponentByComponent) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -212,6 +214,38 @@ TEST_F(ScanTest, RescanAfterAChangeReplacesTheList) {
   FreeEntries();
   Scan();
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "A.FNT"}));
+}
+
+TEST_F(ScanTest, DirectoryThatCannotBeListedStillListsItsParent) {
+  // Entered but not read (x only): "[..]" is the way out. Run as nobody, since
+  // root reads every directory.
+  Temp.Write("LOCKED/FONT.FNT", "");
+  fs::permissions(Temp.Path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(Temp.Path / "LOCKED", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+  int listed = RunAsNobody([] {
+    if (DosChangeDirectory("LOCKED") != DosOk) return 99;
+    FreeEntries();
+    ScanDirectory();
+    return EntryCount == 1 && Entries[0]->Name == ".." && (Entries[0]->Attr & Dir) ? 0 : 1 + EntryCount;
+  });
+  fs::permissions(Temp.Path / "LOCKED", fs::perms::owner_all);
+  EXPECT_EQ(listed, 0);
+}
+
+TEST_F(ScanTest, StaleTemporaryFilesOfASaveAreRemoved) {
+  // One left by a save whose process is gone, one of a save still running.
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string stale = ".glyfsave-" + std::to_string(gone) + "-a1b2c3";
+  const std::string live = ".glyfsave-" + std::to_string(getpid()) + "-d4e5f6";
+  Temp.Write(stale, "half a font");
+  Temp.Write(live, "a font on its way");
+  Temp.Write(".glyfsaver", "not ours");
+  Scan();
+  EXPECT_FALSE(fs::exists(Temp.Path / stale));
+  EXPECT_TRUE(fs::exists(Temp.Path / live));
+  EXPECT_TRUE(fs::exists(Temp.Path / ".glyfsaver"));
 }
 
 TEST_F(DirListTest, ListWindowStartsAtTheHighlightedEntry) {

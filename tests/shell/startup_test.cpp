@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "fonts/font_tables.h"
 #include "host/screendump.h"
@@ -140,6 +145,59 @@ TEST(MainLoop, DirectoryThatCannotBeEnteredIsReported) {
   EXPECT_EQ(CurrentFile, "..");  // the list was rebuilt without the vanished entry
 }
 
+TEST(MainLoop, RemovedCurrentDirectoryMovesToTheNearestParent) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.Path / "A" / "B");
+  std::filesystem::current_path(dir.Path / "A" / "B");
+  TestPcStart();
+  TestKeys("");  // a turn that lists B, then the wait for a key
+  FreeEntries();
+  CurrentIndex = 0;
+  EXPECT_EQ(TestRun([] {
+              ExitFlag = 0;
+              RescanFlag = 1;
+              RedrawFlag = 1;
+              EntryComparator = NameLess;
+              MainLoop();
+            }),
+            124);
+  std::filesystem::remove_all(dir.Path / "A");
+  TestKeys("");  // the next turn finds B gone
+  EXPECT_EQ(TestRun([] { MainLoop(); }), 124);
+  EXPECT_EQ(std::filesystem::current_path(), dir.Path);
+  EXPECT_NE(ScreenRowText(11).find("Directory gone, now in C:\\"), std::string::npos) << ScreenRowText(11);
+  TestKeys("x");  // the message goes, and the parent is listed
+  EXPECT_EQ(TestRun([] { MainLoop(); }), 124);
+  EXPECT_EQ(CurrentFile, "..");
+  EXPECT_EQ(CurrentDir.find("\\A"), std::string::npos) << CurrentDir;
+}
+
+// Started where no directory is any more (the shell's PWD names it): the program
+// itself, so that nothing before it saw the directory.
+TEST(StartUp, InAVanishedDirectoryMovesToTheNearestParent) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.Path / "A" / "B");
+  const std::string dump = (dir.Path / "screen.txt").string();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir((dir.Path / "A" / "B").c_str()) != 0 || rmdir("../B") != 0 || rmdir("../../A") != 0) _exit(99);
+    setenv("PWD", (dir.Path / "A" / "B").c_str(), 1);
+    setenv("GLYFDESK_DISPLAY", "headless", 1);
+    setenv("GLYFDESK_KEYS", "", 1);
+    setenv("GLYFDESK_DUMP", dump.c_str(), 1);
+    execl(GLYFDESK_BIN, GLYFDESK_BIN, static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 124);
+  std::ifstream in(dump);
+  std::string screen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(screen.find("Directory gone, now in C:\\"), std::string::npos) << screen.substr(0, 2100);
+}
+
 TEST(CommandLine, OptionLettersAndFileNames) {
   TempDir dir;
   std::string font8 = PatternFont(8);
@@ -163,11 +221,22 @@ TEST(CommandLine, OptionLettersAndFileNames) {
   EXPECT_EQ(RunGlyfDesk({"-l", "myfont"}, "F10"), 0);
   EXPECT_EQ(glyphRow('A', 0), BuiltInTable16['A' * 16]);
 
-  // A given extension is kept as typed: lower case is no font kind, upper case is.
-  EXPECT_EQ(RunGlyfDesk({"other.fon", "-L"}, ""), 0);
-  EXPECT_EQ(glyphRow('C', 13), BuiltInTable16['C' * 16 + 13]);
-  EXPECT_EQ(RunGlyfDesk({"OTHER.FON", "-L"}, ""), 0);
-  EXPECT_EQ(glyphRow('C', 13), 'C');
+  // A name in any letter case is taken in upper case, so its extension is a font kind.
+  for (const char* name : {"other.fon", "Other.Fon", "OTHER.FON"}) {
+    EXPECT_EQ(RunGlyfDesk({"-l"}, ""), 0);  // the built-in font back first
+    EXPECT_EQ(RunGlyfDesk({name, "-L"}, ""), 0) << name;
+    EXPECT_EQ(glyphRow('C', 13), 'C') << name;
+  }
+}
+
+TEST(CommandLine, LowerCaseNamesReachTheViewerAndTheEditor) {
+  TempDir dir;
+  dir.Write("myfont.fnt", PatternFont(16));
+  // With no key left the action waits: its header shows the font it opened.
+  for (const char* option : {"-v", "-e"}) {
+    EXPECT_EQ(RunGlyfDesk({"myfont.fnt", option}, ""), 124) << option;
+    EXPECT_NE(ScreenRowText(1).find("\\MYFONT.FNT"), std::string::npos) << option << ": " << ScreenRowText(1);
+  }
 }
 
 TEST(CommandLine, LettersOfARunActInOrder) {

@@ -1,5 +1,6 @@
 #include "support/testpc.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -94,6 +95,19 @@ std::string FileLargerThanItHolds() {
     if (in && !content.str().empty() && content.str().size() < 4096) return candidate;
   }
   return {};
+}
+
+int RunAsNobody(const std::function<int()>& body) {
+  constexpr uid_t Nobody = 65534;
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(Nobody) != 0 || setuid(Nobody) != 0)) _exit(100);
+    _exit(body());
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 TempDir::TempDir() {

@@ -4,6 +4,7 @@
 // the test as a ProgramEnded exception instead of ending the test process.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,12 @@ int BeepCount();
 // attribute), standing in for a file that shrinks while it is read; empty when the
 // machine has none.
 std::string FileLargerThanItHolds();
+
+// Runs body in a child process as the user nobody, since permissions do not bind
+// root (as CI runs the tests); a user other than root runs it as itself. Returns
+// what body returned (keep it below 100), 100 when the child could not become
+// nobody, or -1 when the child did not end normally.
+int RunAsNobody(const std::function<int()>& body);
 
 // A temporary directory that becomes the working directory for the test's lifetime.
 struct TempDir {

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Long file names against the shell's cost. Prints, for each program given:
+#  - the time from start to the end after F10 in a directory of 2,000, 20,000 and
+#    200,000 long-named fonts that share their first letters (every one gets a ~N
+#    alias), best of RUNS, with the ratio of 20,000 to 2,000 (linear is 10);
+#  - the instructions one Down key costs (callgrind: N keys minus none, over N) in a
+#    long-named directory beside no and beside 300 long-named sibling directories.
+#
+# usage: bench/longnames.sh [GLYFDESK ...]   (default: build/glyfdesk)
+#        RUNS (3), KEYS (50), TIMEOUT (seconds per start, 300) and BENCH_DIR (the
+#        scratch directory) change the defaults. A start that runs out of time is
+#        shown as ">TIMEOUT s" and larger counts are then skipped for that program.
+# Needs only bash, coreutils and valgrind.
+set -euo pipefail
+
+programs=("$@")
+[[ ${#programs[@]} -eq 0 ]] && programs=(build/glyfdesk)
+runs=${RUNS:-3}
+keys=${KEYS:-50}
+limit=${TIMEOUT:-300}
+for i in "${!programs[@]}"; do
+  [[ -x ${programs[$i]} ]] || { echo "no program at ${programs[$i]}" >&2; exit 1; }
+  programs[$i]=$(realpath "${programs[$i]}")
+done
+command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 1; }
+
+base=${BENCH_DIR:-$([[ -d /dev/shm && -w /dev/shm ]] && echo /dev/shm || echo "${TMPDIR:-/tmp}")}
+work=$(mktemp -d "$base/longnames.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export GLYFDESK_DISPLAY=headless
+
+# count fonts named "longfontname <n>.fnt" in directory dir.
+make_fonts() {
+  local dir=$1 count=$2 n
+  mkdir -p "$dir"
+  for ((n = 1; n <= count; n++)); do : > "$dir/longfontname $n.fnt"; done
+}
+
+# Nanoseconds of the best of $runs starts of program in dir, ended by F10; empty
+# when a start ran out of time.
+best_start() {
+  local program=$1 dir=$2 best="" start end t
+  for ((r = 0; r < runs; r++)); do
+    start=$(date +%s%N)
+    if ! (cd "$dir" && GLYFDESK_KEYS=F10 timeout -k 5 "$limit" "$program" >/dev/null 2>&1) 2>/dev/null; then
+      echo ""
+      return
+    fi
+    end=$(date +%s%N)
+    t=$((end - start))
+    [[ -z $best || $t -lt $best ]] && best=$t
+  done
+  echo "$best"
+}
+
+# Instructions of one run of program in dir with the key script; read from the
+# "totals:" line of callgrind's output.
+instructions() {
+  local program=$1 dir=$2 script=$3 out=$work/callgrind.out line
+  (cd "$dir" && GLYFDESK_KEYS=$script valgrind --tool=callgrind --callgrind-out-file="$out" "$program" \
+    >/dev/null 2>&1) || true
+  while read -r line; do
+    if [[ $line == totals:* ]]; then
+      line=${line#totals: }
+      echo "${line%% *}"
+      return
+    fi
+  done <"$out"
+  echo "no callgrind totals for $program" >&2
+  exit 1
+}
+
+seconds() { printf '%d.%03d' $(($1 / 1000000000)) $(($1 / 1000000 % 1000)); }
+
+# Per-key scenes: the current directory has a long name of its own (so its DOS name
+# needs its parent's aliases) and 60 fonts to move over.
+plain=$work/keys/plain
+crowded=$work/keys/crowded
+for scene in "$plain" "$crowded"; do make_fonts "$scene/the current directory" 60; done
+for ((n = 1; n <= 300; n++)); do mkdir "$crowded/a sibling directory $n"; done
+
+counts=(2000 20000 200000)
+for count in "${counts[@]}"; do make_fonts "$work/start/$count" "$count"; done
+
+declare -A per=()
+downs=""
+for ((n = 0; n < keys; n++)); do downs+="Down "; done
+
+for program in "${programs[@]}"; do
+  echo "$program"
+  declare -A took=()
+  skip=0
+  for count in "${counts[@]}"; do
+    if [[ $skip -eq 1 ]]; then
+      printf '  start + F10, %6d long names: skipped\n' "$count"
+      continue
+    fi
+    t=$(best_start "$program" "$work/start/$count")
+    if [[ -z $t ]]; then
+      printf '  start + F10, %6d long names: >%d s\n' "$count" "$limit"
+      skip=1
+      continue
+    fi
+    took[$count]=$t
+    printf '  start + F10, %6d long names: %s s\n' "$count" "$(seconds "$t")"
+  done
+  if [[ -n ${took[2000]:-} && -n ${took[20000]:-} ]]; then
+    ratio=$((took[20000] * 100 / took[2000]))
+    printf '  20,000 / 2,000: %d.%02d times (goal: at most 15)\n' $((ratio / 100)) $((ratio % 100))
+  fi
+  unset took
+
+  for scene in plain crowded; do
+    dir=$work/keys/$scene/"the current directory"
+    none=$(instructions "$program" "$dir" "F10")
+    many=$(instructions "$program" "$dir" "${downs}F10")
+    per[$scene]=$(((many - none) / keys))
+  done
+  printf '  instructions per Down key, no siblings:         %d\n' "${per[plain]}"
+  printf '  instructions per Down key, 300 long siblings:   %d\n' "${per[crowded]}"
+  ratio=$((per[crowded] * 100 / per[plain]))
+  printf '  with siblings / without: %d.%02d times (goal: 1)\n' $((ratio / 100)) $((ratio % 100))
+done
