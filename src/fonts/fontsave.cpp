@@ -184,7 +184,8 @@ void KeepFontOrigin(std::string_view name) {
 }
 
 void SaveFontKey() {
-  if (Editor.FileName == NewFontName) SaveFontAsKey();
+  // A new font asks for its name; a real NONAME.FNT that was opened saves as any file.
+  if (Editor.FileName == NewFontName && Editor.Origin.HostPath.empty()) SaveFontAsKey();
   else SaveFont(Editor.FileName);
 }
 

@@ -37,6 +37,10 @@ TEST_F(NewFontTest, RealNonameFileIsEdited) {
   std::string edited = font;
   edited[0] = static_cast<char>(edited[0] ^ 0x80);
   EXPECT_EQ(Dir.Read("NONAME.FNT"), edited);
+  // F2 saves the real file where it is, without asking for a name.
+  Use(AdapterVga);
+  ASSERT_EQ(Run("Space F2 Esc", [] { EditFont("NONAME.FNT"); }), -1);
+  EXPECT_EQ(Dir.Read("NONAME.FNT"), font);
 }
 
 TEST_F(NewFontTest, EmptyFontOfExactlyTheHeight) {
