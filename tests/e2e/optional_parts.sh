@@ -51,7 +51,7 @@ run_window() {
   wait "$pid"
   rc=$?
   [ "$rc" = 143 ] || fail "$1: expected exit 143, got $rc ($(cat "$1.log"))"
-  grep -qx "exit: 143" "$1.txt" 2>/dev/null || fail "$1: no dump"
+  grep -qx "exit: 143" "$1.txt" 2>/dev/null || fail "$1: no dump ($(cat "$1.log"))"
 }
 mkdir -p install/bin alone
 cp "$GLYFDESK_BIN" "$module" install/bin/
