@@ -316,10 +316,6 @@ bool StartTerminal() {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   set_escdelay(25);
-  // Every update is whole cells in place: ncurses need not look for inserted or
-  // deleted characters, nor poll for keys in the middle of an update.
-  idcok(stdscr, FALSE);
-  typeahead(-1);
   StartColours();
   CheckSize();
   FrontEnd = PcFrontEnd{TerminalPresent, TerminalWaitInput, TerminalStop, TerminalBeep};
