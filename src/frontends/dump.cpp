@@ -1,7 +1,7 @@
 // The screen as a picture (shared by the window and the PNG dump) and the final
 // screen dump that GLYFDESK_DUMP asks for.
 // Only the declarations of libpng and libcrypto are used here: both libraries are
-// opened when a dump of their kind is written (LoadLibrarySymbols).
+// opened when a dump of their kind is written (LoadOptionalLibrary).
 #include <openssl/evp.h>
 #include <openssl/opensslv.h>
 #include <png.h>

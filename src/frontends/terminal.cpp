@@ -144,9 +144,9 @@ void TerminalPresent() {
   std::array<cchar_t, ScreenColumns> run;
   for (int row = 0; row < ScreenRows; ++row) {
     const TextCell* cells = &Video.Cells[row * ScreenColumns];
-    TextCell* shown = &Term.Shown[row * ScreenColumns];
+    TextCell* onTerminal = &Term.Shown[row * ScreenColumns];
     auto changed = [&](int col) {
-      return !Term.ShownValid || cells[col].Char != shown[col].Char || cells[col].Attr != shown[col].Attr;
+      return !Term.ShownValid || cells[col].Char != onTerminal[col].Char || cells[col].Attr != onTerminal[col].Attr;
     };
     for (int col = 0; col < ScreenColumns;) {
       if (!changed(col)) {
@@ -156,7 +156,7 @@ void TerminalPresent() {
       const int start = col;
       for (; col < ScreenColumns && changed(col); ++col) {
         run[col - start] = CursesCell(cells[col]);
-        shown[col] = cells[col];
+        onTerminal[col] = cells[col];
       }
       mvadd_wchnstr(row, start, run.data(), col - start);
     }
