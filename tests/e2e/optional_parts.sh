@@ -40,10 +40,11 @@ grep -Eq '^font: [0-9a-f]{64}$' screen.txt || fail "the text dump has no font ha
 run_window() {
   GLYFDESK_DISPLAY=window SDL_VIDEODRIVER=dummy GLYFDESK_DUMP="$WORK/$1.txt" "$2" >"$1.log" 2>&1 &
   local pid=$! rc
-  # Up once it catches SIGTERM (bit 15 of the caught signals).
+  # Up once the module is in and the program catches SIGTERM (bit 15 of the caught
+  # signals; the shell that starts it catches SIGTERM too until it runs the program).
   for _ in $(seq 100); do
     mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
-    [ -n "$mask" ] && (((0x$mask >> 14) & 1)) && break
+    grep -q glyfdesk-window "/proc/$pid/maps" 2>/dev/null && [ -n "$mask" ] && (((0x$mask >> 14) & 1)) && break
     sleep 0.1
   done
   grep -q libSDL2 "/proc/$pid/maps" 2>/dev/null || fail "$1: SDL not mapped in a window run ($(cat "$1.log"))"
