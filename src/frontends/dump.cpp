@@ -1,6 +1,9 @@
 // The screen as a picture (shared by the window and the PNG dump) and the final
 // screen dump that GLYFDESK_DUMP asks for.
+// Only the declarations of libpng and libcrypto are used here: both libraries are
+// opened when a dump of their kind is written (LoadOptionalLibrary).
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 #include <png.h>
 
 #include <algorithm>
@@ -25,6 +28,36 @@ const Rgb PcPalette[16] = {
 namespace {
 
 std::string DumpPath;
+
+#define GLYF_TEXT(x) GLYF_TEXT_OF(x)
+#define GLYF_TEXT_OF(x) #x
+// The file names of the libraries whose headers this was built with.
+constexpr const char* PngLibrary = "libpng" GLYF_TEXT(PNG_LIBPNG_VER_DLLNUM) ".so." GLYF_TEXT(PNG_LIBPNG_VER_SONUM);
+constexpr const char* CryptoLibrary = "libcrypto.so." GLYF_TEXT(OPENSSL_SHLIB_VERSION);
+
+OptionalLibrary PngLibraryState = {PngLibrary};
+struct {
+  decltype(&png_image_write_to_file) WriteToFile;
+  decltype(&png_image_free) Free;
+} Png;
+
+OptionalLibrary CryptoLibraryState = {CryptoLibrary};
+struct {
+  decltype(&EVP_Digest) Digest;
+  decltype(&EVP_sha256) Sha256;
+} Crypto;
+
+bool LoadPng(std::string& error) {
+  const LoadedSymbol symbols[] = {{"png_image_write_to_file", reinterpret_cast<void**>(&Png.WriteToFile)},
+                                  {"png_image_free", reinterpret_cast<void**>(&Png.Free)}};
+  return LoadOptionalLibrary(PngLibraryState, symbols, error);
+}
+
+bool LoadCrypto(std::string& error) {
+  const LoadedSymbol symbols[] = {{"EVP_Digest", reinterpret_cast<void**>(&Crypto.Digest)},
+                                  {"EVP_sha256", reinterpret_cast<void**>(&Crypto.Sha256)}};
+  return LoadOptionalLibrary(CryptoLibraryState, symbols, error);
+}
 
 int CellHeight() { return std::clamp<int>(Video.CharHeight, 1, MaxGlyphRows); }
 
@@ -57,34 +90,41 @@ void RenderScreenRgb(std::vector<uint8_t>& rgb, bool blinkVisible, bool cursorVi
     }
 }
 
-std::string FontSha256Hex() {
+bool FontSha256Hex(std::string& hex, std::string& error) {
+  if (!LoadCrypto(error)) return false;
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_Digest(Video.CharGen.data(), Video.CharGen.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char Hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out += Hex[digest[i] >> 4];
-    out += Hex[digest[i] & 15];
+  if (Crypto.Digest(Video.CharGen.data(), Video.CharGen.size(), digest, &length, Crypto.Sha256(), nullptr) != 1) {
+    error = "SHA-256 failed";
+    return false;
   }
-  return out;
+  static constexpr char Hex[] = "0123456789abcdef";
+  hex.clear();
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += Hex[digest[i] >> 4];
+    hex += Hex[digest[i] & 15];
+  }
+  return true;
 }
 
-std::string ScreenDumpReport(int exitCode) {
-  std::string out = ScreenDumpText();
-  out += '\n';
-  out += "mode: " + std::to_string(Video.Mode) + '\n';
-  out += "char-height: " + std::to_string(Video.CharHeight) + '\n';
-  out += "cursor: " + std::to_string(Video.CursorColumn + 1) + ' ' + std::to_string(Video.CursorRow + 1) +
-         (VideoCursorShown() ? " shown\n" : " hidden\n");
-  out += "font: " + FontSha256Hex() + '\n';
-  out += "exit: " + std::to_string(exitCode) + '\n';
-  return out;
+bool ScreenDumpReport(int exitCode, std::string& report, std::string& error) {
+  std::string hash;
+  if (!FontSha256Hex(hash, error)) return false;
+  report = ScreenDumpText();
+  report += '\n';
+  report += "mode: " + std::to_string(Video.Mode) + '\n';
+  report += "char-height: " + std::to_string(Video.CharHeight) + '\n';
+  report += "cursor: " + std::to_string(Video.CursorColumn + 1) + ' ' + std::to_string(Video.CursorRow + 1) +
+            (VideoCursorShown() ? " shown\n" : " hidden\n");
+  report += "font: " + hash + '\n';
+  report += "exit: " + std::to_string(exitCode) + '\n';
+  return true;
 }
 
 bool WriteScreenDump(const std::string& path, int exitCode, std::string& error) {
   const bool png = path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
   if (png) {
+    if (!LoadPng(error)) return false;
     std::vector<uint8_t> rgb;
     RenderScreenRgb(rgb, true, false);
     png_image image{};
@@ -92,14 +132,15 @@ bool WriteScreenDump(const std::string& path, int exitCode, std::string& error) 
     image.width = ScreenPixelWidth;
     image.height = static_cast<png_uint_32>(ScreenPixelHeight());
     image.format = PNG_FORMAT_RGB;
-    if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), ScreenPixelWidth * 3, nullptr) == 0) {
+    if (Png.WriteToFile(&image, path.c_str(), 0, rgb.data(), ScreenPixelWidth * 3, nullptr) == 0) {
       error = image.message;
-      png_image_free(&image);
+      Png.Free(&image);
       return false;
     }
     return true;
   }
-  std::string text = ScreenDumpReport(exitCode);
+  std::string text;
+  if (!ScreenDumpReport(exitCode, text, error)) return false;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) {
     error = std::strerror(errno);

@@ -24,10 +24,11 @@ inline constexpr int ScreenPixelWidth = 640;
 // foreground; cursorVisible: the cursor's scan lines are drawn when it is shown.
 void RenderScreenRgb(std::vector<uint8_t>& rgb, bool blinkVisible, bool cursorVisible);
 
-// Lower-case hexadecimal SHA-256 of the whole character generator.
-std::string FontSha256Hex();
-// The text dump: screen rows, attributes, then the status lines.
-std::string ScreenDumpReport(int exitCode);
+// Lower-case hexadecimal SHA-256 of the whole character generator; false with the
+// reason in error when the hash library cannot be loaded.
+bool FontSha256Hex(std::string& hex, std::string& error);
+// The text dump: screen rows, attributes, then the status lines; false as FontSha256Hex.
+bool ScreenDumpReport(int exitCode, std::string& report, std::string& error);
 // Writes the dump to path (".png": a picture, else text). False with errno-style
 // message in error when the file cannot be written.
 bool WriteScreenDump(const std::string& path, int exitCode, std::string& error);
@@ -77,10 +78,38 @@ void DrainSignalWake();
 // pending SIGINT into the break key; true when that put a key in the buffer.
 bool ActOnSignals();
 
+// --- Parts loaded when used -------------------------------------------------
+
+// A function or object to look up by name in a library opened at run time.
+struct LoadedSymbol {
+  const char* Name;
+  void** Slot;
+};
+// A library opened on first use: Name is a name the dynamic loader searches for,
+// or a path.
+struct OptionalLibrary {
+  std::string Name;
+  bool Tried = false;
+  bool Loaded = false;
+  std::string Error = {};
+};
+// Opens the library and fills every slot the first time; false with the loader's
+// message in error when the library or a symbol is missing. Later calls give the
+// first call's result. The library stays loaded for the rest of the run.
+bool LoadOptionalLibrary(OptionalLibrary& library, std::span<const LoadedSymbol> symbols, std::string& error);
+
 // --- Front ends -------------------------------------------------------------
 
 bool StartTerminal();
-bool StartWindow();
 void StartHeadless();
-// Whether SDL can open a display here (probes once).
+
+// The window front end lives in a module of its own (it alone needs SDL), beside the
+// program, and exports this table under WindowModuleSymbol.
+struct WindowModule {
+  bool (*Start)();
+  // Whether SDL can open a display here.
+  bool (*DisplayReachable)();
+};
+inline constexpr const char* WindowModuleSymbol = "GlyfdeskWindowModule";
+bool StartWindow();
 bool WindowDisplayReachable();

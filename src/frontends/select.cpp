@@ -1,12 +1,55 @@
 // Chooses the front end: GLYFDESK_DISPLAY, else what the surroundings allow.
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "frontends/frontend.h"
 #include "frontends/frontends_internal.h"
+
+namespace {
+
+// The window module is looked for in the program's own folder, so that the build
+// tree and an installed copy each open their own.
+std::string WindowModulePath() {
+  char exe[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (length <= 0) return GLYF_WINDOW_MODULE;
+  std::string path(exe, static_cast<size_t>(length));
+  return path.substr(0, path.rfind('/') + 1) + GLYF_WINDOW_MODULE;
+}
+
+// Opens the window module on first use; nullptr with a message on standard error
+// when it cannot be opened.
+const WindowModule* LoadWindowModule() {
+  static OptionalLibrary library = {WindowModulePath()};
+  static void* table = nullptr;
+  const LoadedSymbol symbols[] = {{WindowModuleSymbol, &table}};
+  std::string error;
+  if (LoadOptionalLibrary(library, symbols, error)) return static_cast<const WindowModule*>(table);
+  std::fprintf(stderr, "glyfdesk: the window display is not available: %s\n", error.c_str());
+  return nullptr;
+}
+
+bool DisplayNamed() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+// Only a run that may show a window opens the module (and with it SDL).
+bool WindowReachable() {
+  if (!DisplayNamed()) return false;
+  const WindowModule* module = LoadWindowModule();
+  return module != nullptr && module->DisplayReachable();
+}
+
+}  // namespace
 
 bool StartFrontEnd() {
   const char* value = std::getenv("GLYFDESK_DISPLAY");
@@ -15,7 +58,7 @@ bool StartFrontEnd() {
   if (display.empty()) {
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
       display = "terminal";
-    else if (WindowDisplayReachable())
+    else if (WindowReachable())
       display = "window";
     else {
       // Nobody would see the screen: say why the program ends at its first key wait.
@@ -26,7 +69,10 @@ bool StartFrontEnd() {
     }
   }
   if (display == "terminal") return StartTerminal();
-  if (display == "window") return StartWindow();
+  if (display == "window") {
+    const WindowModule* module = LoadWindowModule();
+    return module != nullptr && module->Start();
+  }
   if (display == "headless") {
     StartHeadless();
     return true;

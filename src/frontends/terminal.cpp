@@ -80,7 +80,7 @@ void StartColours() {
     }
 }
 
-void DrawCell(int col, int row, TextCell cell) {
+cchar_t CursesCell(TextCell cell) {
   const int fg = cell.Attr & 0x0F, bg = (cell.Attr >> 4) & 0x07;
   attr_t attrs = (cell.Attr & 0x80) ? A_BLINK : A_NORMAL;
   short pair = 0;
@@ -96,8 +96,7 @@ void DrawCell(int col, int row, TextCell cell) {
                      0};
   cchar_t cc;
   setcchar(&cc, text, attrs, pair, nullptr);
-  // The bottom-right cell reports an error (the cursor cannot move past it) but is drawn.
-  mvadd_wch(row, col, &cc);
+  return cc;
 }
 
 void SetCursorVisibility(int visibility) {
@@ -146,22 +145,38 @@ void CheckSize() {
   }
 }
 
+// Only cells that changed go to ncurses, a run of neighbours in one call; the
+// update then reaches the terminal in one write.
 void TerminalPresent() {
   ActOnSignals();
   ConsoleFontMirror();
   if (Cursed == 0 || Term.TooSmall) return;
   if (Term.ShownValid && Video.ScreenSerial == Term.ShownSerial) return;
-  for (int row = 0; row < ScreenRows; ++row)
-    for (int col = 0; col < ScreenColumns; ++col) {
-      const int i = row * ScreenColumns + col;
-      const TextCell cell = Video.Cells[i];
-      if (Term.ShownValid && cell.Char == Term.Shown[i].Char && cell.Attr == Term.Shown[i].Attr) continue;
-      DrawCell(col, row, cell);
-      Term.Shown[i] = cell;
+  std::array<cchar_t, ScreenColumns> run;
+  for (int row = 0; row < ScreenRows; ++row) {
+    const TextCell* cells = &Video.Cells[row * ScreenColumns];
+    TextCell* onTerminal = &Term.Shown[row * ScreenColumns];
+    auto changed = [&](int col) {
+      return !Term.ShownValid || cells[col].Char != onTerminal[col].Char || cells[col].Attr != onTerminal[col].Attr;
+    };
+    for (int col = 0; col < ScreenColumns;) {
+      if (!changed(col)) {
+        ++col;
+        continue;
+      }
+      const int start = col;
+      for (; col < ScreenColumns && changed(col); ++col) {
+        run[col - start] = CursesCell(cells[col]);
+        onTerminal[col] = cells[col];
+      }
+      mvadd_wchnstr(row, start, run.data(), col - start);
     }
+  }
   Term.ShownValid = true;
   Term.ShownSerial = Video.ScreenSerial;
   const bool shown = VideoCursorShown();
+  // A hidden cursor need not be placed: ncurses then spares the move after the update.
+  leaveok(stdscr, shown ? FALSE : TRUE);
   move(Video.CursorRow, Video.CursorColumn);
   SetCursorVisibility(shown ? 1 : 0);
   refresh();
@@ -333,6 +348,11 @@ bool StartTerminal() {
     std::fprintf(stderr, "glyfdesk: the terminal cannot place the cursor (TERM=%s)\n", term != nullptr ? term : "");
     return false;
   }
+  // ncurses 6.4 writes out every cursor move of an update on its own until the
+  // screen has once come back from endwin; leaving and resuming here at the start
+  // lets each update reach the terminal in one write.
+  endwin();
+  doupdate();
   Cursed = 1;
   // Every way out gives the terminal back: Stop, exit, crash signals.
   std::atexit(RestoreTerminal);

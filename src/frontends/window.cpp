@@ -256,9 +256,6 @@ bool WindowKeyToPc(int32_t keycode, uint16_t modifiers, ScriptKey& out) {
 }
 
 bool WindowDisplayReachable() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((x == nullptr || *x == '\0') && (wayland == nullptr || *wayland == '\0')) return false;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -300,3 +297,6 @@ bool StartWindow() {
   WindowPresent();
   return true;
 }
+
+// What the program looks up when it opens this module.
+extern "C" const WindowModule GlyfdeskWindowModule = {StartWindow, WindowDisplayReachable};

@@ -12,6 +12,13 @@
 
 namespace {
 
+// The text dump, which must be made.
+std::string Report(int exitCode) {
+  std::string report, error;
+  EXPECT_TRUE(ScreenDumpReport(exitCode, report, error)) << error;
+  return report;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -58,7 +65,7 @@ TEST_F(DumpTest, TextDumpHasScreenAttributesAndStatusLines) {
   VideoPutCell(0, 0, 'A', 0x1E);
   VideoPutCell(79, 24, 0xC9, 0x70);
   VideoSetCursorPosition(4, 2);
-  std::vector<std::string> lines = Lines(ScreenDumpReport(124));
+  std::vector<std::string> lines = Lines(Report(124));
   ASSERT_EQ(lines.size(), 57u);
   EXPECT_EQ(lines[0].substr(0, 2), "A ");
   EXPECT_EQ(lines[24].substr(lines[24].size() - 3), "\u2554");
@@ -77,7 +84,7 @@ TEST_F(DumpTest, TextDumpReportsHiddenCursorEgaHeightAndEmptyGenerator) {
   PcReset(AdapterEga);
   Video.CharGen.fill(0);
   VideoSetCursorShape(0x20, 0x00);
-  std::vector<std::string> lines = Lines(ScreenDumpReport(0));
+  std::vector<std::string> lines = Lines(Report(0));
   ASSERT_EQ(lines.size(), 57u);
   EXPECT_EQ(lines[53], "char-height: 14");
   EXPECT_EQ(lines[54], "cursor: 1 1 hidden");
@@ -89,7 +96,7 @@ TEST_F(DumpTest, WritesTextFileAndReportsUnwritableNames) {
   VideoPutCell(3, 3, 'Z', 0x4F);
   std::string error;
   ASSERT_TRUE(WriteScreenDump("screen.txt", 255, error)) << error;
-  EXPECT_EQ(Dir.Read("screen.txt"), ScreenDumpReport(255));
+  EXPECT_EQ(Dir.Read("screen.txt"), Report(255));
   for (const char* bad : {"missing/screen.txt", "missing/screen.png"}) {
     error.clear();
     EXPECT_FALSE(WriteScreenDump(bad, 0, error)) << bad;

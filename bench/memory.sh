@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Peak memory (maximum resident set size) of GLYFDESK in a directory of 512 fonts
+# with long names: headless, and in a terminal (a private tmux server), each moving
+# the highlight a little and leaving with F10. `ls -l` of the same directory is
+# the reference measured in the same run. Goal: under 6 MB both.
+#
+# usage: bench/memory.sh [GLYFDESK...]   (default: build/glyfdesk)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/fontdir.sh"
+programs=("$@")
+[[ ${#programs[@]} -gt 0 ]] || programs=("$here/../build/glyfdesk")
+for i in "${!programs[@]}"; do
+  [[ -x ${programs[$i]} ]] || { echo "no program at ${programs[$i]}" >&2; exit 1; }
+  programs[$i]=$(realpath "${programs[$i]}")
+done
+[[ -x /usr/bin/time ]] || { echo "GNU time is not installed (Debian package time)" >&2; exit 1; }
+command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
+
+work=$(bench_scratch membench)
+socket="glyf-membench-$$"
+trap 'tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+make_font_dir "$work/fonts" 512
+cd "$work/fonts"
+unset GLYFDESK_DUMP GLYFDESK_DISPLAY GLYFDESK_KEYS
+
+# Peak resident set of one command, in kB.
+peak_kb() { /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1 || true; cat "$work/rss"; }
+
+# The same in a terminal: started in an 80x25 pane, keys sent once the main screen
+# shows, then F10.
+terminal_peak_kb() {
+  rm -f "$work/rss"
+  tmux -L "$socket" -f /dev/null new-session -d -s mem -x 80 -y 25 -c "$work/fonts" \
+    "TERM=screen LANG=C.UTF-8 /usr/bin/time -f %M -o '$work/rss' '$1'; sleep 30"
+  for _ in $(seq 100); do
+    tmux -L "$socket" capture-pane -p -t mem | grep -qF "Exit from program" && break
+    sleep 0.1
+  done
+  for _ in 1 2 3 4 5; do tmux -L "$socket" send-keys -t mem Down; sleep 0.05; done
+  tmux -L "$socket" send-keys -t mem F10
+  for _ in $(seq 100); do [[ -s $work/rss ]] && break; sleep 0.1; done
+  tmux -L "$socket" kill-session -t mem
+  cat "$work/rss"
+}
+
+mb() { awk -v kb="$1" 'BEGIN { printf "%6.1f MB", kb / 1024 }'; }
+echo "peak resident memory in a directory of 512 long-named fonts"
+printf '%-40s %s\n' "ls -l (reference)" "$(mb "$(peak_kb ls -l)")"
+for program in "${programs[@]}"; do
+  printf '%-40s headless %s   terminal %s   (goal < 6 MB)\n' "$program" \
+    "$(mb "$(GLYFDESK_DISPLAY=headless GLYFDESK_KEYS='Down Down Down Down Down F10' peak_kb "$program")")" \
+    "$(mb "$(terminal_peak_kb "$program")")"
+done
