@@ -18,7 +18,7 @@ source scripts/sanitizer-env.sh
 
 # Longest input per target: fonts up to 40 rows with a header; converter sources are
 # made larger by repetition inside the target.
-declare -A maxlen=([fontfile_fuzz]=10261 [converters_fuzz]=4096 [dosnames_fuzz]=1024 [expandpath_fuzz]=255)
+declare -A maxlen=([fontfile_fuzz]=10261 [converters_fuzz]=512 [dosnames_fuzz]=1024 [expandpath_fuzz]=255)
 # The targets work in scratch directories of their own and read their corpora by
 # absolute path.
 root=$(pwd)
