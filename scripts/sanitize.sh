@@ -14,4 +14,6 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLYF_SANIT
 cmake --build build-asan -j"$(nproc)"
 source scripts/sanitizer-env.sh
 skip=${GLYF_SANITIZE_SKIP-'[Dd][Oo][Ss][Bb][Oo][Xx]|[Qq][Ee][Mm][Uu]'}
-ctest --test-dir build-asan --output-on-failure -j"$(nproc)" ${skip:+-E "$skip"}
+leave_out=()
+[ -z "$skip" ] || leave_out=(-E "$skip")
+ctest --test-dir build-asan --output-on-failure -j"$(nproc)" "${leave_out[@]}"

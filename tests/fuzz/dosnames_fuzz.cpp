@@ -2,7 +2,8 @@
 // names up to eight host files in an empty directory. Every entry must get a valid
 // upper-case 8.3 name of its own, the same one on a second listing, and that name
 // must resolve back to its host file. The whole input is then also resolved as a DOS
-// name, which must not leave the drive's tree or fail other than with an MS-DOS code.
+// name and as a search pattern, which must fail only with an MS-DOS code and find
+// only the directory's own names.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,5 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (rc == DosOk && (resolved.HostPath.empty() || resolved.HostPath[0] != '/')) std::abort();
   std::string hostPath;
   DosHostPath(dosName, hostPath);
+
+  // The input as a search pattern in the directory: every match is one of its names.
+  DosSearch search;
+  std::string pattern = dosName.substr(0, std::min<size_t>(dosName.size(), 12));
+  if (pattern.find('\\') == std::string::npos && pattern.find(':') == std::string::npos) {
+    int found = 0;
+    for (uint16_t r = DosFindFirst(pattern, DosAttrDirectory | DosAttrHidden, search); r == DosOk;
+         r = DosFindNext(search)) {
+      if (search.Name != "." && search.Name != ".." && dosNames.count(search.Name) == 0) std::abort();
+      if (++found > 10) std::abort();
+    }
+  }
   return 0;
 }

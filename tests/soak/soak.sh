@@ -36,7 +36,6 @@ seed=${2:-1}
 per_session=${3:-200}
 : "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
 GLYFDESK_BIN=$(realpath "$GLYFDESK_BIN")
-here=$(cd "$(dirname "$0")" && pwd)
 session_timeout=${SOAK_TIMEOUT:-120}
 
 if [ -z "${GLYF_SOAK_INNER:-}" ]; then
