@@ -197,21 +197,33 @@ make_session() {
       print)
         if ((r < 20)); then
           # To a file: the file row, a name, then the row that prints.
-          emit Down Down Down Down Down Enter
+          emit PgUp Down Down Down Down Down Enter
           one_of "${NAMES[@]}"
-          emit Enter Down Down Down Down Down Enter
-        elif ((r < 60)); then one_of Down Up
-        elif ((r < 80)); then one_of Enter Space
-        elif ((r < 85)); then emit F1; st=help; ret=print
-        elif ((r < 90)); then emit "$((RANDOM % 300))" Enter
+          emit Enter PgDn Enter
+        elif ((r < 28)); then emit PgDn Enter  # to the port chosen (all lead to /dev/null)
+        elif ((r < 55)); then one_of Down Up PgUp PgDn
+        elif ((r < 75)); then one_of Enter Space
+        elif ((r < 80)); then emit F1; st=help; ret=print
+        elif ((r < 88)); then emit "$((RANDOM % 300))" Enter
         else emit Esc; st=main
         fi ;;
       create)
-        if ((r < 40)); then one_of Down Up
-        elif ((r < 65)); then one_of Enter Space
-        elif ((r < 75)); then one_of "${NAMES[@]}"; emit Enter
-        elif ((r < 80)); then emit "$((RANDOM % 40))" Enter
-        elif ((r < 85)); then emit F1; st=help; ret=create
+        if ((r < 25)); then
+          # A new font of some height (1 to 32 are taken), edited at once.
+          emit Enter "$((RANDOM % 36))" Enter
+          st=editor
+        elif ((r < 35)); then
+          # A font loader: its font, then the program's name.
+          emit PgUp Enter
+          one_of H16.FNT F14.FON H08.FNT ZERO.FNT "${NAMES[@]}"
+          emit Enter
+          one_of LOADER.COM LOAD2.COM NOTCOM.EXE "${NAMES[@]}"
+          emit Enter
+          st=main
+        elif ((r < 42)); then emit PgDn Enter; st=main  # the loader as source text
+        elif ((r < 60)); then one_of Down Up PgUp PgDn
+        elif ((r < 70)); then emit Space
+        elif ((r < 75)); then emit F1; st=help; ret=create
         else emit Esc; st=main
         fi ;;
     esac
