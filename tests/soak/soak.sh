@@ -16,6 +16,7 @@
 #     on standard error) or a hang (killed after SOAK_TIMEOUT seconds) fails;
 #   - a reading session changed nothing in the tree (names, kinds, sizes, modes,
 #     times, link targets and contents);
+#   - a writing session without F8 takes away no file whose name it did not type;
 #   - the read-only font is never changed, by any session;
 # and at the end: the directory beside the tree is untouched, and every file of the
 # tree whose name and size make it a font loads, with exactly its glyphs in the
@@ -117,6 +118,7 @@ snapshot() {  # one line per entry; contents of regular files under 1 MiB
     find . -type f -size -1024k -exec md5sum {} + | LC_ALL=C sort)
 }
 readonly_line() { grep -F "./READONLY.FNT" "$1"; }
+regular_files() { awk -F'\t' '$2 == "f" { print $1 }' "$1" | LC_ALL=C sort; }
 
 # --- key scripts ------------------------------------------------------------------
 NAMED=" F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 Up Down Left Right Home End PgUp PgDn Ins Del Enter Esc Space Backspace Tab "
@@ -299,6 +301,19 @@ while ((keys_done < keys_total)); do
     fail "$what: files changed without a key that asks for it"
     diff "$state/before" "$state/after" | head -20
   fi
+  # Without a delete key a file may change but not go away, unless its name was typed
+  # (a copy, save or printout onto it that then failed may take it).
+  if [ "$write" = 1 ] && [[ " $script " != *" F8 "* ]]; then
+    while IFS= read -r path; do
+      base=${path##*/}
+      typed=0
+      for t in "${tokens[@]}"; do
+        t=${t##*\\}
+        [ "${t^^}" = "${base^^}" ] && typed=1
+      done
+      ((typed)) || fail "$what: ${path#./} went away without a key that deletes"
+    done < <(comm -23 <(regular_files "$state/before") <(regular_files "$state/after"))
+  fi
   if [ "$(readonly_line "$state/before")" != "$(readonly_line "$state/after")" ]; then
     fail "$what: the read-only font changed"
   fi
@@ -336,13 +351,14 @@ while IFS= read -r -d '' file; do
   height=$((table_size / 256))
   ((table_size > 0 && table_size % 256 == 0)) && [ -n "${mark[$height]:-}" ] || continue
   tail -c "$table_size" "$file" > "$state/table"
+  rm -f "$state/load/"*
   cp "$file" "$state/load/CHECK.$ext"
   rc=0
   adapter=vga
   [ "$height" = 14 ] && adapter=ega
   (cd "$state/load" && GLYFDESK_ADAPTER=$adapter GLYFDESK_DISPLAY=headless GLYFDESK_KEYS="" GLYFDESK_DUMP="$state/load/dump.txt" \
     timeout 60 "$GLYFDESK_BIN" "CHECK.$ext" /L >/dev/null 2>"$state/load/err") || rc=$?
-  got=$(sed -n 's/^font: //p' "$state/load/dump.txt")
+  got=$(sed -n 's/^font: //p' "$state/load/dump.txt" 2>/dev/null)
   if [ "$rc" != 0 ] || [ "$got" != "$(expected_font_hash "$height")" ]; then
     fail "${file#"$tree"/} (height $height) does not load as it is (status $rc)"
   fi
