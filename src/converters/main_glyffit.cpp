@@ -127,6 +127,8 @@ void PadGlyphs() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Nothing is kept from an earlier run in the same process (the fuzz target runs many).
+  Run = GlyfFitRun{};
   StartConverter(argc, argv, GlyfFitTexts);
   std::string sourceName = DosNameFromHost(Argument(1));
   std::string destinationName = DosNameFromHost(Argument(2));

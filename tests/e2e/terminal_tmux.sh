@@ -15,6 +15,12 @@ SOCKET="glyf-e2e-$$"
 trap 'tmux -L "$SOCKET" kill-server >/dev/null 2>&1; rm -rf "$WORK"' EXIT
 FAILURES=0
 
+# One session lives for the whole script. Without it the server exits whenever a
+# case's session is killed, and the next case's new-session, arriving while that
+# server is still going away, fails with "server exited unexpectedly" (seen under
+# load as a case whose main screen never showed).
+tmux -L "$SOCKET" -f /dev/null new-session -d -s keeper "sleep infinity"
+
 fail() {
   echo "FAIL: $*"
   FAILURES=$((FAILURES + 1))
@@ -48,7 +54,8 @@ start_case() {
   local dir="$WORK/$1"
   mkdir -p "$dir"
   tmux -L "$SOCKET" -f /dev/null new-session -d -s "$1" -x "$2" -y "$3" -c "$dir" \
-    "env -u GLYFDESK_DISPLAY -u GLYFDESK_DUMP -u GLYFDESK_KEYS TERM=screen LANG=C.UTF-8 PS1='$ ' sh"
+    "env -u GLYFDESK_DISPLAY -u GLYFDESK_DUMP -u GLYFDESK_KEYS TERM=screen LANG=C.UTF-8 PS1='$ ' sh" ||
+    fail "$1: tmux could not start the session"
   tmux -L "$SOCKET" send-keys -t "$1" \
     "sh -c 'echo \$\$ > pid.txt; exec \"$GLYFDESK_BIN\"'; echo \"rc=\$?\" > result.tmp; stty -a >> result.tmp; mv result.tmp result.txt" Enter
 }
@@ -64,6 +71,9 @@ check_end() {
   grep -Eq '(^| )icanon( |;|$)' "$dir/result.txt" || fail "$1: canonical input not restored"
   grep -Eq '(^| )echo( |;|$)' "$dir/result.txt" || fail "$1: echo not restored"
   screen_text "$1" | grep -qF "Exit from program" && fail "$1: the program's screen is still shown"
+  # The shell takes a typed line again and runs it: only the run shows "42usable".
+  tmux -L "$SOCKET" send-keys -t "$1" 'echo $((6 * 7))usable' Enter
+  wait_for "$1" "42usable" || fail "$1: the shell does not take typed commands afterwards"
   tmux -L "$SOCKET" kill-session -t "$1" >/dev/null 2>&1
 }
 

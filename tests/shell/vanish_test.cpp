@@ -1,0 +1,88 @@
+// A file that goes away (or turns into something that is not a file) after the list
+// was read and before the key that acts on it: the action reports or passes over it,
+// the program goes on, and the list is read again afterwards.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/pc.h"
+#include "shell/dirlist.h"
+#include "shell/shell.h"
+#include "support/testpc.h"
+
+namespace {
+
+// The main loop over the temporary directory, with A.FNT highlighted once the list
+// is drawn; then change() runs and the keys are given. Returns the exit code (124
+// when the loop waited for a key after the last one).
+int ActOnChangedFile(void (*change)(const std::filesystem::path&), const std::filesystem::path& dir,
+                     std::string_view keys) {
+  TestPcStart();
+  TestKeys("Down");
+  FreeEntries();
+  CurrentIndex = 0;
+  int code = TestRun([] {
+    ExitFlag = 0;
+    RescanFlag = 1;
+    RedrawFlag = 1;
+    EntryComparator = NameLess;
+    MainLoop();
+  });
+  EXPECT_EQ(code, 124);
+  EXPECT_EQ(CurrentFile, "A.FNT");
+  change(dir / "A.FNT");
+  TestKeys(keys);
+  return TestRun([] { MainLoop(); });
+}
+
+bool ScreenShows(std::string_view text) {
+  for (int row = 1; row <= 25; ++row)
+    if (ScreenRowText(row).find(text) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(VanishedFile, ActionsReportItAndTheLoopGoesOn) {
+  struct Change {
+    const char* What;
+    void (*Apply)(const std::filesystem::path&);
+  };
+  const Change changes[] = {
+      {"removed", [](const std::filesystem::path& p) { std::filesystem::remove(p); }},
+      {"replaced by a directory",
+       [](const std::filesystem::path& p) {
+         std::filesystem::remove(p);
+         std::filesystem::create_directory(p);
+       }},
+      {"replaced by a named pipe",
+       [](const std::filesystem::path& p) {
+         std::filesystem::remove(p);
+         ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
+       }},
+  };
+  struct Action {
+    const char* Key;
+    bool Reports;  // loading fails silently; the viewer and the editor say so
+  };
+  const Action actions[] = {{"Enter", false}, {"F3", true}, {"F4", true}};
+  for (const Change& change : changes) {
+    for (const Action& action : actions) {
+      SCOPED_TRACE(std::string(action.Key) + " on a file " + change.What);
+      TempDir dir;
+      dir.Write("A.FNT", std::string(256 * 16, '\x55'));
+      TestPcStart();
+      auto before = Video.CharGen;  // as every run below starts
+      int code = ActOnChangedFile(change.Apply, dir.Path, action.Key);
+      EXPECT_EQ(code, 124) << "the program stopped";
+      EXPECT_EQ(ScreenShows("Error opening file A.FNT."), action.Reports);
+      EXPECT_TRUE(Video.CharGen == before) << "the generator changed";
+      // The message box takes a key; then the main screen is back and usable.
+      TestKeys(action.Reports ? "x Down" : "Down");
+      EXPECT_EQ(TestRun([] { MainLoop(); }), 124);
+      EXPECT_TRUE(ScreenShows("Exit from program"));
+    }
+  }
+}
