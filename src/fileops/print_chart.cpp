@@ -1,12 +1,12 @@
 // The printed font as a PNG chart, drawn from the glyphs' pixels. The codes along
 // the edges are written in the program's own 8x16 font.
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "fileops/printout.h"
 #include "fonts/font_tables.h"
+#include "host/optional.h"
 
 namespace {
 
@@ -36,19 +36,21 @@ struct Picture {
 Picture NewPicture(int width, int height) { return Picture{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height, Paper)}; }
 
 bool Encode(Picture& picture, std::vector<uint8_t>& png) {
+  std::string error;
+  if (!LoadPng(error)) return false;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(picture.Width);
   image.height = static_cast<png_uint_32>(picture.Height);
   image.format = PNG_FORMAT_GRAY;
   png_alloc_size_t size = 0;
-  if (png_image_write_get_memory_size(image, size, 0, picture.Gray.data(), picture.Width, nullptr) == 0) {
-    png_image_free(&image);
+  if (Png.WriteToMemory(&image, nullptr, &size, 0, picture.Gray.data(), picture.Width, nullptr) == 0) {
+    Png.Free(&image);
     return false;
   }
   png.resize(size);
-  if (png_image_write_to_memory(&image, png.data(), &size, 0, picture.Gray.data(), picture.Width, nullptr) == 0) {
-    png_image_free(&image);
+  if (Png.WriteToMemory(&image, png.data(), &size, 0, picture.Gray.data(), picture.Width, nullptr) == 0) {
+    Png.Free(&image);
     return false;
   }
   png.resize(size);

@@ -4,7 +4,6 @@
 // opened when a dump of their kind is written (LoadOptionalLibrary).
 #include <openssl/evp.h>
 #include <openssl/opensslv.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,29 +28,14 @@ namespace {
 
 std::string DumpPath;
 
-#define GLYF_TEXT(x) GLYF_TEXT_OF(x)
-#define GLYF_TEXT_OF(x) #x
 // The file names of the libraries whose headers this was built with.
-constexpr const char* PngLibrary = "libpng" GLYF_TEXT(PNG_LIBPNG_VER_DLLNUM) ".so." GLYF_TEXT(PNG_LIBPNG_VER_SONUM);
 constexpr const char* CryptoLibrary = "libcrypto.so." GLYF_TEXT(OPENSSL_SHLIB_VERSION);
-
-OptionalLibrary PngLibraryState = {PngLibrary};
-struct {
-  decltype(&png_image_write_to_file) WriteToFile;
-  decltype(&png_image_free) Free;
-} Png;
 
 OptionalLibrary CryptoLibraryState = {CryptoLibrary};
 struct {
   decltype(&EVP_Digest) Digest;
   decltype(&EVP_sha256) Sha256;
 } Crypto;
-
-bool LoadPng(std::string& error) {
-  const LoadedSymbol symbols[] = {{"png_image_write_to_file", reinterpret_cast<void**>(&Png.WriteToFile)},
-                                  {"png_image_free", reinterpret_cast<void**>(&Png.Free)}};
-  return LoadOptionalLibrary(PngLibraryState, symbols, error);
-}
 
 bool LoadCrypto(std::string& error) {
   const LoadedSymbol symbols[] = {{"EVP_Digest", reinterpret_cast<void**>(&Crypto.Digest)},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/keyscript.h"
+#include "host/optional.h"
 
 // --- Picture and dump -------------------------------------------------------
 
@@ -77,26 +78,6 @@ void DrainSignalWake();
 // Ends the program (128 + signal) when SIGTERM or SIGHUP arrived, and turns a
 // pending SIGINT into the break key; true when that put a key in the buffer.
 bool ActOnSignals();
-
-// --- Parts loaded when used -------------------------------------------------
-
-// A function or object to look up by name in a library opened at run time.
-struct LoadedSymbol {
-  const char* Name;
-  void** Slot;
-};
-// A library opened on first use: Name is a name the dynamic loader searches for,
-// or a path.
-struct OptionalLibrary {
-  std::string Name;
-  bool Tried = false;
-  bool Loaded = false;
-  std::string Error = {};
-};
-// Opens the library and fills every slot the first time; false with the loader's
-// message in error when the library or a symbol is missing. Later calls give the
-// first call's result. The library stays loaded for the rest of the run.
-bool LoadOptionalLibrary(OptionalLibrary& library, std::span<const LoadedSymbol> symbols, std::string& error);
 
 // --- Front ends -------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "frontends/frontends_internal.h"
+#include "host/optional.h"
 
 namespace {
 

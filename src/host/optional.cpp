@@ -1,9 +1,7 @@
-// Libraries that only some runs use (SDL for the window, libpng for a PNG dump,
-// libcrypto for a text dump) are opened when first used, so that a terminal or
-// headless run maps none of them and starts without their loading cost.
-#include <dlfcn.h>
+// Opening libraries on first use.
+#include "host/optional.h"
 
-#include "frontends/frontends_internal.h"
+#include <dlfcn.h>
 
 bool LoadOptionalLibrary(OptionalLibrary& library, std::span<const LoadedSymbol> symbols, std::string& error) {
   if (!library.Tried) {
@@ -27,4 +25,16 @@ bool LoadOptionalLibrary(OptionalLibrary& library, std::span<const LoadedSymbol>
   }
   if (!library.Loaded) error = library.Error;
   return library.Loaded;
+}
+
+
+PngCalls Png;
+
+bool LoadPng(std::string& error) {
+  // The file name of the library whose header this was built with.
+  static OptionalLibrary library = {"libpng" GLYF_TEXT(PNG_LIBPNG_VER_DLLNUM) ".so." GLYF_TEXT(PNG_LIBPNG_VER_SONUM)};
+  const LoadedSymbol symbols[] = {{"png_image_write_to_file", reinterpret_cast<void**>(&Png.WriteToFile)},
+                                  {"png_image_write_to_memory", reinterpret_cast<void**>(&Png.WriteToMemory)},
+                                  {"png_image_free", reinterpret_cast<void**>(&Png.Free)}};
+  return LoadOptionalLibrary(library, symbols, error);
 }

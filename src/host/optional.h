@@ -1,0 +1,40 @@
+#pragma once
+// Libraries that only some runs use (SDL for the window, libpng for a PNG dump or a
+// printed chart, libcrypto for a text dump) are opened when first used, so that a
+// run that needs none of them maps none of them.
+#include <png.h>
+
+#include <span>
+#include <string>
+
+// A library's file name from the version numbers of its header.
+#define GLYF_TEXT(x) GLYF_TEXT_OF(x)
+#define GLYF_TEXT_OF(x) #x
+
+// A function or object to look up by name in a library opened at run time.
+struct LoadedSymbol {
+  const char* Name;
+  void** Slot;
+};
+// A library opened on first use: Name is a name the dynamic loader searches for,
+// or a path.
+struct OptionalLibrary {
+  std::string Name;
+  bool Tried = false;
+  bool Loaded = false;
+  std::string Error = {};
+};
+// Opens the library and fills every slot the first time; false with the loader's
+// message in error when the library or a symbol is missing. Later calls give the
+// first call's result. The library stays loaded for the rest of the run.
+bool LoadOptionalLibrary(OptionalLibrary& library, std::span<const LoadedSymbol> symbols, std::string& error);
+
+// libpng's simplified writing calls, filled by LoadPng; only png.h's declarations
+// are used at build time.
+struct PngCalls {
+  decltype(&png_image_write_to_file) WriteToFile;
+  decltype(&png_image_write_to_memory) WriteToMemory;
+  decltype(&png_image_free) Free;
+};
+extern PngCalls Png;
+bool LoadPng(std::string& error);
