@@ -156,6 +156,8 @@ void TerminalPresent() {
   for (int row = 0; row < ScreenRows; ++row) {
     const TextCell* cells = &Video.Cells[row * ScreenColumns];
     TextCell* onTerminal = &Term.Shown[row * ScreenColumns];
+    // Most rows are as shown: one comparison of the whole row passes them over.
+    if (Term.ShownValid && std::memcmp(cells, onTerminal, sizeof(TextCell) * ScreenColumns) == 0) continue;
     auto changed = [&](int col) {
       return !Term.ShownValid || cells[col].Char != onTerminal[col].Char || cells[col].Attr != onTerminal[col].Attr;
     };
