@@ -135,6 +135,16 @@ void WaitBeside(pid_t pid) {
   }
 }
 
+// Taking the terminal's foreground from the background is what SIGTTOU would stop.
+template <typename Action>
+void IgnoringSigttou(Action action) {
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGTTOU, &ignore, &old);
+  action();
+  sigaction(SIGTTOU, &old, nullptr);
+}
+
 // Starts path and waits for it. terminal >= 0: the child's standard files, and the
 // child leads its own process group in the terminal's foreground with the default
 // signal handling; -1: standard input /dev/null (quiet: all three). 0 or the MS-DOS
@@ -185,8 +195,10 @@ uint16_t Spawn(const std::string& path, const std::vector<std::string>& args, co
     return DosNotEnoughMemory;
   }
   if (terminal >= 0) {
+    // The child may have taken the foreground already, which makes this call one
+    // from the background: SIGTTOU would stop GLYFDESK.
     setpgid(pid, pid);
-    tcsetpgrp(terminal, pid);
+    IgnoringSigttou([&] { tcsetpgrp(terminal, pid); });
   }
   int error = 0;
   ssize_t got;
@@ -203,12 +215,7 @@ uint16_t Spawn(const std::string& path, const std::vector<std::string>& args, co
       if (changed != pid || !WIFSTOPPED(status)) break;
       kill(-pid, SIGCONT);
     }
-    // Taking the foreground back from the background is what SIGTTOU would stop.
-    struct sigaction ignore {}, old {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGTTOU, &ignore, &old);
-    tcsetpgrp(terminal, getpgrp());
-    sigaction(SIGTTOU, &old, nullptr);
+    IgnoringSigttou([&] { tcsetpgrp(terminal, getpgrp()); });
   } else {
     WaitBeside(pid);
   }
