@@ -11,18 +11,7 @@
 void DeleteFile(std::string_view name) {
   const DirEntry* entry = HighlightedEntry();
   if (entry != nullptr && (entry->Attr & DosAttrDirectory)) return;
-  SetWindow(1, 1, 80, 25);
-  SetBackground(7);
-  SetTextColor(0);
-  DrawBox(20, 8, 56, 12, SingleBox, 0);
-  ClearWindow();
-  ResetHighlight();
-  SetMarkupMode(ColourMode);
-  // The name goes in as it stands: a "~" in an alias must show.
-  WriteMarkup(" Press ~Y~ if file ");
-  WriteText(name);
-  WriteMarkup("|   must be deleted, or|\t~ESC~ to terminate.");
-  SetMarkupMode(IntensityMode);
+  ShowQuestion(" Press ~Y~ if file ", name, "|   must be deleted, or|\t~ESC~ to terminate.");
   RedrawFlag = 1;
   RescanFlag = 1;
 

@@ -206,18 +206,7 @@ void SaveFontAsKey() {
 
 bool AskYes(std::string_view head, std::string_view name, std::string_view rest) {
   HideCursor();
-  SetWindow(1, 1, 80, 25);
-  SetBackground(7);
-  SetTextColor(0);
-  DrawBox(20, 8, 56, 12, SingleBox, 0);
-  ClearWindow();
-  ResetHighlight();
-  SetMarkupMode(ColourMode);
-  WriteMarkup(head);
-  WriteText(name);
-  WriteMarkup(rest);
-  SetMarkupMode(IntensityMode);
-  SetWindow(1, 1, 80, 25);
+  ShowQuestion(head, name, rest);
   LastKey = ReadKeyCode();
   // An extended key answers no as a whole: its scan code must not reach the editor.
   if (LastKey == 0) ReadKeyCode();

@@ -73,6 +73,21 @@ void WriteMarkup(std::string_view text) {
   }
 }
 
+void ShowQuestion(std::string_view head, std::string_view name, std::string_view rest) {
+  SetWindow(1, 1, ScreenColumns, ScreenRows);
+  SetBackground(7);
+  SetTextColor(0);
+  DrawBox(20, 8, 56, 12, SingleBox, 0);
+  ClearWindow();
+  ResetHighlight();
+  SetMarkupMode(ColourMode);
+  WriteMarkup(head);
+  WriteText(name);
+  WriteMarkup(rest);
+  SetMarkupMode(IntensityMode);
+  SetWindow(1, 1, ScreenColumns, ScreenRows);
+}
+
 void ShowMessage(std::string_view text) { ShowMessage(text, {}, {}); }
 
 void ShowMessage(std::string_view before, std::string_view name, std::string_view after) {

@@ -57,6 +57,9 @@ void ShowMessage(std::string_view text);
 // The message box around a name: the name is written as it stands, so a "~" in it
 // (as in every alias) shows instead of switching the highlight.
 void ShowMessage(std::string_view before, std::string_view name, std::string_view after);
+// The one-key question box (black on light grey): markup head, a file name written
+// as it stands, markup rest. The caller reads the answer.
+void ShowQuestion(std::string_view head, std::string_view name, std::string_view rest);
 void ResetScreen();
 bool KeyWaiting();
 uint8_t ReadKeyCode();
