@@ -17,3 +17,15 @@ bench_scratch() {
   local base=${BENCH_DIR:-$([[ -d /dev/shm && -w /dev/shm ]] && echo /dev/shm || echo "${TMPDIR:-/tmp}")}
   mktemp -d "$base/$1.XXXXXX"
 }
+
+# bench_programs [GLYFDESK...]: the programs to measure, as absolute paths in the
+# array programs (default: this tree's build/glyfdesk).
+bench_programs() {
+  programs=("$@")
+  [[ ${#programs[@]} -gt 0 ]] || programs=("$(dirname "${BASH_SOURCE[0]}")/../build/glyfdesk")
+  local i
+  for i in "${!programs[@]}"; do
+    [[ -x ${programs[$i]} ]] || { echo "no program at ${programs[$i]}" >&2; exit 1; }
+    programs[$i]=$(realpath "${programs[$i]}")
+  done
+}

@@ -13,12 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/fontdir.sh"
 keys=${KEYS:-200}
 terminal_keys=${TERMINAL_KEYS:-40}
-programs=("$@")
-[[ ${#programs[@]} -gt 0 ]] || programs=("$here/../build/glyfdesk")
-for i in "${!programs[@]}"; do
-  [[ -x ${programs[$i]} ]] || { echo "no program at ${programs[$i]}" >&2; exit 1; }
-  programs[$i]=$(realpath "${programs[$i]}")
-done
+bench_programs "$@"
 command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 1; }
 command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
 

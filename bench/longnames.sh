@@ -13,19 +13,14 @@
 # Needs only bash, coreutils and valgrind.
 set -euo pipefail
 
-programs=("$@")
-[[ ${#programs[@]} -eq 0 ]] && programs=(build/glyfdesk)
+source "$(dirname "$0")/fontdir.sh"
+bench_programs "$@"
 runs=${RUNS:-3}
 keys=${KEYS:-50}
 limit=${TIMEOUT:-300}
-for i in "${!programs[@]}"; do
-  [[ -x ${programs[$i]} ]] || { echo "no program at ${programs[$i]}" >&2; exit 1; }
-  programs[$i]=$(realpath "${programs[$i]}")
-done
 command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 1; }
 
-base=${BENCH_DIR:-$([[ -d /dev/shm && -w /dev/shm ]] && echo /dev/shm || echo "${TMPDIR:-/tmp}")}
-work=$(mktemp -d "$base/longnames.XXXXXX")
+work=$(bench_scratch longnames)
 trap 'rm -rf "$work"' EXIT
 export GLYFDESK_DISPLAY=headless
 

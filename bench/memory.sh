@@ -8,12 +8,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/fontdir.sh"
-programs=("$@")
-[[ ${#programs[@]} -gt 0 ]] || programs=("$here/../build/glyfdesk")
-for i in "${!programs[@]}"; do
-  [[ -x ${programs[$i]} ]] || { echo "no program at ${programs[$i]}" >&2; exit 1; }
-  programs[$i]=$(realpath "${programs[$i]}")
-done
+bench_programs "$@"
 [[ -x /usr/bin/time ]] || { echo "GNU time is not installed (Debian package time)" >&2; exit 1; }
 command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
 

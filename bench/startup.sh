@@ -10,12 +10,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/fontdir.sh"
 runs=${RUNS:-41}
-programs=("$@")
-[[ ${#programs[@]} -gt 0 ]] || programs=("$here/../build/glyfdesk")
-for i in "${!programs[@]}"; do
-  [[ -x ${programs[$i]} ]] || { echo "no program at ${programs[$i]}" >&2; exit 1; }
-  programs[$i]=$(realpath "${programs[$i]}")
-done
+bench_programs "$@"
 
 work=$(bench_scratch startbench)
 trap 'rm -rf "$work"' EXIT
