@@ -145,34 +145,29 @@ void CheckSize() {
   }
 }
 
-// Only cells that changed go to ncurses, a run of neighbours in one call; the
-// update then reaches the terminal in one write.
+// Each changed row goes to ncurses as one run, from its first to its last changed
+// cell (ncurses itself passes over the unchanged ones within); the update then
+// reaches the terminal in one write.
 void TerminalPresent() {
   ActOnSignals();
   ConsoleFontMirror();
   if (Cursed == 0 || Term.TooSmall) return;
   if (Term.ShownValid && Video.ScreenSerial == Term.ShownSerial) return;
+  auto same = [](TextCell a, TextCell b) { return a.Char == b.Char && a.Attr == b.Attr; };
   std::array<cchar_t, ScreenColumns> run;
   for (int row = 0; row < ScreenRows; ++row) {
     const TextCell* cells = &Video.Cells[row * ScreenColumns];
     TextCell* onTerminal = &Term.Shown[row * ScreenColumns];
-    // Most rows are as shown: one comparison of the whole row passes them over.
-    if (Term.ShownValid && std::memcmp(cells, onTerminal, sizeof(TextCell) * ScreenColumns) == 0) continue;
-    auto changed = [&](int col) {
-      return !Term.ShownValid || cells[col].Char != onTerminal[col].Char || cells[col].Attr != onTerminal[col].Attr;
-    };
-    for (int col = 0; col < ScreenColumns;) {
-      if (!changed(col)) {
-        ++col;
-        continue;
-      }
-      const int start = col;
-      for (; col < ScreenColumns && changed(col); ++col) {
-        run[col - start] = CursesCell(cells[col]);
-        onTerminal[col] = cells[col];
-      }
-      mvadd_wchnstr(row, start, run.data(), col - start);
+    int first = 0, last = ScreenColumns - 1;
+    if (Term.ShownValid) {
+      // Most rows are as shown: one comparison of the whole row passes them over.
+      if (std::memcmp(cells, onTerminal, sizeof(TextCell) * ScreenColumns) == 0) continue;
+      while (same(cells[first], onTerminal[first])) ++first;
+      while (same(cells[last], onTerminal[last])) --last;
     }
+    for (int col = first; col <= last; ++col) run[col - first] = CursesCell(cells[col]);
+    std::memcpy(onTerminal + first, cells + first, sizeof(TextCell) * (last - first + 1));
+    mvadd_wchnstr(row, first, run.data(), last - first + 1);
   }
   Term.ShownValid = true;
   Term.ShownSerial = Video.ScreenSerial;
