@@ -2,19 +2,12 @@
 // mark (a display aid) is taken off, and the file on disk is replaced in one step
 // or not at all, unless its other hard links or its directory call for writing it
 // in place.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
 
 #include "fonts/fontsave.h"
 #include "fonts/fonts.h"
+#include "host/replace.h"
 #include "shell/shell.h"
 #include "toolkit/toolkit.h"
 
@@ -109,56 +102,7 @@ bool SaveFont(std::string_view name) {
   return true;
 }
 
-// Temporary files are named with the process that writes them, so that a later
-// scan can tell one left by a save that was killed from one being written.
-constexpr std::string_view SaveFilePrefix = ".glyfsave-";
-
-// Writes all bytes from the start of the file and cuts it there; 0, or the errno.
-int WriteAllBytes(int fd, const std::vector<uint8_t>& bytes) {
-  size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = pwrite(fd, bytes.data() + written, bytes.size() - written, static_cast<off_t>(written));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return ENOSPC;
-    written += static_cast<size_t>(n);
-  }
-  if (ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || fsync(fd) != 0) return errno;
-  return 0;
-}
-
-// The file itself rewritten: its inode, owner, links and mode stay.
-int WriteInPlace(const std::string& path, const std::vector<uint8_t>& bytes) {
-  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return errno;
-  struct stat st {};
-  int error = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EACCES : WriteAllBytes(fd, bytes);
-  if (close(fd) != 0 && error == 0) error = errno;
-  return error;
-}
-
-// Owner and group stay where the system allows; a user who may not give a file
-// away keeps at least its group when a member of it, and else owns the new file.
-void KeepOwner(int fd, const struct stat& was) {
-  if (fchown(fd, was.st_uid, was.st_gid) != 0) static_cast<void>(fchown(fd, static_cast<uid_t>(-1), was.st_gid) == 0);
-}
-
 }  // namespace
-
-void RemoveStaleSaveFiles() {
-  DIR* dir = opendir(".");
-  if (dir == nullptr) return;
-  while (const dirent* d = readdir(dir)) {
-    std::string_view name = d->d_name;
-    if (name.substr(0, SaveFilePrefix.size()) != SaveFilePrefix) continue;
-    long pid = std::strtol(d->d_name + SaveFilePrefix.size(), nullptr, 10);
-    struct stat st {};
-    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH && lstat(d->d_name, &st) == 0 &&
-        S_ISREG(st.st_mode))
-      unlink(d->d_name);
-  }
-  closedir(dir);
-}
 
 void KeepFontOrigin(std::string_view name) {
   Editor.Origin = FontOrigin{};
@@ -211,54 +155,4 @@ bool AskYes(std::string_view head, std::string_view name, std::string_view rest)
   // An extended key answers no as a whole: its scan code must not reach the editor.
   if (LastKey == 0) ReadKeyCode();
   return LastKey == 'Y' || LastKey == 'y';
-}
-
-int WriteFileSafely(const std::string& hostPath, const std::vector<uint8_t>& bytes) {
-  // Through a symbolic link the file it names is replaced; the link stays.
-  std::string path = hostPath;
-  if (char* real = realpath(hostPath.c_str(), nullptr)) {
-    path = real;
-    free(real);
-  }
-  struct stat target {};
-  const bool exists = stat(path.c_str(), &target) == 0;
-  // A read-only file is refused as MS-DOS would refuse to open it for writing.
-  if (exists && (!S_ISREG(target.st_mode) || (target.st_mode & S_IWUSR) == 0)) return EACCES;
-  mode_t mode = target.st_mode & 07777;
-  if (!exists) {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  std::filesystem::path directory = std::filesystem::path(path).parent_path();
-  if (directory.empty()) directory = ".";
-  std::string temp = (directory / (std::string(SaveFilePrefix) + std::to_string(getpid()) + "-XXXXXX")).string();
-  int fd = mkstemp(temp.data());
-  // A directory that takes no new file may still hold a file the user may write.
-  if (fd < 0) return exists ? WriteInPlace(path, bytes) : errno;
-  int error = WriteAllBytes(fd, bytes);
-  if (exists) KeepOwner(fd, target);
-  if (error == 0 && fchmod(fd, mode) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  // The other names of a hard-linked file must see the new font: with the content
-  // safe on disk beside it, the file is rewritten in place. Should that fail, the
-  // whole staged font still takes the name, though the link is then cut.
-  if (error == 0 && exists && target.st_nlink > 1 && WriteInPlace(path, bytes) == 0) {
-    unlink(temp.c_str());
-    return 0;
-  }
-  if (error == 0 && rename(temp.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    unlink(temp.c_str());
-    return error;
-  }
-  // The new directory entry reaches the disk as well.
-  int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  // The layer's aliases of this directory no longer hold.
-  DosNamesChanged();
-  return 0;
 }

@@ -65,13 +65,3 @@ void SaveFontAsKey();
 // The one-key question box: markup head, a file name written as it stands (an
 // alias holds a "~"), markup rest. True for Y.
 bool AskYes(std::string_view head, std::string_view name, std::string_view rest);
-// Replaces the host file by bytes through a synced temporary file in the same
-// directory, keeping its owner and group where the system allows; on failure the
-// old file is untouched. A file with other hard links is rewritten in place once
-// the new content is safe beside it, and so is a file in a directory that takes no
-// new file. Refuses a read-only target and follows a symbolic link to the file it
-// names. Returns 0, or the errno of the failure.
-int WriteFileSafely(const std::string& hostPath, const std::vector<uint8_t>& bytes);
-// Removes the temporary files of saves in the current directory whose process has
-// gone (a save killed half-way).
-void RemoveStaleSaveFiles();

@@ -109,6 +109,14 @@ void CloseAllFiles() {
 
 }  // namespace
 
+uint16_t DosTakeHostFile(int fd, DosHandle& handle) {
+  if (!FreeHandle(handle)) {
+    close(fd);
+    return DosTooManyOpenFiles;
+  }
+  return TakeFile(fd, false, handle);
+}
+
 uint16_t DosErrorFromErrno(int error) {
   for (const ErrnoCode& e : ErrnoCodes)
     if (e.Errno == error) return e.Code;

@@ -30,5 +30,8 @@ uint16_t DosResolve(std::string_view name, DosResolvedName& resolved);
 uint8_t DosAttributeOf(const struct stat& st, std::string_view hostName);
 // A host time as an MS-DOS packed date and time in local time, within 1980 to 2107.
 void DosPackTimestamp(time_t when, uint16_t& date, uint16_t& time);
+// A host file opened elsewhere, as a DOS handle (the layer closes the descriptor
+// from then on, and at once when no handle is free).
+uint16_t DosTakeHostFile(int fd, uint16_t& handle);
 // The one table from host errno values to MS-DOS error codes.
 uint16_t DosErrorFromErrno(int error);

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <new>
 
-#include "fonts/fontsave.h"
 #include "host/dos.h"
 #include "host/pc.h"
+#include "host/replace.h"
 #include "shell/shell.h"
 #include "toolkit/toolkit.h"
 
