@@ -124,16 +124,9 @@ bool OpenSource(std::string_view name, DosHandle& handle) {
   return DosOpen(name, DosReadOnlyAccess, handle) == DosOk;
 }
 
-bool IsSourceFile(std::string_view name, DosHandle source) {
-  dev_t sourceDevice, device;
-  ino_t sourceInode, inode;
-  return DosHandleIdentity(source, sourceDevice, sourceInode) == DosOk && DosNameIdentity(name, device, inode) == DosOk &&
-         device == sourceDevice && inode == sourceInode;
-}
-
 bool CreateDestination(std::string_view name, DosHandle source, DosHandle& handle) {
   Frame.PendingError = 0;
-  if (IsSourceFile(name, source)) return false;
+  if (DosSameFile(source, name)) return false;
   return DosCreate(name, 0, handle) == DosOk;
 }
 

@@ -57,8 +57,6 @@ bool OpenSource(std::string_view name, DosHandle& handle);
 // Refuses a name that reaches the open source (however it is spelt) before anything
 // is truncated, so a conversion can never eat its own source.
 bool CreateDestination(std::string_view name, DosHandle source, DosHandle& handle);
-// Whether the name reaches the open source, however it is spelt.
-bool IsSourceFile(std::string_view name, DosHandle source);
 
 // What a read of the source brought: fewer bytes than asked come with the error the
 // next byte read meets (100 past the end of the file). The caller sets the error only

@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
   if (!Run.ToPsf && !(IsPsfKind(Run.SourceKind) && IsFontKind(Run.DestinationKind))) ExitWithMessage(ExitNoDirection);
 
   if (!OpenSource(sourceName, Run.Source)) ExitWithMessage(ExitCannotOpen);
-  if (IsSourceFile(destinationName, Run.Source)) ExitWithMessage(ExitSameFile);
+  if (DosSameFile(Run.Source, destinationName)) ExitWithMessage(ExitSameFile);
   // The whole source is read and checked before the destination is touched.
   PsfFont font;
   bool byTable = false;

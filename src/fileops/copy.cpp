@@ -18,15 +18,6 @@ constexpr std::array<uint8_t, 4> Spinner = {179, '/', '-', '\\'};
 // Only so much of a typed folder is kept in front of the completed name.
 constexpr size_t MaxDirectoryPart = 67;
 
-// A source that is itself the target would be emptied by the copy.
-bool SameFile(DosHandle source, std::string_view target) {
-  dev_t sourceDevice, targetDevice;
-  ino_t sourceInode, targetInode;
-  return DosHandleIdentity(source, sourceDevice, sourceInode) == DosOk &&
-         DosNameIdentity(target, targetDevice, targetInode) == DosOk && sourceDevice == targetDevice &&
-         sourceInode == targetInode;
-}
-
 // The names go in as they stand: a "~" in an alias must show, not switch the highlight.
 void WriteProgress(int column, int row, std::string_view source, std::string_view target, uint8_t spin) {
   MoveCursor(column, row);
@@ -49,7 +40,8 @@ void CopyContents(std::string_view source, std::string_view target) {
   uint16_t date = 0, time = 0;
   DosGetFileTime(in, date, time);
   DosReplacement out;
-  if (SameFile(in, target) || DosBeginReplace(target, out) != DosOk) {
+  // A source that is itself the target is refused, however it is spelt.
+  if (DosSameFile(in, target) || DosBeginReplace(target, out) != DosOk) {
     DosClose(in);
     ShowMessage("Error ~!!!~");
     return;

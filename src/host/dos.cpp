@@ -314,6 +314,14 @@ uint16_t DosNameIdentity(std::string_view name, dev_t& device, ino_t& inode) {
   return DosOk;
 }
 
+bool DosSameFile(DosHandle handle, std::string_view name) {
+  dev_t handleDevice, nameDevice;
+  ino_t handleInode, nameInode;
+  return DosHandleIdentity(handle, handleDevice, handleInode) == DosOk &&
+         DosNameIdentity(name, nameDevice, nameInode) == DosOk && handleDevice == nameDevice &&
+         handleInode == nameInode;
+}
+
 std::string DosGetEnvironment(std::string_view variable) {
   std::string name(variable);
   const char* value = std::getenv(name.c_str());

@@ -63,6 +63,8 @@ bool DosGetVerify();                                                            
 // reach the same file (a conversion onto its own source).
 uint16_t DosHandleIdentity(DosHandle handle, dev_t& device, ino_t& inode);
 uint16_t DosNameIdentity(std::string_view name, dev_t& device, ino_t& inode);
+// Whether the name reaches the file open on the handle, however it is spelt.
+bool DosSameFile(DosHandle handle, std::string_view name);
 
 uint8_t DosCurrentDrive();  // 19h: 0 = A:, 2 = C:
 // 47h: drive 0 = default, 1 = A:, ...; the directory without drive and leading backslash.

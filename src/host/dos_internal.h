@@ -33,5 +33,7 @@ void DosPackTimestamp(time_t when, uint16_t& date, uint16_t& time);
 // A host file opened elsewhere, as a DOS handle (the layer closes the descriptor
 // from then on, and at once when no handle is free).
 uint16_t DosTakeHostFile(int fd, uint16_t& handle);
+// The first executable regular file of that name in a folder of PATH; empty when none.
+std::string HostFindOnPath(std::string_view program);
 // The one table from host errno values to MS-DOS error codes.
 uint16_t DosErrorFromErrno(int error);

@@ -95,20 +95,6 @@ bool SafeDosTail(std::string_view tail) {
   return true;
 }
 
-std::string FindOnPath(std::string_view program) {
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
-  while (!rest.empty()) {
-    size_t colon = rest.find(':');
-    std::string_view dir = rest.substr(0, colon);
-    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + std::string(program);
-    struct stat st;
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-  }
-  return {};
-}
 
 // Waits for a child that runs beside the screen (DOSBox): keys typed meanwhile wait
 // in the keyboard buffer, and Ctrl+Break ends the child, as MS-DOS ends a program on
@@ -253,7 +239,7 @@ struct ScratchDir {
 // the front end can show one and X is there, else SDL's dummy drivers.
 // program is the DOS name of a file in the current directory (hostPath on the host).
 uint16_t RunInDosBox(const std::string& program, const std::string& hostPath, std::string_view tail) {
-  const std::string dosbox = FindOnPath("dosbox");
+  const std::string dosbox = HostFindOnPath("dosbox");
   if (dosbox.empty()) return DosFileNotFound;
   std::error_code ec;
   const std::string current = std::filesystem::current_path(ec).string();
@@ -318,6 +304,21 @@ uint16_t DosBoxProgram(std::string_view name, std::string& dosName, std::string&
 }
 
 }  // namespace
+
+std::string HostFindOnPath(std::string_view program) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
+  while (!rest.empty()) {
+    size_t colon = rest.find(':');
+    std::string_view dir = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + std::string(program);
+    struct stat st;
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return {};
+}
 
 uint16_t DosExec(std::string_view program, std::string_view tail) {
   const std::string name = DosNameFromHost(program);

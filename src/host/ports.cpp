@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,20 +34,6 @@ constexpr std::array<PortSetting, PortCount> Ports = {{
     {"COM1", "GLYFDESK_COM1", "/dev/ttyS0"},
     {"COM2", "GLYFDESK_COM2", "/dev/ttyS1"},
 }};
-
-bool SpoolerInstalled() {
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
-  while (!dirs.empty()) {
-    size_t cut = dirs.find(':');
-    std::string dir(dirs.substr(0, cut));
-    dirs = cut == std::string_view::npos ? std::string_view() : dirs.substr(cut + 1);
-    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/lp";
-    struct stat st {};
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
 
 uint16_t WriteAll(int fd, std::string_view bytes) {
   size_t written = 0;
@@ -122,7 +107,7 @@ std::string_view PortName(PcPort port) { return Ports[port].Name; }
 std::string PortDestination(PcPort port) {
   const char* setting = std::getenv(Ports[port].Variable);
   if (setting != nullptr && *setting != '\0') return setting;
-  if (port == PortLpt1 && SpoolerInstalled()) return "|lp";
+  if (port == PortLpt1 && !HostFindOnPath("lp").empty()) return "|lp";
   return Ports[port].Device;
 }
 
