@@ -11,11 +11,6 @@
 
 std::vector<uint8_t> FontBuffer;
 
-std::string_view BaseName(std::string_view name) {
-  size_t cut = name.find_last_of("\\:");
-  return cut == std::string_view::npos ? name : name.substr(cut + 1);
-}
-
 int FontHeaderSize(std::string_view name) {
   std::string_view ext = NameExtension(BaseName(name));
   if (ext == ".FNT") return 0;

@@ -7,8 +7,6 @@
 #include <vector>
 
 inline constexpr int FonHeaderSize = 20;
-// The last component of a DOS name: what follows its last "\" or ":".
-std::string_view BaseName(std::string_view name);
 // Bytes before the glyph table, by the upper-case extension of the name's last
 // component: 0 for ".FNT", 20 for ".FON", -1 for anything else.
 int FontHeaderSize(std::string_view name);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -329,6 +330,17 @@ std::string DosGetEnvironment(std::string_view variable) {
   if (name != "COMSPEC") return "";
   const char* shell = std::getenv("SHELL");
   return shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
+}
+
+void DosTailWords(std::string_view tail, std::vector<std::string>& words) {
+  size_t at = 0;
+  while (at < tail.size()) {
+    while (at < tail.size() && static_cast<uint8_t>(tail[at]) <= 0x20) ++at;
+    size_t end = at;
+    while (end < tail.size() && static_cast<uint8_t>(tail[end]) > 0x20) ++end;
+    if (end > at) words.emplace_back(tail.substr(at, std::min<size_t>(end - at, 255)));
+    at = end;
+  }
 }
 
 void DosPackTimestamp(time_t when, uint16_t& date, uint16_t& time) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <sys/types.h>
 
 enum DosErrorCode : uint16_t {
@@ -89,12 +90,18 @@ struct DosSearch {
 uint16_t DosFindFirst(std::string_view name, uint8_t mask, DosSearch& search);
 uint16_t DosFindNext(DosSearch& search);
 
+// Adds the words of a command tail, split at every character of code 20h or less as
+// MS-DOS splits it; a word holds at most 255 characters, like every string.
+void DosTailWords(std::string_view tail, std::vector<std::string>& words);
+
 // The environment. COMSPEC falls back to the user's shell, as MS-DOS always has one.
 std::string DosGetEnvironment(std::string_view variable);
 
 // A name as it enters a program from the host (command line): UTF-8 becomes code
 // page 437 and "/" is read as "\".
 std::string DosNameFromHost(std::string_view text);
+// The last component of a DOS name: what follows its last "\" or ":".
+std::string_view BaseName(std::string_view name);
 // A name in upper case as MS-DOS makes it: a to z, and the small accented letters of
 // code page 437 that have a capital there.
 std::string DosUpperCase(std::string_view text);

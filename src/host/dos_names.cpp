@@ -530,6 +530,11 @@ std::string DosNameFromHost(std::string_view text) {
   return out;
 }
 
+std::string_view BaseName(std::string_view name) {
+  size_t cut = name.find_last_of("\\:");
+  return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
 std::string DosUpperCase(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = DosUpperChar(c);

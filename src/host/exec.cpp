@@ -59,11 +59,6 @@ std::string AsciiUpper(std::string_view text) {
   return out;
 }
 
-std::string_view LastComponent(std::string_view name) {
-  size_t at = name.find_last_of("\\:");
-  return at == std::string_view::npos ? name : name.substr(at + 1);
-}
-
 std::string_view Extension(std::string_view name) {
   size_t dot = name.rfind('.');
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
@@ -71,19 +66,6 @@ std::string_view Extension(std::string_view name) {
 
 bool IsDosProgram(std::string_view extension) { return extension == ".COM" || extension == ".EXE"; }
 bool IsBatchFile(std::string_view extension) { return extension == ".BAT" || extension == ".BTM"; }
-
-std::vector<std::string> Words(std::string_view text) {
-  std::vector<std::string> words;
-  size_t at = 0;
-  while (at < text.size()) {
-    while (at < text.size() && static_cast<unsigned char>(text[at]) <= 0x20) ++at;
-    size_t end = at;
-    while (end < text.size() && static_cast<unsigned char>(text[end]) > 0x20) ++end;
-    if (end > at) words.emplace_back(text.substr(at, end - at));
-    at = end;
-  }
-  return words;
-}
 
 // A command tail that DOSBox's own shell would read as more than arguments (a
 // redirection, a pipe, a variable, a second line) could run something else.
@@ -297,7 +279,7 @@ uint16_t DosBoxProgram(std::string_view name, std::string& dosName, std::string&
   // is no program, and DOSBox gives long names aliases of its own.
   std::filesystem::path host(hostPath);
   dosName = AsciiUpper(host.filename().string());
-  if (dosName != AsciiUpper(LastComponent(name))) return DosAccessDenied;
+  if (dosName != AsciiUpper(BaseName(name))) return DosAccessDenied;
   std::error_code ec;
   if (!std::filesystem::equivalent(host.parent_path(), ".", ec)) return DosPathNotFound;
   return DosOk;
@@ -322,7 +304,8 @@ std::string HostFindOnPath(std::string_view program) {
 
 uint16_t DosExec(std::string_view program, std::string_view tail) {
   const std::string name = DosNameFromHost(program);
-  const std::vector<std::string> words = Words(tail);
+  std::vector<std::string> words;
+  DosTailWords(tail, words);
   std::string dosName, hostPath;
   // COMSPEC /C with a batch file: DOSBox's own command interpreter runs it.
   if (words.size() == 2 && AsciiUpper(words[0]) == "/C" && IsBatchFile(Extension(AsciiUpper(words[1])))) {
@@ -330,7 +313,7 @@ uint16_t DosExec(std::string_view program, std::string_view tail) {
     if (rc != DosOk) return rc;
     return RunInDosBox(dosName, hostPath, "");
   }
-  const std::string extension(Extension(AsciiUpper(LastComponent(name))));
+  const std::string extension(Extension(AsciiUpper(BaseName(name))));
   if (IsDosProgram(extension) || IsBatchFile(extension)) {
     uint16_t rc = DosBoxProgram(name, dosName, hostPath);
     if (rc != DosOk) return rc;

@@ -13,22 +13,11 @@
 
 namespace {
 
-// The words of the command tail: the host's argument words, split again at every
-// character of code 20h or less, as MS-DOS splits its command tail. A word holds
-// at most 255 characters, like every string of the program.
+// The words of the command tail: the host's argument words, split again as MS-DOS
+// splits its command tail.
 std::vector<std::string> CommandWords(int argc, const char* const* argv) {
   std::vector<std::string> words;
-  for (int i = 0; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    size_t at = 0;
-    while (at < arg.size()) {
-      while (at < arg.size() && static_cast<uint8_t>(arg[at]) <= 0x20) ++at;
-      size_t end = at;
-      while (end < arg.size() && static_cast<uint8_t>(arg[end]) > 0x20) ++end;
-      if (end > at) words.emplace_back(arg.substr(at, std::min<size_t>(end - at, 255)));
-      at = end;
-    }
-  }
+  for (int i = 0; i < argc; ++i) DosTailWords(argv[i], words);
   return words;
 }
 
