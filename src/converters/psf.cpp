@@ -55,7 +55,6 @@ bool ReadPsf1Table(const std::vector<uint8_t>& b, size_t at, PsfFont& f) {
 
 bool ReadPsf2Table(const std::vector<uint8_t>& b, size_t at, PsfFont& f) {
   std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
-  std::string again;
   for (uint32_t g = 0; g < f.GlyphCount; ++g) {
     bool sequence = false;
     for (;;) {
@@ -69,13 +68,8 @@ bool ReadPsf2Table(const std::vector<uint8_t>& b, size_t at, PsfFont& f) {
         sequence = true;
         continue;
       }
-      // Well-formed UTF-8 only: what encodes back to the same bytes (no stray,
-      // missing or overlong bytes) and is a character (no surrogate, nothing past 10FFFFh).
-      size_t start = at;
-      char32_t ch = NextUtf8(text, at);
-      again.clear();
-      AppendUtf8(again, ch);
-      if (text.substr(start, at - start) != again || (ch >= 0xD800 && ch <= 0xDFFF) || ch > 0x10FFFF) return false;
+      char32_t ch;
+      if (!NextWellFormedUtf8(text, at, ch)) return false;
       if (!sequence) NoteCharacter(f, g, ch);
     }
   }

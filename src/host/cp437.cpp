@@ -88,3 +88,11 @@ char32_t NextUtf8(std::string_view text, size_t& i) {
     ch = ch << 6 | (static_cast<uint8_t>(text[i++]) & 0x3F);
   return ch;
 }
+
+bool NextWellFormedUtf8(std::string_view text, size_t& i, char32_t& ch) {
+  const size_t start = i;
+  ch = NextUtf8(text, i);
+  std::string again;
+  AppendUtf8(again, ch);
+  return text.substr(start, i - start) == again && !(ch >= 0xD800 && ch <= 0xDFFF) && ch <= 0x10FFFF;
+}

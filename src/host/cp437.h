@@ -12,3 +12,7 @@ int Cp437FromUnicode(char32_t ch);
 void AppendUtf8(std::string& out, char32_t ch);
 // The UTF-8 character at text[i], moving i past it; a malformed byte counts as one.
 char32_t NextUtf8(std::string_view text, size_t& i);
+// The well-formed UTF-8 character at text[i], moving i past it: false for bytes that
+// do not encode back to themselves (stray, missing or overlong bytes) and for what is
+// no character (a surrogate, anything past 10FFFFh).
+bool NextWellFormedUtf8(std::string_view text, size_t& i, char32_t& ch);

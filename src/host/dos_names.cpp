@@ -149,15 +149,13 @@ std::string_view WithoutEmptyExtension(std::string_view component) {
 std::string DosFormOf(std::string_view hostName) {
   std::string out;
   for (size_t i = 0; i < hostName.size();) {
-    size_t start = i;
-    char32_t ch = NextUtf8(hostName, i);
-    if (ch < 0x80) {
+    char32_t ch;
+    const bool wellFormed = NextWellFormedUtf8(hostName, i, ch);
+    if (wellFormed && ch < 0x80) {
       out += static_cast<char>(ch);
       continue;
     }
-    std::string encoded;
-    AppendUtf8(encoded, ch);
-    int code = encoded == hostName.substr(start, i - start) ? Cp437FromUnicode(ch) : -1;
+    int code = wellFormed ? Cp437FromUnicode(ch) : -1;
     out += code >= 0x80 ? static_cast<char>(code) : NoDosChar;
   }
   return out;
