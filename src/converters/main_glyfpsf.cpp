@@ -80,18 +80,12 @@ struct GlyfPsfRun {
 };
 GlyfPsfRun Run;
 
-bool EndsWith(std::string_view name, std::string_view suffix) {
-  if (name.size() < suffix.size()) return false;
-  for (size_t i = 0; i < suffix.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(name[name.size() - suffix.size() + i])) != suffix[i]) return false;
-  return true;
-}
-
 FileKind KindOfName(std::string_view name) {
-  if (EndsWith(name, ".FNT")) return KindFnt;
-  if (EndsWith(name, ".FON")) return KindFon;
-  if (EndsWith(name, ".PSF")) return KindPsf;
-  if (EndsWith(name, ".PSF.GZ")) return KindPsfGz;
+  const std::string upper = DosUpperCase(name);
+  if (upper.ends_with(".FNT")) return KindFnt;
+  if (upper.ends_with(".FON")) return KindFon;
+  if (upper.ends_with(".PSF")) return KindPsf;
+  if (upper.ends_with(".PSF.GZ")) return KindPsfGz;
   return KindOther;
 }
 

@@ -1,6 +1,5 @@
 // The print dialog: where the output goes (a printer port, a serial port or a
 // file) and what is printed (the whole font or one glyph), and the printing.
-#include <cctype>
 
 #include "fileops/fileops.h"
 #include "fileops/printout.h"
@@ -67,13 +66,6 @@ void EnterCode() {
   DrawPrintDialog();
 }
 
-bool EndsWithPng(std::string_view name) {
-  if (name.size() < 4) return false;
-  std::string tail(name.substr(name.size() - 4));
-  for (char& c : tail) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return tail == ".PNG";
-}
-
 // Reads the font as loading does (its messages included), builds the output and
 // sends it; every failure shows a message box and the settings stay.
 void PrintFont() {
@@ -81,7 +73,7 @@ void PrintFont() {
   uint8_t height = 0;
   if (!ReadFontCopy(Print.FileName, font, height)) return;
   const bool one = Print.Printing == RowOneGlyph;
-  if (Print.Destination == RowFile && EndsWithPng(Print.OutputName)) {
+  if (Print.Destination == RowFile && DosUpperCase(Print.OutputName).ends_with(".PNG")) {
     std::vector<uint8_t> png;
     bool drawn = one ? GlyphChartPng(font, height, Print.Code, png) : FontChartPng(font, height, png);
     if (!drawn) ShowMessage("Error writing file ", Print.OutputName, ".");
