@@ -96,12 +96,7 @@ void CopyFile(std::string_view name) {
   RedrawFlag = 1;
   RescanFlag = 1;
 
-  SetBackground(7);
-  SetTextColor(0);
-  DrawBox(10, 8, 72, 13, SingleBox, 0);
-  ClearWindow();
-  SetWindow(12, 10, 68, 12);
-  ShowCursor();
+  OpenNameBox();
   WriteMarkup("\tWhere you want to copy file (");
   WriteText(name);
   WriteMarkup(") :|~");

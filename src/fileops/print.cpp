@@ -129,14 +129,6 @@ void MoveMarker(uint8_t scan) {
 
 }  // namespace
 
-void DrawDialogBox() {
-  SetWindow(1, 1, 80, 25);
-  SetBackground(7);
-  SetTextColor(0);
-  DrawBox(8, 4, 72, 18, SingleBox, NoShadowFlag == 0 ? 1 : 0);
-  ClearWindow();
-}
-
 void DrawEntryBox(int right, std::string_view prompt) {
   SetBackground(7);
   SetTextColor(0);

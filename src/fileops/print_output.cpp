@@ -2,9 +2,8 @@
 // through the MS-DOS layer.
 #include "fileops/printout.h"
 #include "fonts/fonts.h"
-#include "shell/dirlist.h"
-#include "fonts/fontsave.h"
 #include "host/dos.h"
+#include "shell/dirlist.h"
 #include "shell/shell.h"
 #include "toolkit/toolkit.h"
 
@@ -25,11 +24,9 @@ bool ReadFontCopy(std::string_view name, std::vector<uint8_t>& font, uint8_t& he
 
 bool SaveOutputFile(std::string_view typed, const void* bytes, size_t size) {
   const std::string name = DosNameFromHost(typed);
-  DosSearch found;
   // The question box reads a key into LastKey; the dialog's own loop must not see it.
   const uint8_t key = LastKey;
-  const bool exists = DosFindFirst(name, DosAttrHidden | DosAttrSystem, found) == DosOk;
-  const bool keep = exists && !AskYes(" Press ~Y~ if file ", typed, "|   must be replaced, or|\t~ESC~ to terminate.");
+  const bool keep = !MayReplaceFile(name, typed);
   LastKey = key;
   if (keep) return false;
   DosHandle handle = 0;

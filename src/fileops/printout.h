@@ -37,9 +37,6 @@ bool ReadFontCopy(std::string_view name, std::vector<uint8_t>& font, uint8_t& he
 // kept the old file or the write failed.
 bool SaveOutputFile(std::string_view name, const void* bytes, size_t size);
 
-// The dialogs' box, black on light grey, columns 8 to 72 and rows 4 to 18, with a
-// shadow in command-line mode; its cleared interior is the active window.
-void DrawDialogBox();
 // The one-row entry box of the dialogs (columns 15 to right-1 of row 10, with a
 // shadow) holding the prompt as markup, the cursor shown for typing; and its end:
 // cursor hidden, low intensity, the whole screen the active window.

@@ -17,12 +17,7 @@ namespace {
 // form (upper case, "\" separators, no surrounding blanks); empty when cancelled.
 std::string AskFileName() {
   SetWindow(1, 1, 80, 25);
-  SetBackground(7);
-  SetTextColor(0);
-  DrawBox(10, 8, 72, 13, SingleBox, 0);
-  ClearWindow();
-  SetWindow(12, 10, 68, 12);
-  ShowCursor();
+  OpenNameBox();
   ResetHighlight();
   SetMarkupMode(ColourMode);
   WriteMarkup("\tWhere you want to save font (");
@@ -140,19 +135,7 @@ void SaveFontAsKey() {
     ShowMessage("Save as .FNT or .FON file only!");
     return;
   }
-  DosSearch found;
-  if (DosFindFirst(name, DosAttrHidden | DosAttrSystem | DosAttrDirectory, found) == DosOk &&
-      (found.Attr & DosAttrDirectory) == 0 &&
-      !AskYes(" Press ~Y~ if file ", BaseName(name), "|   must be replaced, or|\t~ESC~ to terminate."))
-    return;
+  if (!MayReplaceFile(name, BaseName(name))) return;
   if (SaveFont(name)) Editor.FileName = name;
 }
 
-bool AskYes(std::string_view head, std::string_view name, std::string_view rest) {
-  HideCursor();
-  ShowQuestion(head, name, rest);
-  LastKey = ReadKeyCode();
-  // An extended key answers no as a whole: its scan code must not reach the editor.
-  if (LastKey == 0) ReadKeyCode();
-  return LastKey == 'Y' || LastKey == 'y';
-}

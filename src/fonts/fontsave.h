@@ -62,6 +62,3 @@ void KeepFontOrigin(std::string_view name);
 void SaveFontKey();
 // F3: asks for a name, confirms replacing an existing file, saves and takes the name.
 void SaveFontAsKey();
-// The one-key question box: markup head, a file name written as it stands (an
-// alias holds a "~"), markup rest. True for Y.
-bool AskYes(std::string_view head, std::string_view name, std::string_view rest);

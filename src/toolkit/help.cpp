@@ -71,12 +71,16 @@ constexpr HelpText HelpTexts[] = {
 
 }  // namespace
 
-void ShowHelp(uint8_t context) {
+void DrawDialogBox() {
   SetWindow(1, 1, 80, 25);
   SetBackground(7);
   SetTextColor(0);
   DrawBox(8, 4, 72, 18, SingleBox, NoShadowFlag == 0 ? 1 : 0);
   ClearWindow();
+}
+
+void ShowHelp(uint8_t context) {
+  DrawDialogBox();
   SetWindow(10, 5, 71, 18);
   // The highlight is not reset: a caller's text that ended highlighted inverts this one.
   SetMarkupMode(ColourMode);

@@ -1,7 +1,9 @@
 // Framed boxes, markup text, the message box and the screen reset.
 #include <algorithm>
 
+#include "host/dos.h"
 #include "host/pc.h"
+#include "shell/shell.h"
 #include "toolkit/console_internal.h"
 #include "toolkit/toolkit.h"
 
@@ -86,6 +88,30 @@ void ShowQuestion(std::string_view head, std::string_view name, std::string_view
   WriteMarkup(rest);
   SetMarkupMode(IntensityMode);
   SetWindow(1, 1, ScreenColumns, ScreenRows);
+}
+
+void OpenNameBox() {
+  SetBackground(7);
+  SetTextColor(0);
+  DrawBox(10, 8, 72, 13, SingleBox, 0);
+  ClearWindow();
+  SetWindow(12, 10, 68, 12);
+  ShowCursor();
+}
+
+bool AskYes(std::string_view head, std::string_view name, std::string_view rest) {
+  HideCursor();
+  ShowQuestion(head, name, rest);
+  LastKey = ReadKeyCode();
+  // An extended key answers no as a whole: its scan code must not reach the caller.
+  if (LastKey == 0) ReadKeyCode();
+  return LastKey == 'Y' || LastKey == 'y';
+}
+
+bool MayReplaceFile(std::string_view name, std::string_view shownName) {
+  DosSearch found;
+  return DosFindFirst(name, DosAttrHidden | DosAttrSystem, found) != DosOk ||
+         AskYes(" Press ~Y~ if file ", shownName, "|   must be replaced, or|\t~ESC~ to terminate.");
 }
 
 void ShowMessage(std::string_view text) { ShowMessage(text, {}, {}); }

@@ -50,6 +50,9 @@ int32_t ReadNumber();
 void Beep(unsigned frequency, unsigned milliseconds);
 
 void DrawBox(int left, int top, int right, int bottom, const BoxStyle& style, uint8_t shadow);
+// The help and dialog box, black on light grey, columns 8 to 72 and rows 4 to 18,
+// with a shadow in command-line mode; its cleared interior is the active window.
+void DrawDialogBox();
 void WriteMarkup(std::string_view text);
 void SetMarkupMode(uint8_t mode);
 void ResetHighlight();
@@ -60,6 +63,15 @@ void ShowMessage(std::string_view before, std::string_view name, std::string_vie
 // The one-key question box (black on light grey): markup head, a file name written
 // as it stands, markup rest. The caller reads the answer.
 void ShowQuestion(std::string_view head, std::string_view name, std::string_view rest);
+// The box in which the copy and save-as dialogs ask for a name (black on light
+// grey, rows 8 to 13), its text area the active window, the cursor shown.
+void OpenNameBox();
+// The question box answered at once: the key goes to LastKey (an extended key
+// answers no as a whole, its scan code read too). True for Y.
+bool AskYes(std::string_view head, std::string_view name, std::string_view rest);
+// Whether a file may be written under the name: when a file has it already, only
+// after Y to the question whether to replace it (shown as shownName).
+bool MayReplaceFile(std::string_view name, std::string_view shownName);
 void ResetScreen();
 bool KeyWaiting();
 uint8_t ReadKeyCode();
