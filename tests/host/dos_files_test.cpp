@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -294,26 +293,6 @@ TEST_F(DosFiles, IdentityFindsTheSameFileUnderTwoSpellings) {
   EXPECT_EQ(DosNameIdentity("MISSING.FNT", d3, i3), DosFileNotFound);
   EXPECT_EQ(DosHandleIdentity(77, d3, i3), DosInvalidHandle);
 }
-
-// Sets or clears environment variables for one test and puts them back afterwards.
-struct ScopedEnv {
-  std::vector<std::pair<std::string, std::optional<std::string>>> Saved;
-  void Set(const std::string& name, const char* value) {
-    const char* old = std::getenv(name.c_str());
-    Saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    if (value)
-      setenv(name.c_str(), value, 1);
-    else
-      unsetenv(name.c_str());
-  }
-  ~ScopedEnv() {
-    for (auto it = Saved.rbegin(); it != Saved.rend(); ++it)
-      if (it->second)
-        setenv(it->first.c_str(), it->second->c_str(), 1);
-      else
-        unsetenv(it->first.c_str());
-  }
-};
 
 TEST(DosEnvironment, ComspecFallsBackToTheUsersShell) {
   ScopedEnv env;

@@ -140,3 +140,20 @@ std::string TempDir::Read(const std::string& name) const {
   s << in.rdbuf();
   return s.str();
 }
+
+void ScopedEnv::Set(const std::string& name, const char* value) {
+  const char* old = std::getenv(name.c_str());
+  Saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+  if (value)
+    setenv(name.c_str(), value, 1);
+  else
+    unsetenv(name.c_str());
+}
+
+ScopedEnv::~ScopedEnv() {
+  for (auto it = Saved.rbegin(); it != Saved.rend(); ++it)
+    if (it->second)
+      setenv(it->first.c_str(), it->second->c_str(), 1);
+    else
+      unsetenv(it->first.c_str());
+}

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/pc.h"
 
@@ -61,4 +64,11 @@ struct TempDir {
   std::filesystem::path Previous;
   void Write(const std::string& name, std::string_view bytes) const;
   std::string Read(const std::string& name) const;
+};
+
+// Sets or clears environment variables for one test and puts them back afterwards.
+struct ScopedEnv {
+  std::vector<std::pair<std::string, std::optional<std::string>>> Saved;
+  void Set(const std::string& name, const char* value);
+  ~ScopedEnv();
 };
