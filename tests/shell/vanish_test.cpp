@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/pc.h"
+#include "loopstart.h"
 #include "shell/dirlist.h"
 #include "shell/shell.h"
 #include "support/testpc.h"
@@ -19,18 +20,7 @@ namespace {
 // when the loop waited for a key after the last one).
 int ActOnChangedFile(void (*change)(const std::filesystem::path&), const std::filesystem::path& dir,
                      std::string_view keys) {
-  TestPcStart();
-  TestKeys("Down");
-  FreeEntries();
-  CurrentIndex = 0;
-  int code = TestRun([] {
-    ExitFlag = 0;
-    RescanFlag = 1;
-    RedrawFlag = 1;
-    EntryComparator = NameLess;
-    MainLoop();
-  });
-  EXPECT_EQ(code, 124);
+  EXPECT_EQ(StartMainLoop("Down"), 124);
   EXPECT_EQ(CurrentFile, "A.FNT");
   change(dir / "A.FNT");
   TestKeys(keys);
