@@ -20,7 +20,6 @@ struct EditorTest : FontScreenTest {
   int Edit(std::string_view name, std::string_view keys) {
     return Run(keys, [&] { EditFont(name); });
   }
-  bool ScreenHas(int row, std::string_view text) { return ScreenRowText(row).find(text) != std::string::npos; }
   bool EditorShown() { return ScreenHas(24, "F2  - Save"); }
   ino_t Inode(const std::string& name) {
     struct stat st {};

@@ -27,12 +27,6 @@ int ActOnChangedFile(void (*change)(const std::filesystem::path&), const std::fi
   return TestRun([] { MainLoop(); });
 }
 
-bool ScreenShows(std::string_view text) {
-  for (int row = 1; row <= 25; ++row)
-    if (ScreenRowText(row).find(text) != std::string::npos) return true;
-  return false;
-}
-
 }  // namespace
 
 TEST(VanishedFile, ActionsReportItAndTheLoopGoesOn) {

@@ -68,6 +68,14 @@ std::string ScreenChars(int column, int row, int count) {
   return out;
 }
 
+bool ScreenHas(int row, std::string_view text) { return ScreenRowText(row).find(text) != std::string::npos; }
+
+bool ScreenShows(std::string_view text) {
+  for (int row = 1; row <= ScreenRows; ++row)
+    if (ScreenHas(row, text)) return true;
+  return false;
+}
+
 uint8_t ScreenAttr(int column, int row) { return VideoGetCell(column - 1, row - 1).Attr; }
 
 int BeepCount() { return Beeps; }

@@ -38,6 +38,9 @@ int TestRun(F body) {
 // shown in Unicode (UTF-8); ScreenChars the raw codes of a stretch of a row.
 std::string ScreenRowText(int row);
 std::string ScreenChars(int column, int row, int count);
+// Whether text stands in the given row, or in any row of the screen.
+bool ScreenHas(int row, std::string_view text);
+bool ScreenShows(std::string_view text);
 uint8_t ScreenAttr(int column, int row);
 // Compares text with the file tests/<path>; with GLYF_UPDATE_GOLDEN=1 in the
 // environment the file is rewritten from text instead (check the result by eye).
