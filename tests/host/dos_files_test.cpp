@@ -47,13 +47,6 @@ class DosFiles : public ::testing::Test {
   }
 };
 
-std::vector<std::string> HostNames(const std::filesystem::path& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 TEST_F(DosFiles, ReadWriteSeekAndTruncate) {
   DosHandle h = Create("DATA.BIN");
   uint32_t done = 0, position = 0;
@@ -83,12 +76,12 @@ TEST_F(DosFiles, CreateKeepsTheNameOrReusesTheFileThatAnswers) {
   Create("NEW.FNT");
   Create("mixed.Fnt");
   Create("BARE.");  // a name with an empty extension has none
-  EXPECT_EQ(HostNames(Temp.Path), (std::vector<std::string>{"BARE", "NEW.FNT", "mixed.Fnt"}));
+  EXPECT_EQ(SortedNames(Temp.Path), (std::vector<std::string>{"BARE", "NEW.FNT", "mixed.Fnt"}));
   Temp.Write("old.fnt", "old contents");
   Temp.Write("Long Name.fnt", "long contents");
   Create("OLD.FNT");
   Create("longna~1.fnt");
-  EXPECT_EQ(HostNames(Temp.Path),
+  EXPECT_EQ(SortedNames(Temp.Path),
             (std::vector<std::string>{"BARE", "Long Name.fnt", "NEW.FNT", "mixed.Fnt", "old.fnt"}));
   EXPECT_EQ(Temp.Read("old.fnt"), "");
   EXPECT_EQ(Temp.Read("Long Name.fnt"), "");
@@ -162,7 +155,7 @@ TEST_F(DosFiles, FailuresCarryDosErrorCodes) {
   // Nothing of the refused operations reached the files.
   EXPECT_EQ(Temp.Read("locked.fnt"), "locked");
   EXPECT_TRUE(std::filesystem::is_directory(Temp.Path / "SUB"));
-  EXPECT_EQ(HostNames(Temp.Path), (std::vector<std::string>{"PIPE.FNT", "SOCK.FNT", "SUB", "locked.fnt", "plain.fnt"}));
+  EXPECT_EQ(SortedNames(Temp.Path), (std::vector<std::string>{"PIPE.FNT", "SOCK.FNT", "SUB", "locked.fnt", "plain.fnt"}));
   EXPECT_TRUE(std::filesystem::is_fifo(Temp.Path / "PIPE.FNT"));
   // Reading a read-only file is allowed; the file stays read-only afterwards.
   ASSERT_EQ(DosOpen("LOCKED.FNT", DosReadOnlyAccess, h), DosOk);

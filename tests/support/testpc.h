@@ -59,6 +59,9 @@ std::string FileLargerThanItHolds();
 // nobody, or -1 when the child did not end normally.
 int RunAsNobody(const std::function<int()>& body);
 
+// The names of the entries of a host directory, sorted.
+std::vector<std::string> SortedNames(const std::filesystem::path& dir);
+
 // A temporary directory that becomes the working directory for the test's lifetime.
 struct TempDir {
   TempDir();
