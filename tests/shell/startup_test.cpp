@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "fonts/font_tables.h"
 #include "host/screendump.h"
@@ -170,8 +168,7 @@ TEST(StartUp, InAVanishedDirectoryMovesToTheNearestParent) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 124);
-  std::ifstream in(dump);
-  std::string screen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string screen = dir.Read("screen.txt");
   EXPECT_NE(screen.find("Directory gone, now in C:\\"), std::string::npos) << screen.substr(0, 2100);
 }
 
