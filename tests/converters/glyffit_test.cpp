@@ -3,21 +3,12 @@
 #include <sys/stat.h>
 
 #include "converter_run.h"
+#include "reference_fit.h"
 #include "support/testpc.h"
 
 namespace {
 
 const std::string Title = "GLYFFIT - Height to Height (for fontfile). Version 2.00";
-
-// Row r of glyph g is source row r of glyph g when r is below both heights, else 0.
-std::string ReferenceFit(const std::string& source, uint64_t target) {
-  uint64_t height = source.size() / 256;
-  std::string out;
-  out.reserve(256 * target);
-  for (uint64_t g = 0; g < 256; ++g)
-    for (uint64_t r = 0; r < target; ++r) out += r < height ? source[g * height + r] : '\0';
-  return out;
-}
 
 std::string Working(const std::string& source, const std::string& destination, const std::string& from,
                     const std::string& to) {

@@ -117,12 +117,18 @@ std::string FixtureGlyph(uint32_t g, uint32_t rows) {
   return glyph;
 }
 
+// The 32 bytes of a PSF 2 header, its fields in file order.
+std::string Psf2Header(uint32_t version, bool hasTable, uint32_t count, uint32_t glyphSize, uint32_t height,
+                       uint32_t width) {
+  return Word(0x864AB572) + Word(version) + Word(32) + Word(hasTable ? 1 : 0) + Word(count) + Word(glyphSize) +
+         Word(height) + Word(width);
+}
+
 // A PSF 2 fixture: count fixture glyphs, then the table.
 std::string Psf2(uint32_t count, uint32_t height, const std::string& table, uint32_t width = 8, uint32_t version = 0,
                  uint32_t glyphSize = 0) {
   if (glyphSize == 0) glyphSize = height;
-  std::string psf = Word(0x864AB572) + Word(version) + Word(32) + Word(table.empty() ? 0 : 1) + Word(count) +
-                    Word(glyphSize) + Word(height) + Word(width);
+  std::string psf = Psf2Header(version, !table.empty(), count, glyphSize, height, width);
   for (uint32_t g = 0; g < count; ++g) psf += FixtureGlyph(g, glyphSize);
   return psf + table;
 }
@@ -189,8 +195,7 @@ TEST_F(GlyfPsf, RoundTripEveryHeight) {
       EXPECT_EQ(r.Output, ToPsfOutput("FONT.FNT", c.Psf, height, c.Version)) << height << " " << c.Psf;
       std::string psf = c.Packed ? Gunzip(c.Psf) : ReadHostFile(c.Psf);
       std::string header = c.Version == 1 ? std::string("\x36\x04\x02", 3) + static_cast<char>(height)
-                                          : Word(0x864AB572) + Word(0) + Word(32) + Word(1) + Word(256) + Word(height) +
-                                                Word(height) + Word(8);
+                                          : Psf2Header(0, true, 256, height, height, 8);
       EXPECT_EQ(psf.substr(0, header.size()), header) << height << " " << c.Psf;
       EXPECT_TRUE(psf.substr(header.size(), font.size()) == font) << height << " " << c.Psf;
 

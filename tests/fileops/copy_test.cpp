@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <vector>
@@ -53,12 +52,6 @@ struct CopyTest : ::testing::Test {
     return TestRun([&] { CopyFile(name); });
   }
   bool ErrorShown() { return ScreenRowText(11).find(" Error !!!") != std::string::npos; }
-  std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 };
 
 TEST_F(CopyTest, AnswersAreCompletedWithTheSourceName) {
@@ -97,7 +90,7 @@ TEST_F(CopyTest, AnswersAreCompletedWithTheSourceName) {
       EXPECT_NE(to.find(c.ToRow + " "), std::string::npos) << to;
       fs::remove(c.Target);
     }
-    EXPECT_EQ(Names(Fonts), std::vector<std::string>{Source});
+    EXPECT_EQ(SortedNames(Fonts), std::vector<std::string>{Source});
     Fresh();
   }
 }
@@ -137,7 +130,7 @@ TEST_F(CopyTest, EmptyAnswerAndDirectoryCopyNothing) {
   Write(Fonts / "A.FNT", "a");
   EXPECT_EQ(Copy("A.FNT", "", ""), -1);
   EXPECT_EQ(RedrawFlag, 1) << "the dialog drew over the main screen";
-  EXPECT_EQ(Names(Fonts), std::vector<std::string>{"A.FNT"});
+  EXPECT_EQ(SortedNames(Fonts), std::vector<std::string>{"A.FNT"});
 
   RedrawFlag = RescanFlag = 0;
   fs::create_directory(Fonts / "SUB");
@@ -182,7 +175,7 @@ TEST_F(CopyTest, TheSourceItselfIsRefusedUntouched) {
     EXPECT_TRUE(fs::is_symlink(Fonts / "SYM.FNT"));
     Fresh();
   }
-  EXPECT_EQ(Names(Fonts), (std::vector<std::string>{"FOO.FNT", "HARD.FNT", "SYM.FNT", "mylongname.fnt"}));
+  EXPECT_EQ(SortedNames(Fonts), (std::vector<std::string>{"FOO.FNT", "HARD.FNT", "SYM.FNT", "mylongname.fnt"}));
 }
 
 TEST_F(CopyTest, AFullDiskLosesNothing) {
@@ -205,9 +198,9 @@ TEST_F(CopyTest, AFullDiskLosesNothing) {
     EXPECT_TRUE(ErrorShown());
     if (c.Existing != nullptr) {
       EXPECT_EQ(Read(Fonts / "OUT.FNT"), c.Existing);
-      EXPECT_EQ(Names(Fonts), (std::vector<std::string>{"BIG.FNT", "OUT.FNT"}));
+      EXPECT_EQ(SortedNames(Fonts), (std::vector<std::string>{"BIG.FNT", "OUT.FNT"}));
     } else {
-      EXPECT_EQ(Names(Fonts), std::vector<std::string>{"BIG.FNT"}) << "no truncated copy left";
+      EXPECT_EQ(SortedNames(Fonts), std::vector<std::string>{"BIG.FNT"}) << "no truncated copy left";
     }
     fs::remove(Fonts / "OUT.FNT");
     Fresh();
@@ -227,7 +220,7 @@ TEST_F(CopyTest, AFailedReadLosesNothing) {
       EXPECT_EQ(Read(Fonts / "OUT.FNT"), existing);
     else
       EXPECT_FALSE(fs::exists(Fonts / "OUT.FNT"));
-    EXPECT_LE(Names(Fonts).size(), 1u) << "no stray file beside the target";
+    EXPECT_LE(SortedNames(Fonts).size(), 1u) << "no stray file beside the target";
     Fresh();
   }
 }
@@ -246,7 +239,7 @@ TEST_F(CopyTest, ReplacingKeepsPermissionsAndRefusesReadOnlyTargets) {
   EXPECT_TRUE(ErrorShown()) << "a read-only target is not replaced, also for root";
   fs::permissions(Fonts / "OUT.FNT", fs::perms::owner_all);
   EXPECT_EQ(Read(Fonts / "OUT.FNT"), "new");
-  EXPECT_EQ(Names(Fonts), (std::vector<std::string>{"OUT.FNT", "SRC.FNT"}));
+  EXPECT_EQ(SortedNames(Fonts), (std::vector<std::string>{"OUT.FNT", "SRC.FNT"}));
 }
 
 }  // namespace

@@ -19,12 +19,6 @@ struct CreateTest : DialogTest {
   // Choice c lies on screen row c + 7; the X stands in column 19.
   std::vector<int> MarkerRows() { return RowsWith(19, 8, 10, 'X'); }
   bool DialogShown() { return ScreenHas(6, "What do you want to create ?"); }
-  std::vector<std::string> Files() {
-    std::vector<std::string> names;
-    for (auto& e : fs::directory_iterator(Dir.Path)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 };
 
 TEST_F(CreateTest, MarkerMoves) {
@@ -41,7 +35,7 @@ TEST_F(CreateTest, MarkerMoves) {
     ASSERT_EQ(Create(c.Keys), 124);
     EXPECT_EQ(MarkerRows(), std::vector<int>{c.Choice + 7});
     EXPECT_EQ(ScreenAttr(19, c.Choice + 7), 0x74);
-    EXPECT_TRUE(Files().empty());
+    EXPECT_TRUE(SortedNames(Dir.Path).empty());
   }
 }
 
@@ -81,7 +75,7 @@ TEST_F(CreateTest, EscClosesWithoutCreating) {
     EXPECT_EQ(LastKey, 27);
     EXPECT_EQ(RedrawFlag, 1);
     EXPECT_EQ(ScreenRowText(6), std::string(80, ' '));
-    EXPECT_TRUE(Files().empty());
+    EXPECT_TRUE(SortedNames(Dir.Path).empty());
   }
 }
 
@@ -148,7 +142,7 @@ TEST_F(CreateTest, LoaderRefusalsGoBackToTheDialog) {
       EXPECT_TRUE(DialogShown());
       EXPECT_EQ(MarkerRows(), std::vector<int>{8});
     }
-    EXPECT_EQ(Files(), (std::vector<std::string>{"ODD.FNT", "OLD.COM", "SMALL.FNT", "VGA.FNT"}));
+    EXPECT_EQ(SortedNames(Dir.Path), (std::vector<std::string>{"ODD.FNT", "OLD.COM", "SMALL.FNT", "VGA.FNT"}));
     EXPECT_EQ(Dir.Read("OLD.COM"), "old");
   }
 }

@@ -8,6 +8,7 @@
 
 #include "fonts/font_tables.h"
 #include "fonts/fonts.h"
+#include "fonts/fontscreen.h"
 #include "host/dos.h"
 #include "host/screendump.h"
 #include "shell/dirlist.h"
@@ -28,34 +29,22 @@ inline std::string SmallFont() {
 inline std::string Table16() { return std::string(BuiltInTable16.begin(), BuiltInTable16.end()); }
 inline std::string Table14() { return std::string(BuiltInTable14.begin(), BuiltInTable14.end()); }
 
-struct DialogTest : ::testing::Test {
-  TempDir Dir;
-  void SetUp() override { Use(AdapterVga); }
+// The font screens' fixture, with the cursor shape saved and no shadow, as in
+// interactive mode.
+struct DialogTest : FontScreenTest {
+  void SetUp() override { Use(AdapterVga); }  // this Use, since Use is not virtual
   void TearDown() override {
-    FontBuffer.clear();
+    FontScreenTest::TearDown();
     NoShadowFlag = 1;
   }
   void Use(AdapterKind kind) {
-    TestPcStart(kind);
+    FontScreenTest::Use(kind);
     SaveCursorShape();
-    AdapterClass = kind == AdapterEga ? ClassEga : ClassVga;
-    MatrixHeight = kind == AdapterEga ? 14 : 16;
-    RedrawFlag = 0;
-    RescanFlag = 0;
     NoShadowFlag = 1;
     LastKey = 0;
-    FreeEntries();
-    CurrentIndex = 0;
     // The main screen leaves colour mode set for the dialogs.
     SetMarkupMode(ColourMode);
   }
-  // Runs an action with a key script: -1 it returned, 124 it still waited for a key.
-  template <typename F>
-  int Run(std::string_view keys, F action) {
-    TestKeys(keys);
-    return TestRun(action);
-  }
-  bool ScreenHas(int row, std::string_view text) { return ScreenRowText(row).find(text) != std::string::npos; }
   // The interior of the help box, which ShowHelp clears before writing.
   std::string HelpArea() {
     std::string text;

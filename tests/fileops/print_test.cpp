@@ -1,6 +1,5 @@
 #include <png.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "fileops/fileops.h"
@@ -16,10 +15,6 @@ struct PrintTest : DialogTest {
   void SetUp() override {
     DialogTest::SetUp();
     Dir.Write("SMALL.FNT", SmallFont());
-  }
-  void TearDown() override {
-    for (const char* v : {"GLYFDESK_LPT1", "GLYFDESK_LPT2", "GLYFDESK_LPT3", "GLYFDESK_COM2"}) unsetenv(v);
-    DialogTest::TearDown();
   }
   int Print(std::string_view keys, std::string_view name = "SMALL.FNT") {
     return Run(keys, [&] { PrintDialog(name); });
@@ -266,7 +261,8 @@ TEST_F(PrintTest, PngChartPixelByPixel) {
 TEST_F(PrintTest, PortsReachTheirDestinations) {
   const std::string small = SmallFont();
   const std::string listing = FontListing("SMALL.FNT", std::vector<uint8_t>(small.begin(), small.end()), 8);
-  setenv("GLYFDESK_LPT1", "|cat > lpt1.out; echo noise; echo more noise >&2", 1);
+  ScopedEnv env;
+  env.Set("GLYFDESK_LPT1", "|cat > lpt1.out; echo noise; echo more noise >&2");
   ASSERT_EQ(Print("PgDn Enter Esc"), -1);
   EXPECT_EQ(Dir.Read("lpt1.out"), listing);
 
@@ -274,15 +270,15 @@ TEST_F(PrintTest, PortsReachTheirDestinations) {
   Use(AdapterVga);
   Dir.Write("com2.dev", "");
   const std::string device = (Dir.Path / "com2.dev").string();
-  setenv("GLYFDESK_COM2", device.c_str(), 1);
+  env.Set("GLYFDESK_COM2", device.c_str());
   ASSERT_EQ(Print("Down Down Down Down Enter PgDn Enter Enter Esc"), -1);
   EXPECT_EQ(Dir.Read("com2.dev"), listing + listing);
   EXPECT_FALSE(fs::exists(Dir.Path / "NONAME.LST"));
 }
 
 TEST_F(PrintTest, PortSettingsAndDefaults) {
-  const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-  setenv("PATH", Dir.Path.c_str(), 1);  // no print spooler here
+  ScopedEnv env;
+  env.Set("PATH", Dir.Path.c_str());  // no print spooler here
   struct Case {
     PcPort Port;
     const char* Name;
@@ -297,18 +293,17 @@ TEST_F(PrintTest, PortSettingsAndDefaults) {
     const std::string variable = std::string("GLYFDESK_") + c.Name;
     EXPECT_EQ(PortName(c.Port), c.Name);
     EXPECT_EQ(PortDestination(c.Port), c.Default);
-    setenv(variable.c_str(), "", 1);
+    env.Set(variable, "");
     EXPECT_EQ(PortDestination(c.Port), c.Default);
-    setenv(variable.c_str(), "|lp -d laser", 1);
+    env.Set(variable, "|lp -d laser");
     EXPECT_EQ(PortDestination(c.Port), "|lp -d laser");
-    unsetenv(variable.c_str());
+    env.Set(variable, nullptr);
   }
   // With the spooler's lp on the path, LPT1 goes to it.
   Dir.Write("lp", "#!/bin/sh\n");
   fs::permissions(Dir.Path / "lp", fs::perms::owner_exec, fs::perm_options::add);
   EXPECT_EQ(PortDestination(PortLpt1), "|lp");
   EXPECT_EQ(PortDestination(PortLpt2), "/dev/lp1");
-  setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(PrintTest, DestinationsThatFail) {
@@ -329,13 +324,14 @@ TEST_F(PrintTest, DestinationsThatFail) {
        "Error writing file NODIR\\X.LST.", 11},
       {nullptr, nullptr, "Down Down Down Down Down Enter RO.LST Enter PgDn Enter Y", "Error writing file RO.LST.", 11},
   };
+  ScopedEnv env;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Keys);
     Use(AdapterVga);
     Dir.Write("RO.LST", "kept");
     fs::permissions(Dir.Path / "RO.LST", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    if (c.Variable != nullptr) setenv(c.Variable, c.Setting, 1);
+    if (c.Variable != nullptr) env.Set(c.Variable, c.Setting);
     ASSERT_EQ(Print(c.Keys), 124);
     EXPECT_TRUE(ScreenHas(11, c.Message)) << ScreenRowText(11);
     // A key closes the message; the dialog is back with its settings.
@@ -344,7 +340,7 @@ TEST_F(PrintTest, DestinationsThatFail) {
     EXPECT_TRUE(ScreenHas(5, "Where do you want to store date ?"));
     EXPECT_EQ(CheckRows(), (std::vector<int>{c.CheckRow, 13}));
     EXPECT_EQ(MarkerRows(), std::vector<int>{16});
-    if (c.Variable != nullptr) unsetenv(c.Variable);
+    if (c.Variable != nullptr) env.Set(c.Variable, nullptr);
     EXPECT_EQ(Dir.Read("RO.LST"), "kept");
     EXPECT_FALSE(fs::exists(Dir.Path / "X.LST"));
     EXPECT_FALSE(fs::exists(Dir.Path / "lpt3.dev"));

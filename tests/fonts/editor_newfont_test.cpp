@@ -15,7 +15,6 @@ struct NewFontTest : FontScreenTest {
   int EditNew(uint8_t height, std::string_view keys) {
     return Run(keys, [&] { EditNewFont(height); });
   }
-  bool ScreenHas(int row, std::string_view text) { return ScreenRowText(row).find(text) != std::string::npos; }
 };
 
 // A file named NONAME.FNT is a font like any other; the name gives a new font only

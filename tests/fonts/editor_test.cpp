@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -20,18 +19,11 @@ struct EditorTest : FontScreenTest {
   int Edit(std::string_view name, std::string_view keys) {
     return Run(keys, [&] { EditFont(name); });
   }
-  bool ScreenHas(int row, std::string_view text) { return ScreenRowText(row).find(text) != std::string::npos; }
   bool EditorShown() { return ScreenHas(24, "F2  - Save"); }
   ino_t Inode(const std::string& name) {
     struct stat st {};
     stat((Dir.Path / name).c_str(), &st);
     return st.st_ino;
-  }
-  std::vector<std::string> DirectoryNames() {
-    std::vector<std::string> names;
-    for (auto& e : fs::directory_iterator(Dir.Path)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
   }
 };
 
@@ -292,7 +284,7 @@ TEST_F(EditorTest, SaveAsRefusalsAndConfirmation) {
     }
     EXPECT_EQ(Dir.Read("OLD.FNT"), c.OldAfter);
     EXPECT_EQ(Dir.Read("A.FNT"), font);
-    EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"A.FNT", "OLD.FNT"}));
+    EXPECT_EQ(SortedNames(Dir.Path), (std::vector<std::string>{"A.FNT", "OLD.FNT"}));
   }
 }
 
@@ -325,7 +317,7 @@ TEST_F(EditorTest, FailedSaveLeavesTheOldFile) {
     ASSERT_EQ(code, 124);
     EXPECT_TRUE(ScreenHas(11, "Error writing file A.FNT."));
     EXPECT_EQ(Dir.Read("A.FNT"), font);
-    EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"A.FNT"});
+    EXPECT_EQ(SortedNames(Dir.Path), std::vector<std::string>{"A.FNT"});
     EXPECT_EQ(RescanFlag, 0);
   }
   std::signal(SIGXFSZ, SIG_DFL);
@@ -347,7 +339,7 @@ TEST_F(EditorTest, SaveKeepsOwnerGroupAndHardLinks) {
   EXPECT_EQ(Dir.Read("A.FNT"), expected);
   EXPECT_EQ(Dir.Read("LINK.FNT"), expected);
   EXPECT_EQ(Inode("A.FNT"), inode);
-  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"A.FNT", "LINK.FNT"}));
+  EXPECT_EQ(SortedNames(Dir.Path), (std::vector<std::string>{"A.FNT", "LINK.FNT"}));
 
   fs::remove(Dir.Path / "LINK.FNT");
   ASSERT_EQ(Edit("A.FNT", "Space F2 Esc"), -1);
@@ -400,7 +392,7 @@ TEST_F(EditorTest, FontInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
     if (c.Saved) {
       EXPECT_EQ(Dir.Read("A.FNT"), expected);
     }
-    EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"A.FNT"});
+    EXPECT_EQ(SortedNames(Dir.Path), std::vector<std::string>{"A.FNT"});
   }
   std::signal(SIGXFSZ, SIG_DFL);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Support for the viewer and editor tests: a fresh PC and temporary directory per
+// Support for the viewer, editor and dialog tests: a fresh PC and temporary directory per
 // test, font file contents, and screen dumps compared with files in golden/.
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ struct FontScreenTest : ::testing::Test {
   void TearDown() override { FontBuffer.clear(); }
   void Use(AdapterKind kind) {
     TestPcStart(kind);
-    AdapterClass = kind == AdapterEga ? ClassEga : kind == AdapterMcga ? ClassMcga : ClassVga;
+    AdapterClass = DetectAdapter();
     MatrixHeight = kind == AdapterEga ? 14 : 16;
     RedrawFlag = 0;
     RescanFlag = 0;

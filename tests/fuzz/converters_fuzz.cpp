@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "converters/frame.h"
+#include "converters/reference_fit.h"
 #include "fuzz/scratch.h"
 #include "host/pc.h"
 
@@ -129,12 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return 0;
     }
     if (rc != 0) std::abort();
-    size_t sourceHeight = source.size() / 256;
-    std::string expected;
-    for (size_t g = 0; g < 256; ++g)
-      for (size_t row = 0; row < static_cast<size_t>(value); ++row)
-        expected += row < sourceHeight ? static_cast<char>(source[g * sourceHeight + row]) : '\0';
-    if (ReadAll("OUT.DAT") != expected) std::abort();
+    if (ReadAll("OUT.DAT") != ReferenceFit(std::string(source.begin(), source.end()), static_cast<uint64_t>(value)))
+      std::abort();
   } else {
     int rc = RunConverter(Main_bytelist, {"conv", "SRC.BIN", "OUT.DAT"});
     std::vector<uint8_t> back;

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile(name, data + 1, size - 1);
 
   TestPcStart(adapter);
-  AdapterClass = adapter == AdapterEga ? ClassEga : adapter == AdapterMcga ? ClassMcga : ClassVga;
+  AdapterClass = DetectAdapter();
   size_t header = fon ? 20 : 0;
   size_t table = size - 1 > header ? size - 1 - header : 0;
   uint8_t height = static_cast<uint8_t>(table / 256);

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,13 +47,6 @@ class DosFiles : public ::testing::Test {
   }
 };
 
-std::vector<std::string> HostNames(const std::filesystem::path& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 TEST_F(DosFiles, ReadWriteSeekAndTruncate) {
   DosHandle h = Create("DATA.BIN");
   uint32_t done = 0, position = 0;
@@ -84,12 +76,12 @@ TEST_F(DosFiles, CreateKeepsTheNameOrReusesTheFileThatAnswers) {
   Create("NEW.FNT");
   Create("mixed.Fnt");
   Create("BARE.");  // a name with an empty extension has none
-  EXPECT_EQ(HostNames(Temp.Path), (std::vector<std::string>{"BARE", "NEW.FNT", "mixed.Fnt"}));
+  EXPECT_EQ(SortedNames(Temp.Path), (std::vector<std::string>{"BARE", "NEW.FNT", "mixed.Fnt"}));
   Temp.Write("old.fnt", "old contents");
   Temp.Write("Long Name.fnt", "long contents");
   Create("OLD.FNT");
   Create("longna~1.fnt");
-  EXPECT_EQ(HostNames(Temp.Path),
+  EXPECT_EQ(SortedNames(Temp.Path),
             (std::vector<std::string>{"BARE", "Long Name.fnt", "NEW.FNT", "mixed.Fnt", "old.fnt"}));
   EXPECT_EQ(Temp.Read("old.fnt"), "");
   EXPECT_EQ(Temp.Read("Long Name.fnt"), "");
@@ -163,7 +155,7 @@ TEST_F(DosFiles, FailuresCarryDosErrorCodes) {
   // Nothing of the refused operations reached the files.
   EXPECT_EQ(Temp.Read("locked.fnt"), "locked");
   EXPECT_TRUE(std::filesystem::is_directory(Temp.Path / "SUB"));
-  EXPECT_EQ(HostNames(Temp.Path), (std::vector<std::string>{"PIPE.FNT", "SOCK.FNT", "SUB", "locked.fnt", "plain.fnt"}));
+  EXPECT_EQ(SortedNames(Temp.Path), (std::vector<std::string>{"PIPE.FNT", "SOCK.FNT", "SUB", "locked.fnt", "plain.fnt"}));
   EXPECT_TRUE(std::filesystem::is_fifo(Temp.Path / "PIPE.FNT"));
   // Reading a read-only file is allowed; the file stays read-only afterwards.
   ASSERT_EQ(DosOpen("LOCKED.FNT", DosReadOnlyAccess, h), DosOk);
@@ -294,26 +286,6 @@ TEST_F(DosFiles, IdentityFindsTheSameFileUnderTwoSpellings) {
   EXPECT_EQ(DosNameIdentity("MISSING.FNT", d3, i3), DosFileNotFound);
   EXPECT_EQ(DosHandleIdentity(77, d3, i3), DosInvalidHandle);
 }
-
-// Sets or clears environment variables for one test and puts them back afterwards.
-struct ScopedEnv {
-  std::vector<std::pair<std::string, std::optional<std::string>>> Saved;
-  void Set(const std::string& name, const char* value) {
-    const char* old = std::getenv(name.c_str());
-    Saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    if (value)
-      setenv(name.c_str(), value, 1);
-    else
-      unsetenv(name.c_str());
-  }
-  ~ScopedEnv() {
-    for (auto it = Saved.rbegin(); it != Saved.rend(); ++it)
-      if (it->second)
-        setenv(it->first.c_str(), it->second->c_str(), 1);
-      else
-        unsetenv(it->first.c_str());
-  }
-};
 
 TEST(DosEnvironment, ComspecFallsBackToTheUsersShell) {
   ScopedEnv env;

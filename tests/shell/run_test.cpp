@@ -34,18 +34,14 @@ bool DosBoxInstalled() { return std::system("command -v dosbox >/dev/null 2>&1")
 
 struct RunTest : ::testing::Test {
   TempDir Dir;
-  std::string SavedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  ScopedEnv Env;
   void SetUp() override {
     TestPcStart();
     LoadBuiltInFont(false);
     RedrawFlag = 0;
     RescanFlag = 0;
     ExecError = 0xFFFF;
-    unsetenv("COMSPEC");
-  }
-  void TearDown() override {
-    setenv("PATH", SavedPath.c_str(), 1);
-    unsetenv("COMSPEC");
+    Env.Set("COMSPEC", nullptr);
   }
   // Runs a program and presses x at the "Type EXIT" line (after Ctrl+Break with
   // breakFirst); the x is left for the main loop. The line stays on the screen
@@ -143,7 +139,7 @@ TEST_F(RunTest, OnlyRealProgramsStart) {
 
 TEST_F(RunTest, WithoutDosBoxTheStartFailsQuietly) {
   Dir.Write("MAKEFILE.COM", MakeFileCom);
-  setenv("PATH", Dir.Path.c_str(), 1);
+  Env.Set("PATH", Dir.Path.c_str());
   Run("MAKEFILE.COM", "");
   EXPECT_EQ(ExecError, DosFileNotFound);
   EXPECT_FALSE(fs::exists(Dir.Path / "RAN.TXT"));
@@ -155,7 +151,7 @@ TEST_F(RunTest, DosShellRunsTheCommandInterpreter) {
             "#!/bin/sh\necho \"$#\" > args.txt\nif read line; then echo read > stdin.txt; fi\n"
             "echo made > MADE.FNT\n");
   fs::permissions(Dir.Path / "shell.sh", fs::perms::owner_exec, fs::perm_options::add);
-  setenv("COMSPEC", (Dir.Path / "shell.sh").c_str(), 1);
+  Env.Set("COMSPEC", (Dir.Path / "shell.sh").c_str());
   ASSERT_EQ(TestRun([] { DosShell(); }), -1) << "no key wait after the DOS shell";
   EXPECT_EQ(ExecError, 0);
   EXPECT_EQ(Dir.Read("args.txt"), "0\n");
@@ -177,7 +173,7 @@ TEST_F(RunTest, AnInterpreterThatCannotStartReturnsAtOnce) {
                {Dir.Path.string(), DosAccessDenied}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Comspec);
-    setenv("COMSPEC", c.Comspec.c_str(), 1);
+    Env.Set("COMSPEC", c.Comspec.c_str());
     RedrawFlag = RescanFlag = 0;
     ASSERT_EQ(TestRun([] { DosShell(); }), -1);
     EXPECT_EQ(ExecError, c.Error);

@@ -4,11 +4,10 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "fonts/font_tables.h"
 #include "host/screendump.h"
+#include "loopstart.h"
 #include "shell/dirlist.h"
 #include "shell/shell.h"
 #include "support/testpc.h"
@@ -19,10 +18,7 @@ namespace {
 // Runs the whole program with the given words and keys; returns its exit code
 // (124 when it waited with no keys left).
 int RunGlyfDesk(std::vector<const char*> words, std::string_view keys, AdapterKind kind = AdapterVga) {
-  TestPcStart(kind);
-  TestKeys(keys);
-  FreeEntries();
-  CurrentIndex = 0;
+  FreshStart(keys, kind);
   int code = -1;
   int ended = TestRun([&] { code = GlyfDeskMain(static_cast<int>(words.size()), words.data()); });
   return ended >= 0 ? ended : code;
@@ -125,17 +121,7 @@ TEST(MainLoop, DirectoryThatCannotBeEnteredIsReported) {
   TempDir dir;
   std::filesystem::create_directory(dir.Path / "GONE");
   // The directory vanishes between the scan and the Enter.
-  TestPcStart();
-  TestKeys("Down");
-  FreeEntries();
-  CurrentIndex = 0;
-  int code = TestRun([] {
-    ExitFlag = 0;
-    RescanFlag = 1;
-    RedrawFlag = 1;
-    EntryComparator = NameLess;
-    MainLoop();
-  });
+  int code = StartMainLoop("Down");
   EXPECT_EQ(code, 124);
   std::filesystem::remove(dir.Path / "GONE");
   TestKeys("Enter x");
@@ -149,18 +135,7 @@ TEST(MainLoop, RemovedCurrentDirectoryMovesToTheNearestParent) {
   TempDir dir;
   std::filesystem::create_directories(dir.Path / "A" / "B");
   std::filesystem::current_path(dir.Path / "A" / "B");
-  TestPcStart();
-  TestKeys("");  // a turn that lists B, then the wait for a key
-  FreeEntries();
-  CurrentIndex = 0;
-  EXPECT_EQ(TestRun([] {
-              ExitFlag = 0;
-              RescanFlag = 1;
-              RedrawFlag = 1;
-              EntryComparator = NameLess;
-              MainLoop();
-            }),
-            124);
+  EXPECT_EQ(StartMainLoop(""), 124);  // a turn that lists B, then the wait for a key
   std::filesystem::remove_all(dir.Path / "A");
   TestKeys("");  // the next turn finds B gone
   EXPECT_EQ(TestRun([] { MainLoop(); }), 124);
@@ -193,8 +168,7 @@ TEST(StartUp, InAVanishedDirectoryMovesToTheNearestParent) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 124);
-  std::ifstream in(dump);
-  std::string screen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string screen = dir.Read("screen.txt");
   EXPECT_NE(screen.find("Directory gone, now in C:\\"), std::string::npos) << screen.substr(0, 2100);
 }
 

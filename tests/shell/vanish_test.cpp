@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/pc.h"
+#include "loopstart.h"
 #include "shell/dirlist.h"
 #include "shell/shell.h"
 #include "support/testpc.h"
@@ -19,28 +20,11 @@ namespace {
 // when the loop waited for a key after the last one).
 int ActOnChangedFile(void (*change)(const std::filesystem::path&), const std::filesystem::path& dir,
                      std::string_view keys) {
-  TestPcStart();
-  TestKeys("Down");
-  FreeEntries();
-  CurrentIndex = 0;
-  int code = TestRun([] {
-    ExitFlag = 0;
-    RescanFlag = 1;
-    RedrawFlag = 1;
-    EntryComparator = NameLess;
-    MainLoop();
-  });
-  EXPECT_EQ(code, 124);
+  EXPECT_EQ(StartMainLoop("Down"), 124);
   EXPECT_EQ(CurrentFile, "A.FNT");
   change(dir / "A.FNT");
   TestKeys(keys);
   return TestRun([] { MainLoop(); });
-}
-
-bool ScreenShows(std::string_view text) {
-  for (int row = 1; row <= 25; ++row)
-    if (ScreenRowText(row).find(text) != std::string::npos) return true;
-  return false;
 }
 
 }  // namespace

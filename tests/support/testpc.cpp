@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 
@@ -68,6 +69,14 @@ std::string ScreenChars(int column, int row, int count) {
   return out;
 }
 
+bool ScreenHas(int row, std::string_view text) { return ScreenRowText(row).find(text) != std::string::npos; }
+
+bool ScreenShows(std::string_view text) {
+  for (int row = 1; row <= ScreenRows; ++row)
+    if (ScreenHas(row, text)) return true;
+  return false;
+}
+
 uint8_t ScreenAttr(int column, int row) { return VideoGetCell(column - 1, row - 1).Attr; }
 
 int BeepCount() { return Beeps; }
@@ -110,6 +119,13 @@ int RunAsNobody(const std::function<int()>& body) {
   return WEXITSTATUS(status);
 }
 
+std::vector<std::string> SortedNames(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "glyftest.XXXXXX").string();
   char* made = mkdtemp(tmpl.data());
@@ -139,4 +155,21 @@ std::string TempDir::Read(const std::string& name) const {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+void ScopedEnv::Set(const std::string& name, const char* value) {
+  const char* old = std::getenv(name.c_str());
+  Saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+  if (value)
+    setenv(name.c_str(), value, 1);
+  else
+    unsetenv(name.c_str());
+}
+
+ScopedEnv::~ScopedEnv() {
+  for (auto it = Saved.rbegin(); it != Saved.rend(); ++it)
+    if (it->second)
+      setenv(it->first.c_str(), it->second->c_str(), 1);
+    else
+      unsetenv(it->first.c_str());
 }

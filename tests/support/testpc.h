@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/pc.h"
 
@@ -35,6 +38,9 @@ int TestRun(F body) {
 // shown in Unicode (UTF-8); ScreenChars the raw codes of a stretch of a row.
 std::string ScreenRowText(int row);
 std::string ScreenChars(int column, int row, int count);
+// Whether text stands in the given row, or in any row of the screen.
+bool ScreenHas(int row, std::string_view text);
+bool ScreenShows(std::string_view text);
 uint8_t ScreenAttr(int column, int row);
 // Compares text with the file tests/<path>; with GLYF_UPDATE_GOLDEN=1 in the
 // environment the file is rewritten from text instead (check the result by eye).
@@ -53,6 +59,9 @@ std::string FileLargerThanItHolds();
 // nobody, or -1 when the child did not end normally.
 int RunAsNobody(const std::function<int()>& body);
 
+// The names of the entries of a host directory, sorted.
+std::vector<std::string> SortedNames(const std::filesystem::path& dir);
+
 // A temporary directory that becomes the working directory for the test's lifetime.
 struct TempDir {
   TempDir();
@@ -61,4 +70,11 @@ struct TempDir {
   std::filesystem::path Previous;
   void Write(const std::string& name, std::string_view bytes) const;
   std::string Read(const std::string& name) const;
+};
+
+// Sets or clears environment variables for one test and puts them back afterwards.
+struct ScopedEnv {
+  std::vector<std::pair<std::string, std::optional<std::string>>> Saved;
+  void Set(const std::string& name, const char* value);
+  ~ScopedEnv();
 };
