@@ -30,14 +30,6 @@ void HeadlessStop(int exitCode) {
 
 void HeadlessBeep(unsigned, unsigned) {}
 
-// No one sees a child either: no terminal (standard input /dev/null), no window.
-bool HeadlessSuspend(bool, ChildSeat& seat) {
-  seat = ChildSeat{-1, false};
-  return true;
-}
-
-void HeadlessResume() {}
-
 }  // namespace
 
 void StartHeadless() {
@@ -46,5 +38,5 @@ void StartHeadless() {
   Script.assign(keys.begin(), keys.end());
   Stopped = false;
   InstallSignalHandlers(nullptr);
-  FrontEnd = PcFrontEnd{HeadlessPresent, HeadlessWaitInput, HeadlessStop, HeadlessBeep, HeadlessSuspend, HeadlessResume};
+  FrontEnd = PcFrontEnd{HeadlessPresent, HeadlessWaitInput, HeadlessStop, HeadlessBeep, PcNoSuspend, PcNoResume};
 }

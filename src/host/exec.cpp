@@ -250,14 +250,14 @@ uint16_t RunInDosBox(const std::string& program, const std::string& hostPath, st
     if (!probe || !conf) return DosAccessDenied;
   }
   ChildSeat seat{-1, false};
-  if (FrontEnd.Suspend != nullptr && !FrontEnd.Suspend(false, seat)) return DosGeneralFailure;
+  if (!FrontEnd.Suspend(false, seat)) return DosGeneralFailure;
   const char* x = std::getenv("DISPLAY");
   std::vector<std::string> env = Environment();
   SetVariable(env, "HOME", scratch.Path);
   SetVariable(env, "SDL_AUDIODRIVER", "dummy");
   if (!seat.Watched || x == nullptr || *x == '\0') SetVariable(env, "SDL_VIDEODRIVER", "dummy");
   uint16_t rc = Spawn(dosbox, {dosbox, "-conf", scratch.Path + "/dosbox.conf"}, env, -1, true);
-  if (FrontEnd.Resume != nullptr) FrontEnd.Resume();
+  FrontEnd.Resume();
   if (rc != DosOk) return rc;
   // A DOS side left in another mode shows in the BIOS data area, as after a child on
   // the PC; no report (the program ended DOSBox itself) counts as unchanged.
@@ -328,8 +328,8 @@ uint16_t DosExec(std::string_view program, std::string_view tail) {
   std::vector<std::string> args{hostPath};
   args.insert(args.end(), words.begin(), words.end());
   ChildSeat seat{-1, false};
-  if (FrontEnd.Suspend != nullptr && !FrontEnd.Suspend(true, seat)) return DosGeneralFailure;
+  if (!FrontEnd.Suspend(true, seat)) return DosGeneralFailure;
   uint16_t rc = Spawn(hostPath, args, Environment(), seat.Terminal, false);
-  if (FrontEnd.Resume != nullptr) FrontEnd.Resume();
+  FrontEnd.Resume();
   return rc;
 }

@@ -66,7 +66,14 @@ void SetDefaultCursor() {
 
 }  // namespace
 
-PcFrontEnd FrontEnd = {NoPresent, NoWaitInput, NoStop, NoBeep, nullptr, nullptr};
+bool PcNoSuspend(bool, ChildSeat& seat) {
+  seat = ChildSeat{-1, false};
+  return true;
+}
+
+void PcNoResume() {}
+
+PcFrontEnd FrontEnd = {NoPresent, NoWaitInput, NoStop, NoBeep, PcNoSuspend, PcNoResume};
 
 bool PcAdapterFromEnvironment(AdapterKind& kind) {
   const char* value = std::getenv("GLYFDESK_ADAPTER");

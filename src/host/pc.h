@@ -88,7 +88,7 @@ struct ChildSeat {
 // (-1: until something arrives); Stop ends the display for good (idempotent).
 // Suspend gives the terminal to a child that needs one, or only says where a child
 // can show itself; false when the child cannot run here. Resume takes the terminal
-// back and shows the whole screen again. Both may be null (no front end: no terminal).
+// back and shows the whole screen again.
 struct PcFrontEnd {
   void (*Present)();
   void (*WaitInput)(int timeoutMs);
@@ -98,3 +98,7 @@ struct PcFrontEnd {
   void (*Resume)();
 };
 extern PcFrontEnd FrontEnd;
+// Where no one sees a child (no front end, headless): no terminal (standard input
+// /dev/null), no window, and nothing to take back.
+bool PcNoSuspend(bool needsTerminal, ChildSeat& seat);
+void PcNoResume();

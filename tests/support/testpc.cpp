@@ -42,7 +42,7 @@ void TestBeep(unsigned, unsigned) { ++Beeps; }
 
 void TestPcStart(AdapterKind kind) {
   PcReset(kind);
-  FrontEnd = PcFrontEnd{TestPresent, TestWaitInput, TestStop, TestBeep, nullptr, nullptr};
+  FrontEnd = PcFrontEnd{TestPresent, TestWaitInput, TestStop, TestBeep, PcNoSuspend, PcNoResume};
   Script.clear();
   Beeps = 0;
   BreakRequested = 0;
