@@ -41,7 +41,9 @@ bench_fonts_in_tmux() {
   command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
   work=$(bench_scratch "$1")
   socket="glyf-$1-$$"
-  trap 'tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+  # The server is usually gone already; under set -e its failed kill would end the
+  # script with status 1 before the folder is removed.
+  trap 'tmux -L "$socket" kill-server >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
   make_font_dir "$work/fonts" 512
   cd "$work/fonts"
   unset GLYFDESK_DUMP GLYFDESK_DISPLAY GLYFDESK_KEYS
