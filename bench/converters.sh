@@ -7,6 +7,7 @@
 # usage: bench/converters.sh [BUILD_DIR]   (default: build; BYTELIST_BIN and
 #        GLYFLIST_BIN override the programs, BENCH_DIR the scratch directory)
 set -euo pipefail
+source "$(dirname "$0")/fontdir.sh"
 
 build=${1:-build}
 bytelist=${BYTELIST_BIN:-$build/bytelist}
@@ -19,10 +20,8 @@ bytelist=$(realpath "$bytelist")
 glyflist=$(realpath "$glyflist")
 command -v xxd >/dev/null || { echo "xxd is not installed" >&2; exit 1; }
 
-# Memory-backed scratch space when there is some, so that the disk's mood does not
-# decide the ratios; every program writes to the same place.
-base=${BENCH_DIR:-$([[ -d /dev/shm && -w /dev/shm ]] && echo /dev/shm || echo "${TMPDIR:-/tmp}")}
-work=$(mktemp -d "$base/convbench.XXXXXX")
+# Every program writes to the same place.
+work=$(bench_scratch convbench)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 head -c $((64 * 1024 * 1024)) /dev/urandom > INPUT.BIN
@@ -50,7 +49,7 @@ report() {
   awk -v name="$1" -v ns="$2" -v ref="$xxd_ns" \
     'BEGIN { printf "%-10s %8.3f s   %6.1f times faster than xxd -i\n", name, ns / 1e9, ref / ns }'
 }
-echo "64 MiB random input in $base, best of $runs runs"
+echo "64 MiB random input in $(dirname "$work"), best of $runs runs"
 awk -v ns="$xxd_ns" 'BEGIN { printf "%-10s %8.3f s\n", "xxd -i", ns / 1e9 }'
 report bytelist "$bytelist_ns"
 report glyflist "$glyflist_ns"

@@ -12,6 +12,10 @@ make_font_dir() {
   done
 }
 
+# callgrind_totals FILE: the instructions on the "totals:" line of a callgrind output
+# file (nothing when the line is missing).
+callgrind_totals() { awk '/^totals:/ { print $2; exit }' "$1"; }
+
 # Memory-backed scratch space when there is some, so that the disk does not decide the figures.
 bench_scratch() {
   local base=${BENCH_DIR:-$([[ -d /dev/shm && -w /dev/shm ]] && echo /dev/shm || echo "${TMPDIR:-/tmp}")}
@@ -28,4 +32,43 @@ bench_programs() {
     [[ -x ${programs[$i]} ]] || { echo "no program at ${programs[$i]}" >&2; exit 1; }
     programs[$i]=$(realpath "${programs[$i]}")
   done
+}
+
+# bench_fonts_in_tmux NAME: work, a scratch folder (named after NAME) whose fonts folder
+# holds 512 long-named fonts and is the current directory from here on, and socket, a
+# private tmux server; both go when the script ends.
+bench_fonts_in_tmux() {
+  command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
+  work=$(bench_scratch "$1")
+  socket="glyf-$1-$$"
+  # The server is usually gone already; under set -e its failed kill would end the
+  # script with status 1 before the folder is removed.
+  trap 'tmux -L "$socket" kill-server >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+  make_font_dir "$work/fonts" 512
+  cd "$work/fonts"
+  unset GLYFDESK_DUMP GLYFDESK_DISPLAY GLYFDESK_KEYS
+}
+
+# bench_pane COMMAND DOWNS PAUSE TENTHS: runs the command line COMMAND in an 80x25 pane
+# in $work/fonts, what it writes to the terminal copied to $work/bytes; once the main
+# screen shows, DOWNS Down keys PAUSE seconds apart, then F10. Each wait, for the main
+# screen and then for the command's end, is up to TENTHS tenths of a second.
+bench_pane() {
+  local k
+  rm -f "$work/bytes" "$work/ended"
+  tmux -L "$socket" -f /dev/null new-session -d -s bench -x 80 -y 25 -c "$work/fonts" \
+    "TERM=screen LANG=C.UTF-8 $1; touch '$work/ended'; sleep 60"
+  tmux -L "$socket" pipe-pane -o -t bench "cat > '$work/bytes'"
+  for ((k = 0; k < $4; k++)); do
+    tmux -L "$socket" capture-pane -p -t bench | grep -qF "Exit from program" && break
+    sleep 0.1
+  done
+  sleep 0.5
+  for ((k = 0; k < $2; k++)); do
+    tmux -L "$socket" send-keys -t bench Down
+    sleep "$3"
+  done
+  tmux -L "$socket" send-keys -t bench F10
+  for ((k = 0; k < $4; k++)); do [[ -e $work/ended ]] && break; sleep 0.1; done
+  tmux -L "$socket" kill-session -t bench
 }

@@ -17,25 +17,16 @@ keys=${KEYS:-200}
 terminal_keys=${TERMINAL_KEYS:-40}
 bench_programs "$@"
 command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 1; }
-command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
-
-work=$(bench_scratch keybench)
-socket="glyf-keybench-$$"
-trap 'tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
-make_font_dir "$work/fonts" 512
-cd "$work/fonts"
-unset GLYFDESK_DUMP GLYFDESK_DISPLAY GLYFDESK_KEYS
+bench_fonts_in_tmux keybench
 
 # Instructions of a whole run, from callgrind's totals.
 callgrind() {
   rm -f "$work/cg.out"
   valgrind -q --tool=callgrind --callgrind-out-file="$work/cg.out" "$@" >/dev/null 2>&1 || true
-  awk '/^totals:/ { print $2 }' "$work/cg.out"
+  callgrind_totals "$work/cg.out"
 }
 
 headless_run() { GLYFDESK_DISPLAY=headless GLYFDESK_KEYS="$2 F10" callgrind "$1"; }
-
-screen_has() { tmux -L "$socket" capture-pane -p -t keys | grep -qF -- "$1"; }
 
 # Instructions spent inside ncurses' doupdate in a callgrind file.
 doupdate_part() {
@@ -45,22 +36,11 @@ doupdate_part() {
 
 # terminal_run PROGRAM N: prints the instructions, the bytes written to the terminal
 # and the instructions inside ncurses' update of a run with N Down keys in an 80x25
-# pane.
+# pane, sent one at a time, as a person types: each is drawn before the next.
 terminal_run() {
-  rm -f "$work/cg.out" "$work/bytes" "$work/done"
-  tmux -L "$socket" -f /dev/null new-session -d -s keys -x 80 -y 25 -c "$work/fonts" \
-    "TERM=screen LANG=C.UTF-8 valgrind -q --tool=callgrind --callgrind-out-file='$work/cg.out' '$1'; touch '$work/done'; sleep 60"
-  tmux -L "$socket" pipe-pane -o -t keys "cat > '$work/bytes'"
-  for _ in $(seq 300); do screen_has "Exit from program" && break; sleep 0.1; done
-  sleep 0.5
-  for ((k = 0; k < $2; k++)); do
-    tmux -L "$socket" send-keys -t keys Down
-    sleep 0.15  # one key at a time, as a person types: each is drawn before the next
-  done
-  tmux -L "$socket" send-keys -t keys F10
-  for _ in $(seq 300); do [[ -e $work/done ]] && break; sleep 0.1; done
-  tmux -L "$socket" kill-session -t keys
-  echo "$(awk '/^totals:/ { print $2 }' "$work/cg.out") $(stat -c %s "$work/bytes") $(doupdate_part "$work/cg.out")"
+  rm -f "$work/cg.out"
+  bench_pane "valgrind -q --tool=callgrind --callgrind-out-file='$work/cg.out' '$1'" "$2" 0.15 300
+  echo "$(callgrind_totals "$work/cg.out") $(stat -c %s "$work/bytes") $(doupdate_part "$work/cg.out")"
 }
 
 downs() { local i s=""; for ((i = 0; i < $1; i++)); do s+="Down "; done; echo "$s"; }

@@ -51,18 +51,12 @@ best_start() {
 # Instructions of one run of program in dir with the key script; read from the
 # "totals:" line of callgrind's output.
 instructions() {
-  local program=$1 dir=$2 script=$3 out=$work/callgrind.out line
+  local program=$1 dir=$2 script=$3 out=$work/callgrind.out total
   (cd "$dir" && GLYFDESK_KEYS=$script valgrind --tool=callgrind --callgrind-out-file="$out" "$program" \
     >/dev/null 2>&1) || true
-  while read -r line; do
-    if [[ $line == totals:* ]]; then
-      line=${line#totals: }
-      echo "${line%% *}"
-      return
-    fi
-  done <"$out"
-  echo "no callgrind totals for $program" >&2
-  exit 1
+  total=$(callgrind_totals "$out")
+  [[ -n $total ]] || { echo "no callgrind totals for $program" >&2; exit 1; }
+  echo "$total"
 }
 
 seconds() { printf '%d.%03d' $(($1 / 1000000000)) $(($1 / 1000000 % 1000)); }

@@ -10,14 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/fontdir.sh"
 bench_programs "$@"
 [[ -x /usr/bin/time ]] || { echo "GNU time is not installed (Debian package time)" >&2; exit 1; }
-command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
-
-work=$(bench_scratch membench)
-socket="glyf-membench-$$"
-trap 'tmux -L "$socket" kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
-make_font_dir "$work/fonts" 512
-cd "$work/fonts"
-unset GLYFDESK_DUMP GLYFDESK_DISPLAY GLYFDESK_KEYS
+bench_fonts_in_tmux membench
 
 # Peak resident set of one command, in kB.
 peak_kb() { /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1 || true; cat "$work/rss"; }
@@ -26,16 +19,7 @@ peak_kb() { /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1 || true; cat
 # shows, then F10.
 terminal_peak_kb() {
   rm -f "$work/rss"
-  tmux -L "$socket" -f /dev/null new-session -d -s mem -x 80 -y 25 -c "$work/fonts" \
-    "TERM=screen LANG=C.UTF-8 /usr/bin/time -f %M -o '$work/rss' '$1'; sleep 30"
-  for _ in $(seq 100); do
-    tmux -L "$socket" capture-pane -p -t mem | grep -qF "Exit from program" && break
-    sleep 0.1
-  done
-  for _ in 1 2 3 4 5; do tmux -L "$socket" send-keys -t mem Down; sleep 0.05; done
-  tmux -L "$socket" send-keys -t mem F10
-  for _ in $(seq 100); do [[ -s $work/rss ]] && break; sleep 0.1; done
-  tmux -L "$socket" kill-session -t mem
+  bench_pane "/usr/bin/time -f %M -o '$work/rss' '$1'" 5 0.05 100
   cat "$work/rss"
 }
 

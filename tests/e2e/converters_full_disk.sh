@@ -6,20 +6,14 @@
 # the run starts, and with the source on the full disk itself.
 set -uo pipefail
 : "${GLYFLIST_BIN:?}" "${GLYFFIT_BIN:?}" "${BYTELIST_BIN:?}"
-if [ -z "${GLYF_FULL_DISK_INNER:-}" ]; then
-  if [ "$(id -u)" -ne 0 ] || ! unshare -m --propagation private true 2>/dev/null; then
-    echo "SKIP: mounting a small tmpfs needs root and a mount namespace"
-    exit 0
-  fi
-  GLYF_FULL_DISK_INNER=1 exec unshare -m --propagation private bash "$0" "$@"
-fi
+# shellcheck source=SCRIPTDIR/lib/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+private_mounts "mounting a small tmpfs needs root and a mount namespace" "$@"
 
 work=$(mktemp -d)
 trap 'umount "$work/full" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir "$work/roomy" "$work/full"
 mount -t tmpfs -o size=256k glyffull "$work/full" || { echo "FAIL: no tmpfs"; exit 1; }
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 head -c 200000 /dev/urandom > "$work/SOURCE.BIN"
 head -c 4096 /dev/urandom > "$work/FONT.FNT"

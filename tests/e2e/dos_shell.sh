@@ -4,21 +4,9 @@
 # (F9 with no terminal, DOSBox in a window of its own), and F9 with a real shell in
 # a real terminal (a private tmux server), Ctrl+C in the shell included.
 set -u
-: "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
-WORK=$(mktemp -d)
-SOCKET="glyf-shell-$$"
-trap 'tmux -L "$SOCKET" kill-server >/dev/null 2>&1; rm -rf "$WORK"' EXIT
-FAILURES=0
-fail() {
-  echo "FAIL: $*"
-  FAILURES=$((FAILURES + 1))
-}
-
-run_headless() {  # keys dumpfile -> exit status
-  local rc=0
-  GLYFDESK_DISPLAY=headless GLYFDESK_KEYS="$1" GLYFDESK_DUMP="$2" timeout 60 "$GLYFDESK_BIN" >/dev/null 2>&1 || rc=$?
-  echo "$rc"
-}
+# shellcheck source=SCRIPTDIR/lib/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+tmux_work shell
 
 # 1. F9 headless: the interpreter gets no arguments and /dev/null as input; what it
 # makes shows in the list once the shell is left.
@@ -31,7 +19,7 @@ echo "$#" > args.txt
 SH
 chmod +x "$WORK/shell.sh"
 # The keys run out at the main loop's next key wait (124), so the dump shows its screen.
-rc=$(COMSPEC="$WORK/shell.sh" run_headless "F9" f9.txt)
+rc=$(COMSPEC="$WORK/shell.sh" run_headless 60 "F9" f9.txt)
 [ "$rc" = 124 ] || fail "F9 headless: exit status $rc"
 [ "$(cat stdin.txt 2>/dev/null)" = /dev/null ] || fail "F9 headless: standard input is not /dev/null"
 [ "$(cat args.txt 2>/dev/null)" = 0 ] || fail "F9 headless: the interpreter got arguments"
@@ -43,7 +31,7 @@ grep -q 'F9 - DOS shell' f9.txt || fail "F9 headless: the main screen was not re
 if command -v dosbox >/dev/null 2>&1; then
   mkdir "$WORK/batch" && cd "$WORK/batch"
   printf '@echo off\r\necho from dos> DOSMADE.TXT\r\n' > RUN.BAT
-  rc=$(run_headless "Down Enter F10" batch.txt)
+  rc=$(run_headless 60 "Down Enter F10" batch.txt)
   [ "$rc" = 0 ] || fail "batch: exit status $rc (F10 after the batch file should end the program)"
   [ "$(tr -d '\r' < DOSMADE.TXT 2>/dev/null)" = "from dos" ] || fail "batch: the batch file did not run"
 else
@@ -96,46 +84,27 @@ fi
 # 4. F9 in a terminal with a real shell.
 if ! command -v tmux >/dev/null 2>&1; then
   echo "SKIP: tmux is not installed; terminal case not run"
-  [ "$FAILURES" -eq 0 ] && echo ok
-  exit "$FAILURES"
+  [ "$failures" -eq 0 ] && echo ok
+  exit "$failures"
 fi
-screen_text() { tmux -L "$SOCKET" capture-pane -p -t "$1" 2>/dev/null; }
-wait_for() {  # session text: up to 15 s
-  local i
-  for i in $(seq 150); do
-    screen_text "$1" | grep -qF -- "$2" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-dir="$WORK/tmux"
-mkdir -p "$dir"
-tmux -L "$SOCKET" -f /dev/null new-session -d -s shell -x 80 -y 25 -c "$dir" \
-  "env -u GLYFDESK_DISPLAY -u GLYFDESK_DUMP -u GLYFDESK_KEYS -u COMSPEC TERM=screen LANG=C.UTF-8 PS1='$ ' SHELL=/bin/sh sh"
-tmux -L "$SOCKET" send-keys -t shell \
-  "\"$GLYFDESK_BIN\"; echo \"rc=\$?\" > result.tmp; stty -a >> result.tmp; mv result.tmp result.txt" Enter
-if ! wait_for shell "Exit from program"; then
+# Waits here are up to 15 s.
+start_case terminal 80 25 "-u COMSPEC SHELL=/bin/sh"
+dir="$WORK/terminal"
+if ! wait_for terminal "Exit from program" 150; then
   fail "terminal: main screen not shown"
 else
-  tmux -L "$SOCKET" send-keys -t shell F9
-  wait_for shell "Type EXIT to return to GLYFDESK" || fail "terminal: no 'Type EXIT' line for the shell"
+  tmux -L "$SOCKET" send-keys -t terminal F9
+  wait_for terminal "Type EXIT to return to GLYFDESK" 150 || fail "terminal: no 'Type EXIT' line for the shell"
   # Ctrl+C reaches the shell's command, not GLYFDESK.
-  tmux -L "$SOCKET" send-keys -t shell "sleep 30" Enter
+  tmux -L "$SOCKET" send-keys -t terminal "sleep 30" Enter
   sleep 0.5
-  tmux -L "$SOCKET" send-keys -t shell C-c
-  tmux -L "$SOCKET" send-keys -t shell "echo alive > alive.txt; : > SHELL.FNT; exit" Enter
-  wait_for shell "SHELL.FNT" || { fail "terminal: the list after the shell lacks SHELL.FNT"; screen_text shell; }
-  wait_for shell "Exit from program" || fail "terminal: the main screen did not come back"
+  tmux -L "$SOCKET" send-keys -t terminal C-c
+  tmux -L "$SOCKET" send-keys -t terminal "echo alive > alive.txt; : > SHELL.FNT; exit" Enter
+  wait_for terminal "SHELL.FNT" 150 || { fail "terminal: the list after the shell lacks SHELL.FNT"; screen_text terminal; }
+  wait_for terminal "Exit from program" 150 || fail "terminal: the main screen did not come back"
   [ -f "$dir/alive.txt" ] || fail "terminal: the shell did not outlive Ctrl+C"
-  tmux -L "$SOCKET" send-keys -t shell F10
+  tmux -L "$SOCKET" send-keys -t terminal F10
 fi
-for i in $(seq 100); do [ -s "$dir/result.txt" ] && break; sleep 0.1; done
-if [ ! -s "$dir/result.txt" ]; then
-  fail "terminal: glyfdesk did not end"
-else
-  grep -qx "rc=0" "$dir/result.txt" || fail "terminal: expected rc=0, got $(head -1 "$dir/result.txt")"
-  grep -Eq '(^| )icanon( |;|$)' "$dir/result.txt" || fail "terminal: canonical input not restored"
-  grep -Eq '(^| )echo( |;|$)' "$dir/result.txt" || fail "terminal: echo not restored"
-fi
-[ "$FAILURES" -eq 0 ] && echo ok
-exit "$FAILURES"
+check_result terminal 0
+[ "$failures" -eq 0 ] && echo ok
+exit "$failures"

@@ -5,6 +5,8 @@
 # screen dump reports.
 set -euo pipefail
 : "${GLYFDESK_BIN:?}"
+# shellcheck source=SCRIPTDIR/lib/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -40,37 +42,32 @@ expected_hash() {  # height offset row:mask... (glyph 0)
 make_font FONTS/A16.FNT 16 0
 make_font FONTS/B8.FNT 8 100
 
-run() {  # keys dumpfile -> exit status
-  local rc=0
-  GLYFDESK_DISPLAY=headless GLYFDESK_KEYS="$1" GLYFDESK_DUMP="$2" timeout 20 "$GLYFDESK_BIN" >/dev/null 2>&1 || rc=$?
-  echo "$rc"
-}
 field() { sed -n "s/^$1: //p" "$2"; }
 fail() { echo "FAIL: $*"; exit 1; }
 
-[ "$(run "" start.txt)" = 124 ] || fail "start: exit status"
+[ "$(run_headless 20 "" start.txt)" = 124 ] || fail "start: exit status"
 [ "$(field char-height start.txt)" = 16 ] || fail "start: char-height"
 [ "$(field mode start.txt)" = 3 ] || fail "start: mode"
 [ "$(field exit start.txt)" = 124 ] || fail "start: exit line"
 start_font=$(field font start.txt)
 
 # The list is "..", FONTS; inside FONTS: "..", A16.FNT, B8.FNT.
-[ "$(run "Down Enter Down Enter" a16.txt)" = 124 ] || fail "a16: exit status"
+[ "$(run_headless 20 "Down Enter Down Enter" a16.txt)" = 124 ] || fail "a16: exit status"
 [ "$(field char-height a16.txt)" = 16 ] || fail "a16: char-height"
 [ "$(field font a16.txt)" = "$(expected_hash 16 0 7:1)" ] || fail "a16: generator"
 grep -q 'A16\.FNT' a16.txt || fail "a16: the list does not show the subdirectory's fonts"
 
-[ "$(run "Down Enter Down Down Enter" b8.txt)" = 124 ] || fail "b8: exit status"
+[ "$(run_headless 20 "Down Enter Down Down Enter" b8.txt)" = 124 ] || fail "b8: exit status"
 [ "$(field char-height b8.txt)" = 16 ] || fail "b8: char-height"
 [ "$(field font b8.txt)" = "$(expected_hash 8 100 6:128)" ] || fail "b8: generator"
 
-[ "$(run "Down Enter Down Enter F2 F10" back.txt)" = 0 ] || fail "F2: exit status"
+[ "$(run_headless 20 "Down Enter Down Enter F2 F10" back.txt)" = 0 ] || fail "F2: exit status"
 [ "$(field font back.txt)" = "$start_font" ] || fail "F2 does not bring the program's font back"
 [ "$(field exit back.txt)" = 0 ] || fail "F2: exit line"
 # Edit: the top-left pixel of glyph 0 is set, F2 saves, Esc leaves, Enter loads the
 # saved file. The list in FONTS is now "..", A16.FNT, B8.FNT, EDIT.FNT.
 make_font FONTS/EDIT.FNT 16 0
-[ "$(run "Down Enter Down Down Down F4 Space F2 Esc Enter" edit.txt)" = 124 ] || fail "edit: exit status"
+[ "$(run_headless 20 "Down Enter Down Down Down F4 Space F2 Esc Enter" edit.txt)" = 124 ] || fail "edit: exit status"
 [ "$(od -An -tx1 -N1 FONTS/EDIT.FNT | tr -d ' ')" = 80 ] || fail "edit: the pixel did not reach the file"
 cmp -s -i 1 FONTS/EDIT.FNT FONTS/A16.FNT || fail "edit: other bytes of the file changed"
 [ "$(field font edit.txt)" = "$(expected_hash 16 0 0:128 7:1)" ] || fail "edit: the saved font does not load"

@@ -8,11 +8,12 @@ set -u
 module="$(dirname "$GLYFDESK_BIN")/glyfdesk-window.so"
 [ -f "$module" ] || { echo "FAIL: no window module beside $GLYFDESK_BIN"; exit 1; }
 
+# shellcheck source=SCRIPTDIR/lib/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK" || exit 1
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 unset GLYFDESK_DISPLAY GLYFDESK_KEYS GLYFDESK_DUMP DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 
 # The libraries a headless run opens, as the dynamic loader reports them.

@@ -3,17 +3,10 @@
 # tmux server), ended in each way a session can end; the shell's terminal must come
 # back in its usual mode every time.
 set -u
-
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed"
-  exit 0
-fi
-: "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
-
-WORK=$(mktemp -d)
-SOCKET="glyf-e2e-$$"
-trap 'tmux -L "$SOCKET" kill-server >/dev/null 2>&1; rm -rf "$WORK"' EXIT
-FAILURES=0
+# shellcheck source=SCRIPTDIR/lib/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+need_tmux
+tmux_work e2e
 
 # One session lives for the whole script. Without it the server exits whenever a
 # case's session is killed, and the next case's new-session, arriving while that
@@ -21,55 +14,9 @@ FAILURES=0
 # load as a case whose main screen never showed).
 tmux -L "$SOCKET" -f /dev/null new-session -d -s keeper "sleep infinity"
 
-fail() {
-  echo "FAIL: $*"
-  FAILURES=$((FAILURES + 1))
-}
-
-screen_text() { tmux -L "$SOCKET" capture-pane -p -t "$1" 2>/dev/null; }
-
-# wait_for SESSION TEXT: up to 10 s for TEXT to appear on the pane.
-wait_for() {
-  local i
-  for i in $(seq 100); do
-    screen_text "$1" | grep -qF -- "$2" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-wait_for_file() {
-  local i
-  for i in $(seq 100); do
-    [ -s "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# start_case NAME WIDTH HEIGHT: a shell in a fresh pane that runs glyfdesk, then
-# notes its exit status and the terminal modes in result.txt (written whole, by a
-# rename, so that it is never read half-written).
-start_case() {
-  local dir="$WORK/$1"
-  mkdir -p "$dir"
-  tmux -L "$SOCKET" -f /dev/null new-session -d -s "$1" -x "$2" -y "$3" -c "$dir" \
-    "env -u GLYFDESK_DISPLAY -u GLYFDESK_DUMP -u GLYFDESK_KEYS TERM=screen LANG=C.UTF-8 PS1='$ ' sh" ||
-    fail "$1: tmux could not start the session"
-  tmux -L "$SOCKET" send-keys -t "$1" \
-    "sh -c 'echo \$\$ > pid.txt; exec \"$GLYFDESK_BIN\"'; echo \"rc=\$?\" > result.tmp; stty -a >> result.tmp; mv result.tmp result.txt" Enter
-}
-
 # check_end NAME RC: glyfdesk ended with RC and left a sane terminal behind.
 check_end() {
-  local dir="$WORK/$1"
-  if ! wait_for_file "$dir/result.txt"; then
-    fail "$1: glyfdesk did not end"
-    return
-  fi
-  grep -qx "rc=$2" "$dir/result.txt" || fail "$1: expected rc=$2, got $(head -1 "$dir/result.txt")"
-  grep -Eq '(^| )icanon( |;|$)' "$dir/result.txt" || fail "$1: canonical input not restored"
-  grep -Eq '(^| )echo( |;|$)' "$dir/result.txt" || fail "$1: echo not restored"
+  check_result "$1" "$2" || return
   screen_text "$1" | grep -qF "Exit from program" && fail "$1: the program's screen is still shown"
   # The shell takes a typed line again and runs it: only the run shows "42usable".
   tmux -L "$SOCKET" send-keys -t "$1" 'echo $((6 * 7))usable' Enter
@@ -168,8 +115,8 @@ else
   fail "dumb: glyfdesk did not end"
 fi
 
-if [ "$FAILURES" -gt 0 ]; then
-  echo "$FAILURES failure(s)"
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failure(s)"
   exit 1
 fi
 echo "terminal front end: all cases passed"

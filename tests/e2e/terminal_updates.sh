@@ -4,18 +4,10 @@
 # screen holds (the headless screen dump after the same keys), and each key's update
 # reaches the terminal in one write of fewer than 600 bytes.
 set -u
-
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed"
-  exit 0
-fi
-: "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
-
-WORK=$(mktemp -d)
-SOCKET="glyf-upd-$$"
-trap 'tmux -L "$SOCKET" kill-server >/dev/null 2>&1; rm -rf "$WORK"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# shellcheck source=SCRIPTDIR/lib/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+need_tmux
+tmux_work upd
 unset GLYFDESK_DISPLAY GLYFDESK_DUMP GLYFDESK_KEYS
 
 # Enough entries that the list scrolls; sizes differ so that the panel changes too.
@@ -29,7 +21,7 @@ io() { awk -v k="$2" '$1 == k ":" { print $2 }' "/proc/$1/io"; }
 
 tmux -L "$SOCKET" -f /dev/null new-session -d -s upd -x 80 -y 25 -c "$WORK/dir" \
   "TERM=screen LANG=C.UTF-8 sh -c 'echo \$\$ > $WORK/pid; exec \"$GLYFDESK_BIN\"'; sleep 60"
-for _ in $(seq 100); do screen | grep -qF "Exit from program" && break; sleep 0.1; done
+wait_for upd "Exit from program"
 pid=$(cat "$WORK/pid")
 for key in $keys; do
   before=$(screen)

@@ -39,13 +39,9 @@ per_session=${3:-200}
 GLYFDESK_BIN=$(realpath "$GLYFDESK_BIN")
 session_timeout=${SOAK_TIMEOUT:-120}
 
-if [ -z "${GLYF_SOAK_INNER:-}" ]; then
-  if [ "$(id -u)" -ne 0 ] || ! unshare -m --propagation private true 2>/dev/null; then
-    echo "SKIP: the soak needs root and mount namespaces to keep the program inside its tree"
-    exit 0
-  fi
-  GLYF_SOAK_INNER=1 exec unshare -m --propagation private bash "$0" "$@"
-fi
+# shellcheck source=SCRIPTDIR/../e2e/lib/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib/common.sh"
+private_mounts "the soak needs root and mount namespaces to keep the program inside its tree" "$@"
 
 work=$(mktemp -d /tmp/glyf-soak.XXXXXX)
 trap 'umount "$work/tree" 2>/dev/null; rm -rf "$work"' EXIT
@@ -53,12 +49,6 @@ tree=$work/tree
 state=$work/state
 mkdir -p "$tree" "$state" "$work/bin" "$work/outside"
 mount -t tmpfs -o size=32m,mode=0755 glyfsoak "$tree" || { echo "FAIL: no tmpfs for the tree"; exit 1; }
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-failures=0
 
 # --- the tree ---------------------------------------------------------------------
 # Font contents come from the seed too, so that a run can be repeated exactly.

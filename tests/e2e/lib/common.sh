@@ -1,0 +1,99 @@
+# shellcheck shell=bash
+# Sourced by the end-to-end scripts and the soak: failures counted as they come, the
+# program headless, glyfdesk in a private tmux server, and a private mount namespace.
+# (Kept out of tests/e2e itself, where every script is a test of its own.)
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# run_headless SECONDS KEYS DUMPFILE: the exit status of a headless run with the key
+# script KEYS, ended by timeout (124) after SECONDS.
+run_headless() {
+  local rc=0
+  GLYFDESK_DISPLAY=headless GLYFDESK_KEYS="$2" GLYFDESK_DUMP="$3" timeout "$1" "$GLYFDESK_BIN" >/dev/null 2>&1 || rc=$?
+  echo "$rc"
+}
+
+# private_mounts SKIP_MESSAGE ARGS...: runs the script again, with ARGS, in a mount
+# namespace of its own, so that what it mounts is seen nowhere else; without root or
+# mount namespaces the script is skipped with SKIP_MESSAGE.
+private_mounts() {
+  if [ -n "${GLYF_PRIVATE_MOUNTS:-}" ]; then
+    return 0
+  fi
+  if [ "$(id -u)" -ne 0 ] || ! unshare -m --propagation private true 2>/dev/null; then
+    echo "SKIP: $1"
+    exit 0
+  fi
+  shift
+  GLYF_PRIVATE_MOUNTS=1 exec unshare -m --propagation private bash "$0" "$@"
+}
+
+# need_tmux: the script is skipped where tmux is missing.
+need_tmux() {
+  if ! command -v tmux >/dev/null 2>&1; then
+    echo "SKIP: tmux is not installed"
+    exit 0
+  fi
+}
+
+# tmux_work NAME: WORK, a fresh folder, and SOCKET, a private tmux server named after
+# NAME; both go when the script ends.
+tmux_work() {
+  : "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
+  WORK=$(mktemp -d)
+  SOCKET="glyf-$1-$$"
+  trap 'tmux -L "$SOCKET" kill-server >/dev/null 2>&1; rm -rf "$WORK"' EXIT
+}
+
+screen_text() { tmux -L "$SOCKET" capture-pane -p -t "$1" 2>/dev/null; }
+
+# wait_for SESSION TEXT [TENTHS]: up to TENTHS tenths of a second (100) for TEXT to
+# appear on the pane.
+wait_for() {
+  local i
+  for i in $(seq "${3:-100}"); do
+    screen_text "$1" | grep -qF -- "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_for_file() {
+  for _ in $(seq 100); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# start_case NAME WIDTH HEIGHT [ENV]: a shell in a fresh pane (session NAME, in
+# $WORK/NAME) that runs glyfdesk, then notes its exit status and the terminal modes in
+# result.txt (written whole, by a rename, so that it is never read half-written). ENV
+# adds options and settings of env(1) for the shell.
+start_case() {
+  local dir="$WORK/$1"
+  mkdir -p "$dir"
+  tmux -L "$SOCKET" -f /dev/null new-session -d -s "$1" -x "$2" -y "$3" -c "$dir" \
+    "env -u GLYFDESK_DISPLAY -u GLYFDESK_DUMP -u GLYFDESK_KEYS ${4:-} TERM=screen LANG=C.UTF-8 PS1='$ ' sh" ||
+    fail "$1: tmux could not start the session"
+  tmux -L "$SOCKET" send-keys -t "$1" \
+    "sh -c 'echo \$\$ > pid.txt; exec \"$GLYFDESK_BIN\"'; echo \"rc=\$?\" > result.tmp; stty -a >> result.tmp; mv result.tmp result.txt" Enter
+}
+
+# check_result NAME RC: the case's glyfdesk ended with RC and gave the terminal back
+# with canonical input and echo. Fails (status 1) when glyfdesk did not end.
+check_result() {
+  local result="$WORK/$1/result.txt"
+  if ! wait_for_file "$result"; then
+    fail "$1: glyfdesk did not end"
+    return 1
+  fi
+  grep -qx "rc=$2" "$result" || fail "$1: expected rc=$2, got $(head -1 "$result")"
+  grep -Eq '(^| )icanon( |;|$)' "$result" || fail "$1: canonical input not restored"
+  grep -Eq '(^| )echo( |;|$)' "$result" || fail "$1: echo not restored"
+  return 0
+}
