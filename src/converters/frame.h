@@ -16,7 +16,7 @@ struct ConverterTexts {
   std::string_view EchoLead;     // "Converting the file " or "Converting file from "
   bool EchoEmptyLine;            // an empty line after the destination path
   bool ErrorPrefix;              // "Error: " in front of the messages of codes above 1
-  std::array<std::string_view, 11> Messages;  // by exit code; GLYFPSF has codes up to 10
+  std::array<std::string_view, 14> Messages;  // by exit code; the font converters have codes up to 13
 };
 
 // Where a check stands in the program, as the run-time error report shows it.

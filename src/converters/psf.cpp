@@ -17,11 +17,6 @@ constexpr uint32_t Psf2HeaderSize = 32;
 constexpr uint32_t Psf2HasTable = 0x01;
 constexpr uint8_t Psf2EntryEnd = 0xFF, Psf2SequenceStart = 0xFE;
 
-// Code 0 is NUL. The display table draws it as a blank, but in a font's table it must
-// stay apart from the blank (20h), or glyph 0 would not come back from a round trip.
-char32_t CharacterOfCode(int code) { return code == 0 ? U'\0' : Cp437Unicode[code]; }
-int CodeOfCharacter(char32_t ch) { return ch == 0 ? 0 : Cp437FromUnicode(ch); }
-
 uint32_t Word32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
@@ -31,7 +26,7 @@ void PutWord32(std::vector<uint8_t>& b, uint32_t v) {
 }
 
 void NoteCharacter(PsfFont& f, uint32_t glyph, char32_t ch) {
-  int code = CodeOfCharacter(ch);
+  int code = CodeOfNumber(ch, false);
   if (code >= 0 && f.GlyphOfCode[code] == NoGlyph) f.GlyphOfCode[code] = glyph;
 }
 
@@ -78,7 +73,7 @@ bool ReadPsf2Table(const std::vector<uint8_t>& b, size_t at, PsfFont& f) {
 
 }  // namespace
 
-PsfStatus ReadPsf(const std::vector<uint8_t>& b, bool readTable, PsfFont& f) {
+FontStatus ReadPsf(const std::vector<uint8_t>& b, bool readTable, PsfFont& f) {
   f = PsfFont{};
   f.GlyphOfCode.fill(NoGlyph);
   size_t glyphsAt = 0;
@@ -86,63 +81,60 @@ PsfStatus ReadPsf(const std::vector<uint8_t>& b, bool readTable, PsfFont& f) {
   bool table = false;
   if (b.size() >= 4 && b[0] == Psf1Magic0 && b[1] == Psf1Magic1) {
     uint8_t mode = b[2];
-    if (mode > (Psf1Mode512 | Psf1ModeHasTable | Psf1ModeHasSequences)) return PsfNotPsf;
+    if (mode > (Psf1Mode512 | Psf1ModeHasTable | Psf1ModeHasSequences)) return FontNotKind;
     f.Version = 1;
     f.GlyphCount = mode & Psf1Mode512 ? 512 : 256;
     f.Height = glyphSize = b[3];
     table = (mode & (Psf1ModeHasTable | Psf1ModeHasSequences)) != 0;
     glyphsAt = 4;
   } else if (b.size() >= Psf2HeaderSize && Word32(b, 0) == Psf2Magic) {
-    if (Word32(b, 4) != 0 || Word32(b, 8) < Psf2HeaderSize) return PsfNotPsf;
+    if (Word32(b, 4) != 0 || Word32(b, 8) < Psf2HeaderSize) return FontNotKind;
     f.Version = 2;
     glyphsAt = Word32(b, 8);
     table = (Word32(b, 12) & Psf2HasTable) != 0;
     f.GlyphCount = Word32(b, 16);
     glyphSize = Word32(b, 20);
     f.Height = Word32(b, 24);
-    if (Word32(b, 28) != 8) return PsfNotEightWide;
+    if (Word32(b, 28) != 8) return FontNotEightWide;
   } else {
-    return PsfNotPsf;
+    return FontNotKind;
   }
-  if (f.Height < PsfMinHeight || f.Height > PsfMaxHeight) return PsfBadHeight;
-  if (glyphSize != f.Height) return PsfNotPsf;
-  if (f.GlyphCount < 256) return PsfTooFewGlyphs;
+  if (f.Height < MinFontHeight || f.Height > MaxFontHeight) return FontBadHeight;
+  if (glyphSize != f.Height) return FontNotKind;
+  if (f.GlyphCount < 256) return FontTooFewGlyphs;
   uint64_t glyphBytes = uint64_t{f.GlyphCount} * f.Height;
-  if (glyphsAt > b.size() || glyphBytes > b.size() - glyphsAt) return PsfNotPsf;
+  if (glyphsAt > b.size() || glyphBytes > b.size() - glyphsAt) return FontNotKind;
   f.Glyphs.assign(b.begin() + static_cast<std::ptrdiff_t>(glyphsAt),
                   b.begin() + static_cast<std::ptrdiff_t>(glyphsAt + glyphBytes));
-  if (!table || !readTable) return PsfOk;
+  if (!table || !readTable) return FontOk;
   f.HasTable = true;
   size_t tableAt = glyphsAt + glyphBytes;
   bool whole = f.Version == 1 ? ReadPsf1Table(b, tableAt, f) : ReadPsf2Table(b, tableAt, f);
-  return whole ? PsfOk : PsfDamagedTable;
+  return whole ? FontOk : FontDamagedTable;
 }
 
-uint32_t ArrangeCp437(const PsfFont& f, bool keepOrder, std::vector<uint8_t>& table) {
-  table.assign(256 * size_t{f.Height}, 0);
-  uint32_t missing = 0;
+void ArrangeCp437(const PsfFont& f, bool keepOrder, Cp437Font& out) {
+  StartCp437Font(out, f.Height, false);
   for (uint32_t code = 0; code < 256; ++code) {
     uint32_t glyph = f.HasTable && !keepOrder ? f.GlyphOfCode[code] : code;
-    if (glyph == NoGlyph) {
-      ++missing;
-      continue;
-    }
-    std::memcpy(table.data() + code * f.Height, f.Glyphs.data() + size_t{glyph} * f.Height, f.Height);
+    if (glyph == NoGlyph) continue;
+    std::memcpy(out.Glyphs.data() + code * f.Height, f.Glyphs.data() + size_t{glyph} * f.Height, f.Height);
+    out.Placed[code] = true;
   }
-  return missing;
 }
 
-std::vector<uint8_t> WritePsf(const uint8_t* glyphs, uint32_t height, uint8_t version) {
+std::vector<uint8_t> WritePsf(const Cp437Font& font, uint8_t version) {
+  const uint32_t height = font.Height;
   std::vector<uint8_t> b;
   if (version == 1) {
     b = {Psf1Magic0, Psf1Magic1, Psf1ModeHasTable, static_cast<uint8_t>(height)};
   } else {
     for (uint32_t word : {Psf2Magic, 0u, Psf2HeaderSize, Psf2HasTable, 256u, height, height, 8u}) PutWord32(b, word);
   }
-  b.insert(b.end(), glyphs, glyphs + 256 * size_t{height});
+  b.insert(b.end(), font.Glyphs.begin(), font.Glyphs.end());
   std::string utf8;
   for (int code = 0; code < 256; ++code) {
-    char32_t ch = CharacterOfCode(code);
+    char32_t ch = NumberOfCode(code, false);
     if (version == 1) {
       b.push_back(static_cast<uint8_t>(ch));
       b.push_back(static_cast<uint8_t>(ch >> 8));

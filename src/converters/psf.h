@@ -13,18 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-// Why a source is refused, in the order the tests run.
-enum PsfStatus : uint8_t {
-  PsfOk,
-  PsfNotPsf,  // no PSF header, or one that does not fit the file
-  PsfNotEightWide,
-  PsfBadHeight,  // outside PsfMinHeight to PsfMaxHeight
-  PsfTooFewGlyphs,
-  PsfDamagedTable,  // an entry that does not end, or characters that are not UTF-8
-};
+#include "converters/cp437font.h"
 
-inline constexpr uint32_t PsfMinHeight = 1;
-inline constexpr uint32_t PsfMaxHeight = 32;
 inline constexpr uint32_t NoGlyph = 0xFFFFFFFF;
 
 struct PsfFont {
@@ -38,15 +28,16 @@ struct PsfFont {
   std::array<uint32_t, 256> GlyphOfCode;
 };
 
-// With readTable false a Unicode table is neither looked at nor checked: the font
-// reads as one without a table.
-PsfStatus ReadPsf(const std::vector<uint8_t>& bytes, bool readTable, PsfFont& font);
+// FontNotKind: no PSF header, or one that does not fit the file. With readTable
+// false a Unicode table is neither looked at nor checked: the font reads as one
+// without a table.
+FontStatus ReadPsf(const std::vector<uint8_t>& bytes, bool readTable, PsfFont& font);
 
-// 256 glyphs of the font's height in code page 437 order, each code with the glyph of
-// GlyphOfCode; without a table, or with keepOrder, the font's first 256 glyphs as they
-// stand. Returns how many codes found no glyph; those stay blank.
-uint32_t ArrangeCp437(const PsfFont& font, bool keepOrder, std::vector<uint8_t>& table);
+// The font in code page 437 order, each code with the glyph of GlyphOfCode (codes
+// that find none stay blank and unplaced); without a table, or with keepOrder, the
+// font's first 256 glyphs as they stand.
+void ArrangeCp437(const PsfFont& font, bool keepOrder, Cp437Font& out);
 
-// A PSF file of 256 glyphs of the given height whose Unicode table gives each code its
-// code page 437 character.
-std::vector<uint8_t> WritePsf(const uint8_t* glyphs, uint32_t height, uint8_t version);
+// A PSF file of the font's 256 glyphs whose Unicode table gives each code its code
+// page 437 character.
+std::vector<uint8_t> WritePsf(const Cp437Font& font, uint8_t version);

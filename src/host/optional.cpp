@@ -35,6 +35,8 @@ bool LoadPng(std::string& error) {
   static OptionalLibrary library = {"libpng" GLYF_TEXT(PNG_LIBPNG_VER_DLLNUM) ".so." GLYF_TEXT(PNG_LIBPNG_VER_SONUM)};
   const LoadedSymbol symbols[] = {{"png_image_write_to_file", reinterpret_cast<void**>(&Png.WriteToFile)},
                                   {"png_image_write_to_memory", reinterpret_cast<void**>(&Png.WriteToMemory)},
+                                  {"png_image_begin_read_from_memory", reinterpret_cast<void**>(&Png.BeginReadFromMemory)},
+                                  {"png_image_finish_read", reinterpret_cast<void**>(&Png.FinishRead)},
                                   {"png_image_free", reinterpret_cast<void**>(&Png.Free)}};
   return LoadOptionalLibrary(library, symbols, error);
 }

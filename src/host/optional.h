@@ -29,11 +29,13 @@ struct OptionalLibrary {
 // first call's result. The library stays loaded for the rest of the run.
 bool LoadOptionalLibrary(OptionalLibrary& library, std::span<const LoadedSymbol> symbols, std::string& error);
 
-// libpng's simplified writing calls, filled by LoadPng; only png.h's declarations
-// are used at build time.
+// libpng's simplified calls, filled by LoadPng; only png.h's declarations are used
+// at build time.
 struct PngCalls {
   decltype(&png_image_write_to_file) WriteToFile;
   decltype(&png_image_write_to_memory) WriteToMemory;
+  decltype(&png_image_begin_read_from_memory) BeginReadFromMemory;
+  decltype(&png_image_finish_read) FinishRead;
   decltype(&png_image_free) Free;
 };
 extern PngCalls Png;

@@ -1,0 +1,28 @@
+#pragma once
+// X11 bitmap fonts in BDF 2.1 text, as bdftopcf turns them into PCF for the X server.
+//
+// Written: 256 glyphs in 8 × H cells (FONTBOUNDINGBOX 8 H 0 -descent), each ENCODING
+// the Unicode character of its code with CHARSET_REGISTRY "ISO10646", or with byCodes
+// the code itself with the registry "IBM", encoding "CP437". Read: fonts whose cells
+// are at most 8 pixels wide and 1 to 32 rows high, each glyph placed in the cell by
+// its bounding box and on the code its ENCODING stands for.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "converters/cp437font.h"
+
+// The XLFD name of a font written with that family name (blanks and the characters
+// XLFD keeps for itself become "_").
+std::string BdfFontName(std::string_view family, uint32_t height, bool byCodes);
+std::string WriteBdf(const Cp437Font& font, std::string_view family, bool byCodes);
+
+struct BdfFacts {
+  uint32_t GlyphCount;  // glyphs with an encoding
+  uint32_t Width;       // of the font's bounding box
+  std::string Charset;  // registry and encoding, "ISO10646-1"
+  bool ByCodes;         // the encodings were taken as code page 437 codes
+};
+// forceCodes (/O) takes the encodings as codes whatever the charset says. A charset
+// other than Unicode (ISO10646, ISO8859-1) or code page 437 is FontOtherCharset.
+FontStatus ReadBdf(std::string_view text, bool forceCodes, Cp437Font& font, BdfFacts& facts);

@@ -1,0 +1,139 @@
+#include "converters/carray.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The words of C source: names and numbers whole, punctuation a character each;
+// comments, preprocessor lines, strings and character constants left out.
+std::vector<std::string_view> CTokens(std::string_view s) {
+  std::vector<std::string_view> tokens;
+  bool lineStart = true;
+  size_t i = 0;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (c == '\n') {
+      lineStart = true;
+      ++i;
+    } else if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (c == '#' && lineStart) {
+      while (i < s.size() && s[i] != '\n') i += s[i] == '\\' ? 2 : 1;  // a continued line goes on
+    } else if (s.substr(i, 2) == "//") {
+      i = s.find('\n', i);
+      if (i == std::string_view::npos) i = s.size();
+    } else if (s.substr(i, 2) == "/*") {
+      const size_t end = s.find("*/", i + 2);
+      i = end == std::string_view::npos ? s.size() : end + 2;
+    } else if (c == '"' || c == '\'') {
+      for (++i; i < s.size() && s[i] != c; ++i)
+        if (s[i] == '\\') ++i;
+      ++i;
+      lineStart = false;
+    } else {
+      size_t end = i + 1;
+      if (IsNameChar(c))
+        while (end < s.size() && IsNameChar(s[end])) ++end;
+      tokens.push_back(s.substr(i, end - i));
+      i = end;
+      lineStart = false;
+    }
+  }
+  return tokens;
+}
+
+// A C integer constant with an optional u or l suffix.
+bool CNumber(std::string_view token, unsigned long& value) {
+  if (token.empty() || !std::isdigit(static_cast<unsigned char>(token[0]))) return false;
+  while (!token.empty() && std::strchr("uUlL", token.back()) != nullptr) token.remove_suffix(1);
+  int base = 10;
+  size_t skip = 0;
+  if (token.size() > 1 && token[0] == '0') {
+    const char x = static_cast<char>(std::tolower(static_cast<unsigned char>(token[1])));
+    base = x == 'x' ? 16 : x == 'b' ? 2 : 8;
+    skip = base == 8 ? 1 : 2;
+  }
+  const std::string digits(token.substr(skip));
+  if (digits.empty() || digits.size() > 16) return false;
+  char* end = nullptr;
+  value = std::strtoul(digits.c_str(), &end, base);
+  return *end == '\0';
+}
+
+}  // namespace
+
+std::string CArrayName(std::string_view fileName) {
+  std::string name(fileName.substr(0, fileName.find('.')));
+  for (char& c : name)
+    if (!IsNameChar(c) || static_cast<unsigned char>(c) >= 128) c = '_';
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) name = "font_" + name;
+  return name;
+}
+
+std::string WriteCArray(const Cp437Font& font, std::string_view name, bool header) {
+  const std::string n(name), h = std::to_string(font.Height);
+  std::string guard;
+  for (char c : n) guard += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  guard += "_H";
+  std::string out = "/* " + n + ": 256 glyphs of 8x" + h +
+                    " in code page 437 order, one byte a row from the top,\n   bit 7 the leftmost pixel. */\n";
+  if (header) out += "#ifndef " + guard + "\n#define " + guard + "\n";
+  out += "\nconst unsigned char " + n + "[256][" + h + "] = {\n";
+  char text[16];
+  for (int code = 0; code < 256; ++code) {
+    out += "    {";
+    for (uint32_t y = 0; y < font.Height; ++y) {
+      std::snprintf(text, sizeof text, "%s0x%02X", y == 0 ? "" : ", ", font.Glyphs[size_t(code) * font.Height + y]);
+      out += text;
+    }
+    out += code == 255 ? "}  /* " : "}, /* ";
+    out += std::to_string(code);
+    if (code >= 32 && code < 127) out += std::string(" '") + static_cast<char>(code) + "'";
+    out += " */\n";
+  }
+  out += "};\n";
+  if (header) out += "\n#endif\n";
+  return out;
+}
+
+FontStatus ReadCArray(std::string_view text, Cp437Font& font, std::string& name) {
+  const std::vector<std::string_view> t = CTokens(text);
+  unsigned long count = 0, height = 0;
+  size_t at = 0;
+  for (;; ++at) {
+    if (at + 8 > t.size()) return FontNotKind;
+    if (t[at] == "[" && CNumber(t[at + 1], count) && count == 256 && t[at + 2] == "]" && t[at + 3] == "[" &&
+        CNumber(t[at + 4], height) && t[at + 5] == "]" && t[at + 6] == "=" && t[at + 7] == "{")
+      break;
+  }
+  name = at > 0 ? std::string(t[at - 1]) : std::string();
+  if (height < MinFontHeight || height > MaxFontHeight) return FontBadHeight;
+  StartCp437Font(font, static_cast<uint32_t>(height), true);
+  const size_t total = font.Glyphs.size();
+  size_t position = 0, glyphStart = 0;
+  int depth = 1;
+  for (at += 8; at < t.size() && depth > 0; ++at) {
+    unsigned long value = 0;
+    if (t[at] == ",") continue;
+    if (t[at] == "{") {
+      // A glyph's braces start at a glyph's first row, and nothing lies deeper.
+      if (depth != 1 || position % height != 0 || position >= total) return FontNotKind;
+      glyphStart = position;
+      ++depth;
+    } else if (t[at] == "}") {
+      if (--depth == 1) position = glyphStart + height;
+    } else if (CNumber(t[at], value) && value <= 255) {
+      if (position >= total || (depth == 2 && position >= glyphStart + height)) return FontNotKind;
+      font.Glyphs[position++] = static_cast<uint8_t>(value);
+    } else {
+      return FontNotKind;
+    }
+  }
+  return depth == 0 ? FontOk : FontNotKind;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// A font in code page 437 order, as the font converters hand it from reader to
+// writer: 256 glyphs of Height rows, one byte a row, bit 7 the leftmost pixel.
+// Formats that number their glyphs (by Unicode, or by code with /O) place each glyph
+// on the code its number stands for; a code that no glyph reaches stays blank.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+inline constexpr uint32_t MinFontHeight = 1;
+inline constexpr uint32_t MaxFontHeight = 32;
+
+// Why a source is refused, in the order the readers test.
+enum FontStatus : uint8_t {
+  FontOk,
+  FontNotKind,  // not a file of the kind its name gives, or a damaged one
+  FontNotEightWide,
+  FontBadHeight,  // outside MinFontHeight to MaxFontHeight
+  FontTooFewGlyphs,
+  FontDamagedTable,  // a PSF Unicode table entry that does not end, or bytes that are not UTF-8
+  FontOtherCharset,  // a BDF font neither in Unicode nor in code page 437
+};
+
+struct Cp437Font {
+  uint32_t Height = 0;
+  std::vector<uint8_t> Glyphs;  // 256 × Height
+  std::array<bool, 256> Placed = {};
+};
+
+// A blank font of that height; with whole, every code counts as placed (a source that
+// is a bare glyph table).
+void StartCp437Font(Cp437Font& font, uint32_t height, bool whole);
+uint32_t MissingCodes(const Cp437Font& font);
+
+// The character a code stands for: its Unicode character (code 0 is NUL, kept apart
+// from the blank so that glyph 0 comes back from a round trip), or with byCodes the
+// code itself.
+char32_t NumberOfCode(int code, bool byCodes);
+// The code a file's character number stands for, the other way; -1 for none.
+int CodeOfNumber(char32_t number, bool byCodes);

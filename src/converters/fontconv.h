@@ -1,0 +1,36 @@
+#pragma once
+// The run the font converters share (GLYFPSF, GLYFCONV): the formats chosen by the
+// names' extensions, the source read whole and checked before the destination is
+// created, its glyphs put in code page 437 order, the destination written from them.
+//
+// Exit codes: 0 done, 1 syntax, 2 source cannot be opened, 3 destination cannot be
+// created, 4 the extensions give no direction, 5 the source is not a font of its
+// kind, 6 its glyphs are not 8 pixels wide, 7 its height is not 1 to 32, 8 it has
+// fewer than 256 glyphs, 9 its Unicode table is damaged, 10 source and destination
+// are one file, 11 a BDF source is neither in Unicode nor in code page 437, 12 libpng
+// cannot be loaded for a PNG sheet, 13 a .HEX destination needs 16 rows. A failing
+// host operation ends the run with the run-time error report.
+#include <cstdint>
+
+#include "converters/frame.h"
+
+enum : uint8_t {
+  ExitSyntax = 1,
+  ExitCannotOpen = 2,
+  ExitCannotCreate = 3,
+  ExitNoDirection = 4,
+  ExitNotKind = 5,
+  ExitNotEightWide = 6,
+  ExitBadHeight = 7,
+  ExitTooFewGlyphs = 8,
+  ExitDamagedTable = 9,
+  ExitSameFile = 10,
+  ExitOtherCharset = 11,
+  ExitNoLibpng = 12,
+  ExitNotSixteen = 13,
+};
+
+// The messages of codes 0 (with the count of blank places after it) and 5 (naming
+// the source's kind) are made by the run; texts gives the others. psfOnly takes only
+// a font file (.FNT, .FON) on one side and a PSF file on the other, as GLYFPSF does.
+[[noreturn]] void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly);

@@ -1,0 +1,23 @@
+#pragma once
+// Fonts as lines of hexadecimal text, one glyph a line: the character number in 4 to
+// 6 hexadecimal digits, ":", and the glyph's 16 rows as 32 digits (a glyph 16 pixels
+// wide has 64). The number is the Unicode character, or with byCodes the code page
+// 437 code.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "converters/cp437font.h"
+
+inline constexpr uint32_t HexFontHeight = 16;
+
+// font must be 8x16; lines in the order of the numbers.
+std::string WriteHexFont(const Cp437Font& font, bool byCodes);
+
+struct HexFacts {
+  uint32_t GlyphCount;  // lines read
+  uint32_t WideCount;   // glyphs 16 wide for characters of code page 437, passed over
+};
+// Glyphs 16 pixels wide have no place in the font: such a line is passed over like a
+// character outside code page 437, and a file with nothing else is FontNotEightWide.
+FontStatus ReadHexFont(std::string_view text, bool byCodes, Cp437Font& font, HexFacts& facts);

@@ -1,0 +1,35 @@
+// GLYFCONV: converts a font between the formats the project knows, chosen by the
+// extensions: font files (.FNT, .FON), console fonts (.PSF, .PSF.GZ), X11 bitmap fonts
+// (.BDF), PNG sheets (.PNG), hexadecimal lines (.HEX) and C arrays (.H, .C).
+#include "converters/fontconv.h"
+
+namespace {
+
+// Not constant: the run makes the closing messages of codes 0 and 5.
+ConverterTexts GlyfConvTexts = {
+    "GLYFCONV - Fonts between FNT, FON, PSF, BDF, PNG, HEX and C. Version 1.0",
+    "Converting file from ",
+    true,
+    false,
+    {" All done . . .",
+     "Syntax: [source_file] [destination_file] [/1] [/O]\r\n"
+     "  Formats by extension: .FNT .FON .PSF .PSF.GZ .BDF .PNG .HEX .H .C\r\n"
+     "  /1 writes PSF version 1; /O takes code page 437 codes as they stand: a PSF's\r\n"
+     "  own glyph order, and BDF encodings and HEX numbers 0 to 255 instead of Unicode.",
+     "Error: Cannot open Source File!",
+     "Error: Cannot create Destination File!",
+     "Error: Names must end in .FNT, .FON, .PSF, .PSF.GZ, .BDF, .PNG, .HEX, .H or .C!",
+     "",
+     "Error: Source glyphs are not 8 pixels wide!",
+     "Error: Source height is not 1 to 32 rows!",
+     "Error: Source has fewer than 256 glyphs!",
+     "Error: Unicode table of the source is damaged!",
+     "Error: Source and destination are the same file!",
+     "Error: Source is neither in Unicode nor in code page 437 (/O takes its codes as they are)!",
+     "Error: PNG sheets need libpng, which cannot be loaded!",
+     "Error: A .HEX file holds glyphs of 16 rows; the source has another height!"},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) { RunFontConverter(argc, argv, GlyfConvTexts, false); }

@@ -1,0 +1,21 @@
+#pragma once
+// A font as a PNG picture for image editors: the 256 glyphs on a 16 × 16 grid in
+// code order, row by row, of 8 × H cells with no labels and no gaps (128 × 16H
+// pixels). Written with 1 bit a pixel, black ink on white paper; read from any PNG
+// of that size, a pixel being ink when it is darker than mid grey and not more than
+// half transparent.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "converters/cp437font.h"
+
+inline constexpr uint32_t SheetWidth = 16 * 8;
+
+// libpng is opened on first use; false with the loader's message when it cannot be.
+bool SheetsAvailable(std::string& error);
+// False when libpng fails (out of memory).
+bool WriteSheet(const Cp437Font& font, std::vector<uint8_t>& png);
+// FontNotEightWide: not 128 pixels wide; FontBadHeight: not 16 to 512 pixels high in
+// steps of 16.
+FontStatus ReadSheet(const std::vector<uint8_t>& png, Cp437Font& font);
