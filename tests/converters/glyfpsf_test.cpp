@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <map>
 #include <sstream>
 
 #include "converter_run.h"
+#include "glyfconv_cp437.h"
 #include "host/cp437.h"
 #include "support/testpc.h"
 
@@ -17,30 +17,6 @@ const std::string Syntax =
     "  A font file (.FNT, .FON) and a PSF file (.PSF, .PSF.GZ), either way round.\r\n"
     "  /1 writes PSF version 1; /O keeps the PSF's own glyph order.";
 const std::string ConsoleFonts = "/usr/share/consolefonts/";
-
-// Code page 437 from outside the project: glibc's converter for 20h to FFh, NUL for
-// code 0 and the shapes a PC shows for the control codes.
-std::vector<char32_t> ReferenceCp437() {
-  static const char32_t shapes[32] = {0,      0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
-                                      0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
-                                      0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
-                                      0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
-  std::vector<char32_t> ref(shapes, shapes + 32);
-  iconv_t cd = iconv_open("UTF-32LE", "CP437");
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  for (int code = 32; code < 256; ++code) {
-    char in = static_cast<char>(code);
-    char32_t out = 0;
-    char* inp = &in;
-    char* outp = reinterpret_cast<char*>(&out);
-    size_t inLeft = 1, outLeft = sizeof out;
-    iconv(cd, &inp, &inLeft, &outp, &outLeft);
-    ref.push_back(out);
-  }
-  iconv_close(cd);
-  ref[127] = 0x2302;
-  return ref;
-}
 
 std::string Gunzip(const std::string& path) { return RunProgram("/bin/gzip", {"-dc", path}).Output; }
 
@@ -354,6 +330,42 @@ TEST_F(GlyfPsf, TableOrOwnOrder) {
     EXPECT_EQ(r.Status, 0) << c.Order;
     EXPECT_EQ(r.Output, ToFontOutput("SOURCE.PSF", "OUT.FNT", c.What, c.Order, c.Closing)) << c.Order;
     EXPECT_TRUE(ReadHostFile("OUT.FNT") == c.Font) << c.Order;
+  }
+}
+
+// A packed font of several gzip members reads as gzip -dc gives it: the members one
+// after the other, zeros after the last one taken for padding. Anything else after
+// a member is refused rather than read in part.
+TEST_F(GlyfPsf, GzipOfSeveralMembers) {
+  const std::string font = PatternBytes(256 * 14, 31);
+  WriteHostFile("FONT.FNT", font);
+  ASSERT_EQ(RunProgram(GLYFPSF_BIN, {"FONT.FNT", "FONT.PSF"}).Status, 0);
+  const std::string psf = ReadHostFile("FONT.PSF");
+  // Four members: the first 5 bytes, up to the middle, the rest, and an empty one.
+  const size_t cuts[] = {0, 5, psf.size() / 2, psf.size(), psf.size()};
+  std::string members;
+  for (size_t i = 0; i + 1 < std::size(cuts); ++i) {
+    WriteHostFile("PART", psf.substr(cuts[i], cuts[i + 1] - cuts[i]));
+    members += RunProgram("/bin/gzip", {"-c", "-n", "PART"}).Output;
+  }
+  struct Case {
+    std::string Tail;
+    int Status;
+  };
+  const Case cases[] = {{"", 0}, {std::string(512, '\0'), 0}, {"junk", 5}, {std::string(8, '\0') + "\x1F", 5}};
+  for (const Case& c : cases) {
+    WriteHostFile("PACKED.PSF.GZ", members + c.Tail);
+    if (c.Status == 0) {
+      ASSERT_TRUE(Gunzip("PACKED.PSF.GZ") == psf);  // gzip -dc agrees
+    }
+    std::filesystem::remove("BACK.FNT");
+    ProgramResult r = RunProgram(GLYFPSF_BIN, {"PACKED.PSF.GZ", "BACK.FNT"});
+    EXPECT_EQ(r.Status, c.Status) << c.Tail.size();
+    if (c.Status == 0) {
+      EXPECT_TRUE(ReadHostFile("BACK.FNT") == font) << c.Tail.size();
+    } else {
+      EXPECT_FALSE(std::filesystem::exists("BACK.FNT")) << c.Tail.size();
+    }
   }
 }
 
