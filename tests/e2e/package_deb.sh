@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Installing: cmake --install puts the programs, the window module, the man pages
+# and the README under the prefix, and the installed glyfdesk runs from there; CPack
+# makes a Debian package of the same files that declares what the programs need
+# (DOSBox and the print spooler only recommended), and lintian finds no error in it.
+set -u
+for tool in cpack dpkg-deb lintian; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+: "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
+BUILD=$(cd "$(dirname "$GLYFDESK_BIN")" && pwd)
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+programs="glyfdesk glyflist glyffit bytelist glyfpsf glyfconv"
+expected=$(
+  for p in $programs; do echo "bin/$p" "share/man/man1/$p.1.gz"; done | tr ' ' '\n'
+  echo bin/glyfdesk-window.so
+  echo share/doc/glyfdesk/README.md
+  echo share/doc/glyfdesk/copyright
+  echo share/doc/glyfdesk/changelog.gz
+  for picture in "$BUILD"/../docs/*.png; do echo "share/doc/glyfdesk/docs/$(basename "$picture")"; done
+)
+
+cmake --install "$BUILD" --prefix "$WORK/prefix" > "$WORK/install.log" 2>&1 || fail "cmake --install: $(cat "$WORK/install.log")"
+installed=$(cd "$WORK/prefix" && find . -type f | sed 's|^\./||' | sort)
+[ "$installed" = "$(sort <<<"$expected")" ] ||
+  fail "cmake --install gave other files: $(diff <(sort <<<"$expected") - <<<"$installed" | grep '^[<>]' | head)"
+for p in $programs; do
+  [ -x "$WORK/prefix/bin/$p" ] || fail "bin/$p is not executable"
+  zcat "$WORK/prefix/share/man/man1/$p.1.gz" 2>/dev/null | cmp -s - "$BUILD/../docs/man/$p.1" ||
+    fail "the installed man page of $p is not its source"
+done
+mkdir "$WORK/run" && printf 'font' > "$WORK/run/HELLO.FNT"
+# One key, then the script is used up: status 124, the main screen in the dump.
+rc=0
+(cd "$WORK/run" && GLYFDESK_DISPLAY=headless GLYFDESK_KEYS=Down GLYFDESK_DUMP=screen.txt timeout 20 \
+  "$WORK/prefix/bin/glyfdesk" >/dev/null 2>&1) || rc=$?
+[ "$rc" = 124 ] || fail "the installed glyfdesk ended with $rc"
+grep -q "HELLO.FNT" "$WORK/run/screen.txt" 2>/dev/null || fail "the installed glyfdesk did not list its folder"
+
+if ! (cd "$WORK" && cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/deb" > cpack.log 2>&1); then
+  fail "cpack: $(tail -5 "$WORK/cpack.log")"
+else
+  deb=$(ls "$WORK"/deb/*.deb)
+  contents=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $6); print $6 }' | sort)
+  [ "$contents" = "$(sort <<<"$expected")" ] ||
+    fail "the package holds other files: $(diff <(sort <<<"$expected") - <<<"$contents" | grep '^[<>]' | head)"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for needed in libncursesw6 libsdl2 libpng zlib1g libssl; do
+    grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
+  done
+  for optional in dosbox cups-client; do
+    grep -q "$optional" <<<"$depends" && fail "Depends holds $optional, which is only recommended"
+    grep -q "$optional" <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends lacks $optional"
+  done
+  lintian --fail-on error "$deb" > "$WORK/lintian.log" 2>&1 ||
+    fail "lintian: $(grep '^E:' "$WORK/lintian.log" | head)"
+  grep '^[EW]:' "$WORK/lintian.log"
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "package_deb: all passed"
