@@ -3,12 +3,12 @@
 # (GLYF_FUZZ_SECONDS, 60 by default) from its seed corpus in tests/fuzz/corpus/<target>/.
 # New inputs go to build-fuzz/corpus/, crashes to build-fuzz/crashes/<target>/; the
 # script prints each target's figures and fails when any target found a crash.
-# Usage: tools/fuzz.sh [target...]   (default: all four)
+# Usage: tools/fuzz.sh [target...]   (default: all five)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${GLYF_FUZZ_SECONDS:-60}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fontfile_fuzz converters_fuzz dosnames_fuzz expandpath_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(fontfile_fuzz converters_fuzz fontformats_fuzz dosnames_fuzz expandpath_fuzz)
 
 bash scripts/setup.sh fuzz
 
@@ -18,7 +18,8 @@ source scripts/sanitizer-env.sh
 
 # Longest input per target: fonts up to 40 rows with a header; converter sources are
 # made larger by repetition inside the target.
-declare -A maxlen=([fontfile_fuzz]=10261 [converters_fuzz]=512 [dosnames_fuzz]=1024 [expandpath_fuzz]=255)
+declare -A maxlen=([fontfile_fuzz]=10261 [converters_fuzz]=512 [fontformats_fuzz]=16384 [dosnames_fuzz]=1024
+                   [expandpath_fuzz]=255)
 # The targets work in scratch directories of their own and read their corpora by
 # absolute path.
 root=$(pwd)

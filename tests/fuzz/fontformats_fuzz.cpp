@@ -1,0 +1,74 @@
+// The font converters' readers on arbitrary text and bytes. Input: the format (byte
+// 0: BDF, HEX, C, PSF, PNG sheet), the /O switch (byte 1), then the file. A font a
+// reader takes must come back the same through its own writer.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "converters/bdf.h"
+#include "converters/carray.h"
+#include "converters/hexfont.h"
+#include "converters/psf.h"
+#include "converters/sheet.h"
+
+namespace {
+
+void Same(const Cp437Font& a, const Cp437Font& b) {
+  if (a.Height != b.Height || a.Glyphs != b.Glyphs) std::abort();
+}
+
+// Codes no glyph reached are blank, and written blank.
+void ReadBack(FontStatus status, const Cp437Font& again, const Cp437Font& font) {
+  if (status != FontOk) std::abort();
+  Same(again, font);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const bool byCodes = data[1] & 1;
+  const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
+  const std::vector<uint8_t> bytes(data + 2, data + size);
+  Cp437Font font, again;
+  switch (data[0] % 5) {
+    case 0: {
+      BdfFacts facts;
+      if (ReadBdf(text, byCodes, font, facts) != FontOk) break;
+      ReadBack(ReadBdf(WriteBdf(font, "fuzz", facts.ByCodes), facts.ByCodes, again, facts), again, font);
+      break;
+    }
+    case 1: {
+      HexFacts facts;
+      if (ReadHexFont(text, byCodes, font, facts) != FontOk) break;
+      ReadBack(ReadHexFont(WriteHexFont(font, byCodes), byCodes, again, facts), again, font);
+      break;
+    }
+    case 2: {
+      std::string name;
+      if (ReadCArray(text, font, name) != FontOk) break;
+      ReadBack(ReadCArray(WriteCArray(font, CArrayName(name), true), again, name), again, font);
+      break;
+    }
+    case 3: {
+      PsfFont psf;
+      if (ReadPsf(bytes, !byCodes, psf) != FontOk) break;
+      ArrangeCp437(psf, byCodes, font);
+      if (ReadPsf(WritePsf(font, 2), true, psf) != FontOk) std::abort();
+      ArrangeCp437(psf, false, again);
+      Same(again, font);
+      break;
+    }
+    default: {
+      std::string error;
+      if (!SheetsAvailable(error) || ReadSheet(bytes, font) != FontOk) break;
+      std::vector<uint8_t> png;
+      if (!WriteSheet(font, png)) std::abort();
+      ReadBack(ReadSheet(png, again), again, font);
+      break;
+    }
+  }
+  return 0;
+}
