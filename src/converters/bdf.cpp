@@ -67,26 +67,11 @@ bool Numbers(const std::vector<std::string_view>& words, size_t count, int32_t* 
   return true;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// One line at a time, without its line end.
+// One line at a time.
 struct LineReader {
   std::string_view Text;
   size_t At = 0;
-  bool Next(std::string_view& line) {
-    if (At >= Text.size()) return false;
-    size_t end = Text.find('\n', At);
-    if (end == std::string_view::npos) end = Text.size();
-    line = Text.substr(At, end - At);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    At = end + 1;
-    return true;
-  }
+  bool Next(std::string_view& line) { return NextLine(Text, At, line); }
 };
 
 struct BdfReader {
@@ -225,15 +210,11 @@ std::string WriteBdf(const Cp437Font& font, std::string_view family, bool byCode
   for (const auto& [name, value] : properties) AppendLine(out, name, value);
   out += "ENDPROPERTIES\n";
   AppendLine(out, "CHARS", "256");
-  // In the order of the encodings, as X lists them.
-  std::vector<std::pair<char32_t, int>> order;
-  for (int code = 0; code < 256; ++code) order.emplace_back(NumberOfCode(code, byCodes), code);
-  std::sort(order.begin(), order.end());
   // The scalable width in thousandths of the point size, which is the height here.
   const std::string swidth = std::to_string((8000 + h / 2) / h) + " 0";
-  static constexpr char Hex[] = "0123456789ABCDEF";
   char number[16];
-  for (const auto& [encoding, code] : order) {
+  for (int code : CodesByNumber(byCodes)) {
+    const char32_t encoding = NumberOfCode(code, byCodes);
     if (byCodes)
       std::snprintf(number, sizeof number, "char%d", code);
     else
@@ -245,9 +226,7 @@ std::string WriteBdf(const Cp437Font& font, std::string_view family, bool byCode
     AppendLine(out, "BBX", box);
     out += "BITMAP\n";
     for (uint32_t y = 0; y < h; ++y) {
-      const uint8_t row = font.Glyphs[size_t(code) * h + y];
-      out += Hex[row >> 4];
-      out += Hex[row & 15];
+      AppendHexByte(out, font.Glyphs[size_t(code) * h + y]);
       out += '\n';
     }
     out += "ENDCHAR\n";

@@ -9,7 +9,6 @@
 
 #include "converters/bdf.h"
 #include "converters/carray.h"
-#include "converters/cp437font.h"
 #include "converters/hexfont.h"
 #include "converters/psf.h"
 #include "converters/sheet.h"
@@ -53,7 +52,6 @@ constexpr KindInfo Kinds[] = {
 };
 
 struct FontRun {
-  ConverterTexts* Texts;
   uint8_t Version;  // of the PSF written
   bool ByCodes;     // /O
   FontKind SourceKind;
@@ -298,7 +296,6 @@ std::vector<uint8_t> MakeDestination(std::string_view destinationName) {
 
 void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly) {
   StartConverter(argc, argv, texts);
-  Run.Texts = &texts;
   std::string sourceName = DosNameFromHost(Argument(1));
   std::string destinationName = DosNameFromHost(Argument(2));
   if (sourceName.empty() || destinationName.empty() || !TakeOptions()) ExitWithMessage(ExitSyntax);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "converters/cp437font.h"
+#include "converters/fontformat.h"
 
 inline constexpr uint32_t HexFontHeight = 16;
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "converters/cp437font.h"
+#include "converters/fontformat.h"
 
 inline constexpr uint32_t NoGlyph = 0xFFFFFFFF;
 

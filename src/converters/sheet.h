@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/cp437font.h"
+#include "converters/fontformat.h"
 
 inline constexpr uint32_t SheetWidth = 16 * 8;
 

@@ -1,10 +1,12 @@
 #pragma once
-// A font in code page 437 order, as the font converters hand it from reader to
-// writer: 256 glyphs of Height rows, one byte a row, bit 7 the leftmost pixel.
+// What the font converters' formats share. A font in code page 437 order, as they
+// hand it from reader to writer: 256 glyphs of Height rows, one byte a row, bit 7 the leftmost pixel.
 // Formats that number their glyphs (by Unicode, or by code with /O) place each glyph
 // on the code its number stands for; a code that no glyph reaches stays blank.
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr uint32_t MinFontHeight = 1;
@@ -38,3 +40,12 @@ uint32_t MissingCodes(const Cp437Font& font);
 char32_t NumberOfCode(int code, bool byCodes);
 // The code a file's character number stands for, the other way; -1 for none.
 int CodeOfNumber(char32_t number, bool byCodes);
+// The 256 codes in the order of their numbers, as files list their glyphs.
+std::array<int, 256> CodesByNumber(bool byCodes);
+
+// Text formats: the next line of text from at, without its LF or CR LF; false at
+// the end. Hexadecimal digits in either case, -1 for another character; bytes as two
+// upper-case digits.
+bool NextLine(std::string_view text, size_t& at, std::string_view& line);
+int HexDigit(char c);
+void AppendHexByte(std::string& out, uint8_t value);
