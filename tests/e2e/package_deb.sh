@@ -4,7 +4,7 @@
 # makes a Debian package of the same files that declares what the programs need
 # (DOSBox and the print spooler only recommended), and lintian finds no error in it.
 set -u
-for tool in cpack dpkg-deb lintian; do
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is not installed"
     exit 77
@@ -12,6 +12,10 @@ for tool in cpack dpkg-deb lintian; do
 done
 : "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
 BUILD=$(cd "$(dirname "$GLYFDESK_BIN")" && pwd)
+if grep -Eq '^GLYF_(SANITIZE|FUZZ):BOOL=ON' "$BUILD/CMakeCache.txt"; then
+  echo "SKIP: packages are made from the plain build, not a sanitizer build"
+  exit 77
+fi
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 failures=0

@@ -11,12 +11,16 @@
 # lock (CI, other builds), and leaves nothing behind if it is killed half-way.
 set -u
 if [ -z "${GLYF_PACKAGE_NAMESPACE:-}" ]; then
-  for tool in cpack dpkg unshare man; do
+  for tool in cpack dpkg dpkg-shlibdeps unshare man; do
     if ! command -v "$tool" >/dev/null 2>&1; then
       echo "SKIP: $tool is not installed"
       exit 77
     fi
   done
+  if grep -Eq '^GLYF_(SANITIZE|FUZZ):BOOL=ON' "$(dirname "${GLYFDESK_BIN:?}")/CMakeCache.txt"; then
+    echo "SKIP: packages are made from the plain build, not a sanitizer build"
+    exit 77
+  fi
   if [ "$(id -u)" -ne 0 ] || ! unshare -m --propagation private true 2>/dev/null; then
     echo "SKIP: needs root and mount namespaces"
     exit 77
