@@ -5,7 +5,7 @@
 # encoding: by Unicode (xterm in UTF-8) and by code page 437 codes (/O, xterm 8-bit).
 set -u
 
-for tool in bdftopcf mkfontdir xvfb-run Xvfb xterm xxd; do
+for tool in bdftopcf mkfontdir xvfb-run Xvfb xterm xlsfonts xxd; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is not installed"
     exit 77
