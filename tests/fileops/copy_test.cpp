@@ -269,34 +269,36 @@ TEST_F(CopyTest, AnAnswerNamingAFolderCopiesIntoIt) {
   fs::create_directory(Fonts / "OLD.SET");
   fs::create_directory(Fonts / "longfoldername");
   fs::create_directory(Dir.Path / "BACKUP");
+  // The source has a name of its own, which TearDown removes from the root, where a
+  // folder's name once sent the copy.
   struct Case {
     std::string Answer;
     fs::path Target;
   } cases[] = {
-      {"SUB", Fonts / "SUB" / "FOO.FNT"},
-      {"sub", Fonts / "SUB" / "FOO.FNT"},
-      {".\\SUB", Fonts / "SUB" / "FOO.FNT"},
-      {"OLD.SET", Fonts / "OLD.SET" / "FOO.FNT"},
-      {"LONGFO~1", Fonts / "longfoldername" / "FOO.FNT"},
-      {"..\\BACKUP", Dir.Path / "BACKUP" / "FOO.FNT"},
-      {"..", Dir.Path / "FOO.FNT"},
+      {"SUB", Fonts / "SUB" / Source},
+      {"sub", Fonts / "SUB" / Source},
+      {".\\SUB", Fonts / "SUB" / Source},
+      {"OLD.SET", Fonts / "OLD.SET" / Source},
+      {"LONGFO~1", Fonts / "longfoldername" / Source},
+      {"..\\BACKUP", Dir.Path / "BACKUP" / Source},
+      {"..", Dir.Path / Source},
       // The documented completion stays for the rest.
-      {"SUB\\", Fonts / "SUB" / "FOO.FNT"},
+      {"SUB\\", Fonts / "SUB" / Source},
       {"SUB\\COPY.FNT", Fonts / "SUB" / "COPY.FNT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Answer);
-    Write(Fonts / "FOO.FNT", "glyphs");
-    EXPECT_EQ(Copy("FOO.FNT", c.Answer, ""), -1);
+    Write(Fonts / Source, "glyphs");
+    EXPECT_EQ(Copy(Source, c.Answer, ""), -1);
     EXPECT_FALSE(ErrorShown());
     EXPECT_EQ(Read(c.Target), "glyphs");
     fs::remove(c.Target);
     Fresh();
   }
   // The folder itself is the source's folder: the source is not copied onto itself.
-  EXPECT_EQ(Copy("FOO.FNT", "."), -1);
+  EXPECT_EQ(Copy(Source, "."), -1);
   EXPECT_TRUE(ScreenHas(12, " Same file as the source."));
-  EXPECT_EQ(Read(Fonts / "FOO.FNT"), "glyphs");
+  EXPECT_EQ(Read(Fonts / Source), "glyphs");
 }
 
 TEST_F(CopyTest, TheErrorBoxSaysWhy) {
