@@ -53,7 +53,7 @@ constexpr ErrnoCode ErrnoCodes[] = {
     {ENOMEM, DosNotEnoughMemory, "Not enough memory."},
     {EXDEV, DosNotSameDevice, {}},
     {EBUSY, DosSharingViolation, "File in use."},
-    {EEXIST, DosFileExists, "A file of that name came meanwhile."},
+    {EEXIST, DosFileExists, "A file of that name appeared meanwhile."},
     {EINVAL, DosInvalidParameter, "Not a valid MS-DOS name."},
 };
 
