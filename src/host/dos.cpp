@@ -158,12 +158,14 @@ uint16_t DosOpen(std::string_view name, uint8_t access, DosHandle& handle) {
   if (rc != DosOk) return rc;
   if (!resolved.Exists) return DosFileNotFound;
   if (!FreeHandle(handle)) return DosTooManyOpenFiles;
-  // Non-blocking, so that a named pipe cannot hang the program in open(); pipes,
-  // sockets, devices and directories are no files to MS-DOS and are refused (a
-  // device such as /dev/zero would read without end).
+  // Pipes, sockets, devices and directories are no files to MS-DOS and are refused
+  // (a device such as /dev/zero would read without end), before an open that could
+  // reach a device, and once more on what was opened. Non-blocking, so that a named
+  // pipe put in the file's place meanwhile cannot hang the program in open().
+  struct stat st;
+  if (stat(resolved.HostPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return DosAccessDenied;
   int fd = open(resolved.HostPath.c_str(), Flags[mode] | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return DosErrorFromErrno(errno);
-  struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return DosAccessDenied;
