@@ -1,5 +1,8 @@
 // Copy file (F5): the dialog, the completion of the answer, and the copy in blocks
-// behind a spinning progress box. The copy keeps the source's date and time.
+// behind a spinning progress box, through the one writer of whole files: the copy
+// takes its name only once it is complete. The copy keeps the source's date and time.
+#include <sys/stat.h>
+
 #include <array>
 #include <string>
 
@@ -15,8 +18,9 @@ namespace {
 
 constexpr uint32_t BlockSize = 4096;
 constexpr std::array<uint8_t, 4> Spinner = {179, '/', '-', '\\'};
-// Only so much of a typed folder is kept in front of the completed name.
-constexpr size_t MaxDirectoryPart = 67;
+// The second rows of the error box for what the copy tells itself.
+constexpr std::string_view SameFile = "Same file as the source.";
+constexpr std::string_view Unreadable = "The source cannot be read.";
 
 // The names go in as they stand: a "~" in an alias must show, not switch the highlight.
 void WriteProgress(int column, int row, std::string_view source, std::string_view target, uint8_t spin) {
@@ -29,21 +33,45 @@ void WriteProgress(int column, int row, std::string_view source, std::string_vie
   WriteChar(spin);
 }
 
+// The error box, with why on its second row.
+void ShowCopyError(std::string_view why) { ShowMessage("Error ~!!!~| ", why, ""); }
+
+bool IsFolder(std::string_view name) {
+  std::string hostPath;
+  struct stat st {};
+  return DosHostPath(name, hostPath) == DosOk && stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 void CopyContents(std::string_view source, std::string_view target) {
   DosSetVerify(true);
   // Read access only: a read-only source copies, and nothing can change it.
   DosHandle in;
   if (DosOpen(source, DosReadOnlyAccess, in) != DosOk) {
-    ShowMessage("Error ~!!!~");
+    ShowCopyError(Unreadable);
     return;
   }
   uint16_t date = 0, time = 0;
   DosGetFileTime(in, date, time);
-  DosReplacement out;
   // A source that is itself the target is refused, however it is spelt.
-  if (DosSameFile(in, target) || DosBeginReplace(target, out) != DosOk) {
+  if (DosSameFile(in, target)) {
     DosClose(in);
-    ShowMessage("Error ~!!!~");
+    ShowCopyError(SameFile);
+    return;
+  }
+  bool exists = false;
+  const int refused = DosCheckReplace(target, exists);
+  // The progress box keeps the colours the dialog left, whatever the question sets.
+  const uint8_t attribute = Console.TextAttr;
+  if (refused == 0 && exists && !AskReplace(BaseName(target))) {
+    DosClose(in);
+    return;
+  }
+  Console.TextAttr = attribute;
+  DosReplacement out;
+  const int error = refused != 0 ? refused : DosBeginReplace(target, out);
+  if (error != 0) {
+    DosClose(in);
+    ShowCopyError(HostErrorWords(error));
     return;
   }
 
@@ -54,39 +82,42 @@ void CopyContents(std::string_view source, std::string_view target) {
   SetTextColor(15);
   std::array<uint8_t, BlockSize> buffer;
   size_t spin = 0;
-  bool failed = false;
-  uint32_t got, put;
+  int failed = 0;
+  bool unreadable = false;
+  uint32_t got;
   do {
     if (DosRead(in, buffer.data(), BlockSize, got) != DosOk) {
-      failed = true;
+      unreadable = true;
       got = 0;
     }
-    put = 0;
-    if (got > 0 && (DosWrite(out.Handle, buffer.data(), got, put) != DosOk || put != got)) failed = true;
+    if (got > 0) failed = WriteReplacement(out, buffer.data(), got);
     WriteProgress(column, row, source, target, Spinner[spin]);
     spin = (spin + 1) % Spinner.size();
-  } while (got != 0 && !failed);
+  } while (got != 0 && failed == 0);
   DosClose(in);
 
-  // An incomplete copy is removed rather than left with the source's date on it.
-  if (failed) {
+  // An incomplete copy never takes the name: the target stays as it was.
+  if (unreadable || failed != 0) {
     DosAbandonReplace(out);
-    ShowMessage("Error ~!!!~");
+    ShowCopyError(unreadable ? Unreadable : HostErrorWords(failed));
     return;
   }
   DosSetFileTime(out.Handle, date, time);
-  if (DosFinishReplace(out) != DosOk) ShowMessage("Error ~!!!~");
+  failed = DosFinishReplace(out);
+  if (failed != 0) ShowCopyError(HostErrorWords(failed));
 }
 
 }  // namespace
 
-// A name without a file part or without an extension gets the source's name.
+// A name of an existing folder takes the copy inside it; otherwise a name without
+// a file part or without an extension gets the source's name.
 std::string CompleteCopyTarget(std::string_view answer, std::string_view source) {
   const size_t split = answer.find_last_of("\\:");
   const std::string_view directory = split == std::string_view::npos ? std::string_view() : answer.substr(0, split + 1);
   const std::string_view rest = answer.substr(directory.size());
+  if (!rest.empty() && IsFolder(answer)) return std::string(answer) + "\\" + std::string(source);
   if (!rest.empty() && rest.front() != '.' && rest.find('.') != std::string_view::npos) return std::string(answer);
-  return std::string(directory.substr(0, MaxDirectoryPart)) + "\\" + std::string(source);
+  return std::string(directory) + "\\" + std::string(source);
 }
 
 void CopyFile(std::string_view name) {
@@ -100,7 +131,9 @@ void CopyFile(std::string_view name) {
   WriteMarkup("\tWhere you want to copy file (");
   WriteText(name);
   WriteMarkup(") :|~");
-  const std::string answer = DosNameFromHost(ReadLine(255));
+  std::string typed;  // stays empty when the name is too long for the field
+  ReadName(typed);
+  const std::string answer = DosNameFromHost(typed);
   HideCursor();
   if (answer.empty()) return;
   const std::string target = CompleteCopyTarget(answer, name);

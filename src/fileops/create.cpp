@@ -5,7 +5,6 @@
 #include "fileops/printout.h"
 #include "fonts/fonts.h"
 #include "host/dos.h"
-#include "shell/dirlist.h"
 #include "shell/shell.h"
 #include "toolkit/help.h"
 #include "toolkit/keycodes.h"
@@ -34,8 +33,10 @@ void PutMarker(uint8_t choice, uint8_t colour, uint8_t ch) {
 // A name typed in the entry box, with the typed text highlighted, in MS-DOS form
 // (upper case, "\" separators, no surrounding blanks); empty for an empty line.
 std::string AskName(std::string_view prompt) {
-  DrawEntryBox(53, prompt);
-  std::string typed = DosNameFromHost(ReadLine(12));
+  DrawEntryBox(NameEntryRight, prompt);
+  std::string typed;  // stays empty when the name is too long for the field
+  ReadName(typed);
+  typed = DosNameFromHost(typed);
   CloseEntryBox();
   // The highlight ends with the entry, so that later texts show as written.
   ResetHighlight();
@@ -63,7 +64,10 @@ bool CreateLoader() {
   if (!ReadLoaderFont(fontName, font, height)) return false;
   std::string program = AskName("Program name (.COM): ~");
   if (program.empty()) return false;
-  if (NameExtension(BaseName(program)) != ".COM") {
+  // A name without an extension gets the one it must have.
+  const size_t dot = BaseName(program).rfind('.');
+  if (dot == std::string_view::npos) program += ".COM";
+  else if (BaseName(program).substr(dot) != ".COM") {
     ShowMessage("The program name must end in .COM!");
     return false;
   }

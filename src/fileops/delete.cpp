@@ -1,4 +1,5 @@
 // Delete file (F8) after a one-key confirmation.
+#include <cerrno>
 #include <string>
 
 #include "fileops/fileops.h"
@@ -19,7 +20,11 @@ void DeleteFile(std::string_view name) {
   if (LastKey >= 'a' && LastKey <= 'z') LastKey = static_cast<uint8_t>(LastKey - 'a' + 'A');
   if (LastKey != 'Y') return;
   if (DosDelete(name) == DosOk) return;
-  ShowMessage("I cannot delete file ", name, "");
+  // The read-only attribute is the refusal a user can lift, so the box names it.
+  DosSearch found;
+  const bool readOnly =
+      DosFindFirst(name, DosAttrHidden | DosAttrSystem, found) == DosOk && (found.Attr & DosAttrReadOnly) != 0;
+  ShowMessage("I cannot delete file ", name, readOnly ? "| " + std::string(HostErrorWords(EPERM)) : std::string());
   // The next key is left for the main loop.
   KbdWaitForKey();
 }

@@ -20,7 +20,7 @@ constexpr std::string_view DefaultOutput = "NONAME.LST";
 
 struct PrintSettings {
   std::string FileName;    // the font to print
-  std::string OutputName;  // row 6, as typed
+  std::string OutputName;  // row 6, as typed; the field lets it fit the row
   uint8_t Marker;          // row of the red X
   uint8_t MarkerDrawn;     // row the X was last drawn on
   uint8_t Destination;     // 1 to 6
@@ -52,9 +52,10 @@ void DrawPrintDialog() {
 
 void EnterOutputName() {
   // The prompt's "~" highlights the typed name and leaves the highlight on.
-  DrawEntryBox(53, "Enter a new filename: ~");
-  Print.OutputName = ReadLine(12);
-  if (Print.OutputName.empty()) Print.OutputName = DefaultOutput;
+  DrawEntryBox(NameEntryRight, "Enter a new filename: ~");
+  // A name too long for the field keeps the one the dialog had.
+  std::string typed;
+  if (ReadName(typed)) Print.OutputName = typed.empty() ? std::string(DefaultOutput) : typed;
   CloseEntryBox();
   DrawPrintDialog();
 }

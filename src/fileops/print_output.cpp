@@ -23,26 +23,11 @@ bool ReadFontCopy(std::string_view name, std::vector<uint8_t>& font, uint8_t& he
 }
 
 bool SaveOutputFile(std::string_view typed, const void* bytes, size_t size) {
-  const std::string name = DosNameFromHost(typed);
   // The question box reads a key into LastKey; the dialog's own loop must not see it.
   const uint8_t key = LastKey;
-  const bool keep = !MayReplaceFile(name, typed);
+  const bool written = SaveWholeFile(DosNameFromHost(typed), typed, bytes, size, true);
   LastKey = key;
-  if (keep) return false;
-  DosHandle handle = 0;
-  uint32_t done = 0;
-  bool written = DosCreate(name, 0, handle) == DosOk;
-  if (written) {
-    written = DosWrite(handle, bytes, static_cast<uint32_t>(size), done) == DosOk && done == size;
-    written = DosClose(handle) == DosOk && written;
-    // What a full disk let through is no file to keep.
-    if (!written) DosDelete(name);
-  }
-  if (!written) {
-    ShowMessage("Error writing file ", typed, ".");
-    return false;
-  }
   // The directory holds a new file: the main list must show it.
-  RescanFlag = 1;
-  return true;
+  if (written) RescanFlag = 1;
+  return written;
 }

@@ -31,14 +31,17 @@ bool GlyphChartPng(const std::vector<uint8_t>& font, uint8_t height, uint8_t cod
 // reader's test of the highlighted list entry does not apply.
 bool ReadFontCopy(std::string_view name, std::vector<uint8_t>& font, uint8_t& height);
 
-// Writes a file in the current directory by its typed name: an existing file is
+// Writes a file by its typed name through the one writer: an existing file is
 // replaced only after Y at the question box; a failure shows its message box and
-// leaves no half-written file. True when the file was written; false when the user
-// kept the old file or the write failed.
+// leaves the old file, or none, under the name. True when the file was written;
+// false when the user kept the old file or the write failed.
 bool SaveOutputFile(std::string_view name, const void* bytes, size_t size);
 
 // The one-row entry box of the dialogs (columns 15 to right-1 of row 10, with a
 // shadow) holding the prompt as markup, the cursor shown for typing; and its end:
-// cursor hidden, low intensity, the whole screen the active window.
+// cursor hidden, low intensity, the whole screen the active window. A box for a
+// name is as wide as it may be with its shadow inside the dialog's frame, so that
+// long host names fit.
+inline constexpr int NameEntryRight = 70;
 void DrawEntryBox(int right, std::string_view prompt);
 void CloseEntryBox();

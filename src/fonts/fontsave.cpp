@@ -3,11 +3,9 @@
 // or not at all, unless its other hard links or its directory call for writing it
 // in place.
 #include <algorithm>
-#include <cerrno>
 
 #include "fonts/fontsave.h"
 #include "fonts/fonts.h"
-#include "host/replace.h"
 #include "shell/shell.h"
 #include "toolkit/toolkit.h"
 
@@ -31,7 +29,8 @@ std::string AskFileName() {
   MoveCursor(1, 2);
   WriteMarkup("~");
   // Typed in code page 437, where only the separator needs reading as MS-DOS does.
-  std::string answer = ReadLine(255);
+  std::string answer;  // stays empty when the name is too long for the field
+  ReadName(answer);
   std::replace(answer.begin(), answer.end(), '/', '\\');
   HideCursor();
   ResetHighlight();
@@ -41,24 +40,6 @@ std::string AskFileName() {
   if (first == std::string::npos) return {};
   answer = answer.substr(first, answer.find_last_not_of(' ') - first + 1);
   return DosUpperCase(answer);
-}
-
-// Why a write failed, on the message's second line, where the host says something
-// a user can act on.
-struct ErrnoReason {
-  int Errno;
-  std::string_view Text;
-};
-constexpr ErrnoReason ErrnoReasons[] = {
-    {EACCES, "Access denied."}, {EPERM, "Access denied."},         {ENOSPC, "Disk full."},
-    {EDQUOT, "Disk full."},     {EFBIG, "File too large."},         {EROFS, "Write-protected disk."},
-};
-
-void ShowWriteError(std::string_view name, int error = 0) {
-  std::string after = ".";
-  for (const ErrnoReason& r : ErrnoReasons)
-    if (r.Errno == error) after = ".| " + std::string(r.Text);
-  ShowMessage("Error writing file ", name, after);
 }
 
 // Header, glyph table without the display mark, and, when the file read is saved
@@ -77,20 +58,13 @@ std::vector<uint8_t> FontFileBytes(int header, bool savedOver) {
   return bytes;
 }
 
-bool SaveFont(std::string_view name) {
+// ask: the question comes before an existing file is replaced.
+bool SaveFont(std::string_view name, bool ask) {
   std::string hostPath;
-  bool exists = false;
-  // Refused as MS-DOS refuses to create the name (blanks, wildcards, a device).
-  if (DosCreateTarget(name, hostPath, exists) != DosOk) {
-    ShowWriteError(name);
-    return false;
-  }
-  bool savedOver = !Editor.Origin.HostPath.empty() && hostPath == Editor.Origin.HostPath;
-  int error = WriteFileSafely(hostPath, FontFileBytes(FontHeaderSize(name), savedOver));
-  if (error != 0) {
-    ShowWriteError(name, error);
-    return false;
-  }
+  const bool savedOver =
+      !Editor.Origin.HostPath.empty() && DosHostPath(name, hostPath) == DosOk && hostPath == Editor.Origin.HostPath;
+  const std::vector<uint8_t> bytes = FontFileBytes(FontHeaderSize(name), savedOver);
+  if (!SaveWholeFile(name, name, bytes.data(), bytes.size(), ask)) return false;
   Editor.SavedFont = FontBuffer;
   // The directory has a new or changed file: the list and its panel must show it.
   RescanFlag = 1;
@@ -125,7 +99,7 @@ void KeepFontOrigin(std::string_view name) {
 void SaveFontKey() {
   // A new font asks for its name; a real NONAME.FNT that was opened saves as any file.
   if (Editor.FileName == NewFontName && Editor.Origin.HostPath.empty()) SaveFontAsKey();
-  else SaveFont(Editor.FileName);
+  else SaveFont(Editor.FileName, false);
 }
 
 void SaveFontAsKey() {
@@ -135,7 +109,6 @@ void SaveFontAsKey() {
     ShowMessage("Save as .FNT or .FON file only!");
     return;
   }
-  if (!MayReplaceFile(name, BaseName(name))) return;
-  if (SaveFont(name)) Editor.FileName = name;
+  if (SaveFont(name, true)) Editor.FileName = name;
 }
 

@@ -25,18 +25,36 @@ constexpr DosErrorCode DosNegativeSeek = static_cast<DosErrorCode>(131);
 struct ErrnoCode {
   int Errno;
   uint16_t Code;
+  std::string_view Words;  // what a message says of it, where a user can act on it
 };
 // A full disk or quota shows as a short write; where a name is created it is the
-// "directory full" of MS-DOS, which reports access denied.
+// "directory full" of MS-DOS, which reports access denied. The writer of whole files
+// (host/replace.h) refuses a read-only file with EPERM, as the host refuses an
+// immutable one, a symbolic link that leads nowhere with ELOOP, as an open that does
+// not follow links refuses a link, and a new name MS-DOS would not take with EINVAL;
+// it meets EACCES only at a folder.
 constexpr ErrnoCode ErrnoCodes[] = {
-    {ENOENT, DosFileNotFound},     {ENOTDIR, DosPathNotFound},    {ENAMETOOLONG, DosPathNotFound},
-    {ENXIO, DosAccessDenied},  // a socket, or a pipe without a reader: no file to MS-DOS
-    {ELOOP, DosPathNotFound},      {EACCES, DosAccessDenied},     {EPERM, DosAccessDenied},
-    {EISDIR, DosAccessDenied},     {EROFS, DosAccessDenied},      {ETXTBSY, DosAccessDenied},
-    {ENOSPC, DosAccessDenied},     {EDQUOT, DosAccessDenied},     {EFBIG, DosAccessDenied},
-    {EMFILE, DosTooManyOpenFiles}, {ENFILE, DosTooManyOpenFiles}, {EBADF, DosInvalidHandle},
-    {ENOMEM, DosNotEnoughMemory},  {EXDEV, DosNotSameDevice},     {EBUSY, DosSharingViolation},
-    {EEXIST, DosFileExists},       {EINVAL, DosInvalidParameter},
+    {ENOENT, DosFileNotFound, "No such file or folder."},
+    {ENOTDIR, DosPathNotFound, "No such folder."},
+    {ENAMETOOLONG, DosPathNotFound, "Name too long."},
+    {ENXIO, DosAccessDenied, "A device, not a file."},  // a socket, or a pipe without a reader: no file to MS-DOS
+    {ELOOP, DosPathNotFound, "Broken symbolic link."},
+    {EACCES, DosAccessDenied, "Folder not writable."},
+    {EPERM, DosAccessDenied, "Read-only file."},
+    {EISDIR, DosAccessDenied, "A folder has that name."},
+    {EROFS, DosAccessDenied, "Write-protected disk."},
+    {ETXTBSY, DosAccessDenied, "File in use."},
+    {ENOSPC, DosAccessDenied, "Disk full."},
+    {EDQUOT, DosAccessDenied, "Disk full."},
+    {EFBIG, DosAccessDenied, "File too large."},
+    {EMFILE, DosTooManyOpenFiles, "Too many open files."},
+    {ENFILE, DosTooManyOpenFiles, "Too many open files."},
+    {EBADF, DosInvalidHandle, {}},
+    {ENOMEM, DosNotEnoughMemory, "Not enough memory."},
+    {EXDEV, DosNotSameDevice, {}},
+    {EBUSY, DosSharingViolation, "File in use."},
+    {EEXIST, DosFileExists, "A file of that name appeared meanwhile."},
+    {EINVAL, DosInvalidParameter, "Not a valid MS-DOS name."},
 };
 
 bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
@@ -124,6 +142,12 @@ uint16_t DosErrorFromErrno(int error) {
   return DosGeneralFailure;
 }
 
+std::string_view HostErrorWords(int error) {
+  for (const ErrnoCode& e : ErrnoCodes)
+    if (e.Errno == error) return e.Words;
+  return {};
+}
+
 uint16_t DosOpen(std::string_view name, uint8_t access, DosHandle& handle) {
   IgnoreFileSizeSignal();
   static constexpr int Flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
@@ -134,12 +158,15 @@ uint16_t DosOpen(std::string_view name, uint8_t access, DosHandle& handle) {
   if (rc != DosOk) return rc;
   if (!resolved.Exists) return DosFileNotFound;
   if (!FreeHandle(handle)) return DosTooManyOpenFiles;
-  // Non-blocking, so that a named pipe cannot hang the program in open(); pipes and
-  // sockets are no files to MS-DOS and are refused.
+  // Pipes, sockets, devices and directories are no files to MS-DOS and are refused
+  // (a device such as /dev/zero would read without end), before an open that could
+  // reach a device, and once more on what was opened. Non-blocking, so that a named
+  // pipe put in the file's place meanwhile cannot hang the program in open().
+  struct stat st;
+  if (stat(resolved.HostPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return DosAccessDenied;
   int fd = open(resolved.HostPath.c_str(), Flags[mode] | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return DosErrorFromErrno(errno);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return DosAccessDenied;
   }

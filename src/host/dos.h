@@ -29,6 +29,10 @@ enum DosErrorCode : uint16_t {
   DosDiskFull = 101,  // the run-time library's own number for a full disk
 };
 
+// The words a message gives for a host error (an errno value), on the row under
+// what failed; empty where they would tell a user nothing.
+std::string_view HostErrorWords(int error);
+
 // Attribute bits.
 enum : uint8_t {
   DosAttrReadOnly = 0x01,

@@ -1,4 +1,6 @@
-// Whole-or-nothing writes, through the MS-DOS file services or of a file's bytes.
+// The one writer of whole files: a temporary file beside the target, renamed into
+// place once complete, or an existing file rewritten in place when its hard links or
+// its folder call for it.
 #include "host/replace.h"
 
 #include <dirent.h>
@@ -6,17 +8,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "host/dos_internal.h"
 
 namespace {
 
 // Temporary files are named with the process that writes them, so that a later
-// scan can tell one left by a run that was killed from one being written.
+// sweep can tell one left by a run that was killed from one being written.
 constexpr std::string_view SaveFilePrefix = ".glyfsave-";
 
 std::string FolderOf(const std::string& path) {
@@ -24,10 +27,32 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// A fresh temporary file (exclusive create, so nothing is overwritten) in the
-// folder of path; the descriptor, or -1 with errno set.
-int CreateBeside(const std::string& path, std::string& tempPath) {
-  tempPath = FolderOf(path) + std::string(SaveFilePrefix) + std::to_string(getpid()) + "-XXXXXX";
+// Where new content waits when the target's own folder takes no new file.
+std::string TemporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? std::string(folder) + "/" : "/tmp/";
+}
+
+// Removes the temporary files in a folder whose writing process has gone.
+void SweepFolder(const std::string& folder) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* d = readdir(dir)) {
+    std::string_view name = d->d_name;
+    if (name.substr(0, SaveFilePrefix.size()) != SaveFilePrefix) continue;
+    long pid = std::strtol(d->d_name + SaveFilePrefix.size(), nullptr, 10);
+    struct stat st {};
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH &&
+        fstatat(dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      unlinkat(dirfd(dir), d->d_name, 0);
+  }
+  closedir(dir);
+}
+
+// A fresh temporary file (exclusive create, so nothing is overwritten) in a folder;
+// the descriptor, or -1 with errno set.
+int CreateTemporary(const std::string& folder, std::string& tempPath) {
+  tempPath = folder + std::string(SaveFilePrefix) + std::to_string(getpid()) + "-XXXXXX";
   return mkostemp(tempPath.data(), O_CLOEXEC);
 }
 
@@ -40,137 +65,183 @@ void SyncFolder(const std::string& path) {
   close(fd);
 }
 
-// Writes all bytes from the start of the file and cuts it there; 0, or the errno.
-int WriteAllBytes(int fd, const std::vector<uint8_t>& bytes) {
-  size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = pwrite(fd, bytes.data() + written, bytes.size() - written, static_cast<off_t>(written));
+int WriteAll(int fd, const uint8_t* bytes, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, bytes, size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) return ENOSPC;
-    written += static_cast<size_t>(n);
+    bytes += n;
+    size -= static_cast<size_t>(n);
   }
-  if (ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || fsync(fd) != 0) return errno;
   return 0;
 }
 
-// The file itself rewritten: its inode, owner, links and mode stay.
-int WriteInPlace(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+// The target rewritten with the new content, date included: its inode, owner, links
+// and mode stay. Room for longer content is taken first, so that where the file
+// system can tell beforehand a full disk leaves the old content whole.
+int WriteInPlace(int from, const std::string& path) {
+  struct stat staged {};
+  if (fstat(from, &staged) != 0) return errno;
   int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return errno;
   struct stat st {};
-  int error = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EACCES : WriteAllBytes(fd, bytes);
+  int error = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? ENXIO : 0;
+  if (error == 0 && staged.st_size > st.st_size && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, staged.st_size) != 0 &&
+      IsDiskFull(errno))
+    error = errno;
+  std::array<uint8_t, 65536> buffer;
+  for (off_t at = 0; error == 0 && at < staged.st_size;) {
+    ssize_t n = pread(from, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    error = WriteAll(fd, buffer.data(), static_cast<size_t>(n));
+    at += n;
+  }
+  if (error == 0 && ftruncate(fd, staged.st_size) != 0) error = errno;
+  const timespec times[2] = {{0, UTIME_OMIT}, staged.st_mtim};
+  if (error == 0 && futimens(fd, times) != 0) error = errno;
+  if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
   return error;
 }
 
-// Owner and group stay where the system allows; a user who may not give a file
-// away keeps at least its group when a member of it, and else owns the new file.
-void KeepOwner(int fd, const struct stat& was) {
-  if (fchown(fd, was.st_uid, was.st_gid) != 0) static_cast<void>(fchown(fd, static_cast<uid_t>(-1), was.st_gid) == 0);
+// The new content takes the target's name. A new name that another program took
+// meanwhile is not replaced without the user's word.
+int RenameOnto(const std::string& from, const std::string& to, bool replace) {
+  if (!replace && renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (!replace && errno != EINVAL && errno != ENOSYS) return errno;  // EINVAL: a file system without the flag
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// Whether MS-DOS would take the last part of a new name: a basis, then at most one
+// dot and an extension of at most three characters ("FOO." is FOO). A basis over
+// eight characters is a long host name, which gets an alias.
+bool TakesNewName(std::string_view base) {
+  const size_t dot = base.find('.');
+  if (dot == std::string_view::npos) return !base.empty();
+  const std::string_view extension = base.substr(dot + 1);
+  return dot > 0 && extension.find('.') == std::string_view::npos && extension.size() <= 3;
+}
+
+// The target a DOS name reaches, as the writer takes it: its host path (through a
+// symbolic link, the file the link names), whether a file has the name, and that
+// file's status. 0, or the errno of the refusal.
+int FindTarget(std::string_view name, std::string& targetPath, bool& exists, struct stat& st) {
+  std::string hostPath;
+  exists = false;
+  const uint16_t rc = DosCreateTarget(name, hostPath, exists);
+  if (!exists) {
+    // Path not found is a missing folder, or characters MS-DOS refuses in the new name.
+    if (rc == DosPathNotFound) return DosHostPath(name, hostPath) == DosOk ? EINVAL : ENOENT;
+    if (rc != DosOk) return ENXIO;  // a device name: NUL, COM1, ...
+    if (!TakesNewName(BaseName(name))) return EINVAL;
+    targetPath = hostPath;
+    return 0;
+  }
+  struct stat link {};
+  if (lstat(hostPath.c_str(), &link) != 0) return errno;
+  if (stat(hostPath.c_str(), &st) != 0) return S_ISLNK(link.st_mode) ? ELOOP : errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return ENXIO;
+  if ((st.st_mode & S_IWUSR) == 0) return EPERM;
+  char* real = realpath(hostPath.c_str(), nullptr);
+  if (real == nullptr) return errno;
+  targetPath = real;
+  free(real);
+  return 0;
 }
 
 }  // namespace
 
-uint16_t DosBeginReplace(std::string_view target, DosReplacement& r) {
+int DosCheckReplace(std::string_view name, bool& exists) {
+  std::string targetPath;
+  struct stat st {};
+  return FindTarget(name, targetPath, exists, st);
+}
+
+int DosBeginReplace(std::string_view name, DosReplacement& r) {
   r = DosReplacement{};
-  std::string hostPath;
-  bool exists = false;
-  uint16_t rc = DosCreateTarget(target, hostPath, exists);
-  if (rc != DosOk) return rc;
-  if (!exists) {
-    rc = DosCreate(target, 0, r.Handle);
-    if (rc == DosOk) r.WritePath = hostPath;
-    return rc;
-  }
-  std::error_code ec;
-  r.TargetPath = std::filesystem::canonical(hostPath, ec).string();
-  struct stat st;
-  if (ec || stat(r.TargetPath.c_str(), &st) != 0) return DosAccessDenied;
-  int fd = CreateBeside(r.TargetPath, r.WritePath);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  rc = DosTakeHostFile(fd, r.Handle);
-  if (rc != DosOk) {
-    unlink(r.WritePath.c_str());
-    return rc;
-  }
-  // The new file takes over what the old one had: owner (where allowed) and permissions.
-  [[maybe_unused]] int ignored = chown(r.WritePath.c_str(), st.st_uid, st.st_gid);
-  chmod(r.WritePath.c_str(), st.st_mode & 07777);
-  return DosOk;
-}
-
-uint16_t DosFinishReplace(DosReplacement& r) {
-  uint16_t rc = DosClose(r.Handle);
-  if (rc == DosOk && !r.TargetPath.empty() && rename(r.WritePath.c_str(), r.TargetPath.c_str()) != 0)
-    rc = DosErrorFromErrno(errno);
-  if (rc != DosOk) {
-    unlink(r.WritePath.c_str());
-    return rc;
-  }
-  if (DosGetVerify()) SyncFolder(r.TargetPath.empty() ? r.WritePath : r.TargetPath);
-  return DosOk;
-}
-
-void DosAbandonReplace(DosReplacement& r) {
-  DosClose(r.Handle);
-  unlink(r.WritePath.c_str());
-}
-
-int WriteFileSafely(const std::string& hostPath, const std::vector<uint8_t>& bytes) {
-  // Through a symbolic link the file it names is replaced; the link stays.
-  std::string path = hostPath;
-  if (char* real = realpath(hostPath.c_str(), nullptr)) {
-    path = real;
-    free(real);
-  }
-  struct stat target {};
-  const bool exists = stat(path.c_str(), &target) == 0;
-  // A read-only file is refused as MS-DOS would refuse to open it for writing.
-  if (exists && (!S_ISREG(target.st_mode) || (target.st_mode & S_IWUSR) == 0)) return EACCES;
-  mode_t mode = target.st_mode & 07777;
-  if (!exists) {
+  struct stat st {};
+  int error = FindTarget(name, r.TargetPath, r.Exists, st);
+  if (error != 0) return error;
+  // A file size limit is a failed write (EFBIG), not the end of the program.
+  signal(SIGXFSZ, SIG_IGN);
+  const std::string folder = FolderOf(r.TargetPath);
+  SweepFolder(folder);
+  int fd = CreateTemporary(folder, r.TempPath);
+  if (fd < 0) {
+    error = errno;
+    // A folder that takes no new file may still hold a file the user may write.
+    if (!r.Exists || error != EACCES || access(r.TargetPath.c_str(), W_OK) != 0) return error;
+    fd = CreateTemporary(TemporaryFolder(), r.TempPath);
+    if (fd < 0) return errno;
+    unlink(r.TempPath.c_str());
+    r.TempPath.clear();
+    r.InPlace = true;
+  } else {
+    r.InPlace = r.Exists && st.st_nlink > 1;
     mode_t mask = umask(0);
     umask(mask);
-    mode = 0666 & ~mask;
+    // The new file takes over what the old one had: permissions, and owner and group
+    // where the system allows (a user who may not give a file away keeps at least its
+    // group when a member of it).
+    if (r.Exists && fchown(fd, st.st_uid, st.st_gid) != 0)
+      static_cast<void>(fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0);
+    fchmod(fd, r.Exists ? st.st_mode & 07777 : 0666 & ~mask);
   }
-  std::string temp;
-  int fd = CreateBeside(path, temp);
-  // A directory that takes no new file may still hold a file the user may write.
-  if (fd < 0) return exists ? WriteInPlace(path, bytes) : errno;
-  int error = WriteAllBytes(fd, bytes);
-  if (exists) KeepOwner(fd, target);
-  if (error == 0 && fchmod(fd, mode) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  // The other names of a hard-linked file must see the new font: with the content
-  // safe on disk beside it, the file is rewritten in place. Should that fail, the
-  // whole staged font still takes the name, though the link is then cut.
-  if (error == 0 && exists && target.st_nlink > 1 && WriteInPlace(path, bytes) == 0) {
-    unlink(temp.c_str());
-    return 0;
-  }
-  if (error == 0 && rename(temp.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    unlink(temp.c_str());
+  const int handleFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (handleFd < 0 || DosTakeHostFile(handleFd, r.Handle) != DosOk) {
+    error = handleFd < 0 ? errno : EMFILE;
+    close(fd);
+    if (!r.TempPath.empty()) unlink(r.TempPath.c_str());
     return error;
   }
-  SyncFolder(path);
+  r.Fd = fd;
+  return 0;
+}
+
+int WriteReplacement(DosReplacement& r, const void* bytes, size_t size) {
+  return WriteAll(r.Fd, static_cast<const uint8_t*>(bytes), size);
+}
+
+int DosFinishReplace(DosReplacement& r) {
+  // The MS-DOS close makes a date given to the file stay.
+  const uint16_t closed = DosClose(r.Handle);
+  int error = closed == DosOk ? 0 : closed == DosDiskFull ? ENOSPC : EIO;
+  // Synced whatever the verify flag says: a crash must not leave an empty file in the old one's place.
+  if (error == 0 && fsync(r.Fd) != 0) error = errno;
+  bool renamed = false;
+  if (error == 0 && r.InPlace) {
+    error = WriteInPlace(r.Fd, r.TargetPath);
+    // A hard-linked file that could not be rewritten still gets the whole content by
+    // its name, though the link is then cut.
+    if (error != 0 && !r.TempPath.empty()) {
+      error = RenameOnto(r.TempPath, r.TargetPath, true);
+      renamed = error == 0;
+    }
+  } else if (error == 0) {
+    error = RenameOnto(r.TempPath, r.TargetPath, r.Exists);
+    renamed = error == 0;
+  }
+  close(r.Fd);
+  if (!renamed && !r.TempPath.empty()) unlink(r.TempPath.c_str());
+  if (error != 0) return error;
+  SyncFolder(r.TargetPath);
   // The layer's aliases of this directory no longer hold.
   DosNamesChanged();
   return 0;
 }
 
-void RemoveStaleSaveFiles() {
-  DIR* dir = opendir(".");
-  if (dir == nullptr) return;
-  while (const dirent* d = readdir(dir)) {
-    std::string_view name = d->d_name;
-    if (name.substr(0, SaveFilePrefix.size()) != SaveFilePrefix) continue;
-    long pid = std::strtol(d->d_name + SaveFilePrefix.size(), nullptr, 10);
-    struct stat st {};
-    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH && lstat(d->d_name, &st) == 0 &&
-        S_ISREG(st.st_mode))
-      unlink(d->d_name);
-  }
-  closedir(dir);
+void DosAbandonReplace(DosReplacement& r) {
+  DosClose(r.Handle);
+  close(r.Fd);
+  if (!r.TempPath.empty()) unlink(r.TempPath.c_str());
 }
+
+void RemoveStaleSaveFiles() { SweepFolder(""); }

@@ -1,38 +1,53 @@
 #pragma once
-// Writing a file whole or not at all. A new name is created as it stands; an
-// existing file is written as a new file beside it (same folder, same permissions),
-// which takes the file's place only once it is complete, so a failed write loses
-// nothing. A link is followed to the file it names.
-#include <cstdint>
+// The one writer of whole files: saves, print and create outputs, copies. The new
+// content goes to a temporary file beside the target (the same folder, so the same
+// disk), which takes the target's name only once it is complete and on the disk:
+// a full disk, a failed read or a kill half-way leaves the old file, or no file,
+// under the name. An existing file keeps its permissions, and its owner and group
+// where the system allows; a symbolic link is followed to the file it names.
+//
+// Two kinds of existing file are written in place once the new content is complete
+// beside them: one with other hard links, which must all see it (should that fail,
+// the whole new content still takes the name, though the link is then cut), and a
+// writable file in a folder that takes no new file, whose content then waits in the
+// temporary folder.
+//
+// Failures are host errno values, told in words by HostErrorWords. The writer's own
+// refusals: EINVAL a new name MS-DOS would not take (characters it refuses, an empty
+// basis, a second dot, an extension over three characters; a long basis is a host
+// name of its own); ENXIO a device name or anything but a regular file; EISDIR a
+// folder; EPERM a read-only file; ELOOP a symbolic link that leads nowhere; ENOENT a
+// folder that is not there.
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "host/dos.h"
 
 struct DosReplacement {
-  DosHandle Handle;
-  std::string WritePath;   // host file being written
-  std::string TargetPath;  // host file it becomes; empty when that is WritePath itself
+  DosHandle Handle;        // the new content's file, for the MS-DOS services (date, time)
+  int Fd = -1;             // the same file, which WriteReplacement writes
+  std::string TempPath;    // its name beside the target; empty when it waits in the temporary folder
+  std::string TargetPath;  // the host file it becomes
+  bool Exists;             // the target is an existing file
+  bool InPlace;            // the target is written in place at the end
 };
 
-// Opens the file to write for target (read and write access). 0 or an MS-DOS error:
-// the errors of create (3Ch) for a new name; 5 for an existing directory, read-only
-// file or anything else that is no regular file.
-uint16_t DosBeginReplace(std::string_view target, DosReplacement& replacement);
-// Closes the file (which carries a set date, and reaches the disk under the verify
-// flag) and puts it in place; on failure the written file is removed.
-uint16_t DosFinishReplace(DosReplacement& replacement);
-// Closes and removes the written file; an existing target stays as it was.
+// The refusals of DosBeginReplace alone, before anything is written, so that a
+// question whether to replace the file (exists: a file has the name) comes only
+// where it can be replaced. 0, or the errno of the refusal.
+int DosCheckReplace(std::string_view name, bool& exists);
+// Begins replacing the file a DOS name reaches. 0, or the errno of the refusal.
+int DosBeginReplace(std::string_view name, DosReplacement& replacement);
+// Appends bytes to the new content; 0, or the errno (ENOSPC for a write that places nothing).
+int WriteReplacement(DosReplacement& replacement, const void* bytes, size_t size);
+// Puts the new content in place; on failure the target stays as it was and the
+// new content is gone. 0, or the errno.
+int DosFinishReplace(DosReplacement& replacement);
+// Drops the new content; the target stays as it was.
 void DosAbandonReplace(DosReplacement& replacement);
 
-// The same for a whole file's bytes at once, on the host: replaces the host file
-// through a synced temporary file in the same directory, keeping its owner and group
-// where the system allows; on failure the old file is untouched. A file with other
-// hard links is rewritten in place once the new content is safe beside it, and so is
-// a file in a directory that takes no new file. Refuses a read-only target and
-// follows a symbolic link to the file it names. Returns 0, or the errno of the failure.
-int WriteFileSafely(const std::string& hostPath, const std::vector<uint8_t>& bytes);
-// Removes the temporary files of replacements in the current directory whose
-// process has gone (a save or a copy killed half-way).
+// Removes from the current directory the temporary files of replacements whose
+// process has gone (a save or a copy killed half-way); the writer does the same in
+// every folder it writes to.
 void RemoveStaleSaveFiles();

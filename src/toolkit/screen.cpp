@@ -108,26 +108,33 @@ bool AskYes(std::string_view head, std::string_view name, std::string_view rest)
   return LastKey == 'Y' || LastKey == 'y';
 }
 
-bool MayReplaceFile(std::string_view name, std::string_view shownName) {
-  DosSearch found;
-  return DosFindFirst(name, DosAttrHidden | DosAttrSystem, found) != DosOk ||
-         AskYes(" Press ~Y~ if file ", shownName, "|   must be replaced, or|\t~ESC~ to terminate.");
+bool AskReplace(std::string_view shownName) {
+  return AskYes(" Press ~Y~ if file ", shownName, "|   must be replaced, or|\t~ESC~ to terminate.");
 }
 
 void ShowMessage(std::string_view text) { ShowMessage(text, {}, {}); }
 
 void ShowMessage(std::string_view before, std::string_view name, std::string_view after) {
-  // A longer text would take the box off the screen: the box stops at the edge and
-  // the text is cut to what fits.
-  size_t room = MaxMessageLength;
-  auto fit = [&room](std::string_view& part) {
-    part = part.substr(0, std::min(part.size(), room));
-    room -= part.size();
+  // Each row ("|" in the markup parts starts the next) is as long as it may be before
+  // the box would leave the screen; the rest of the row is left out. The box is as
+  // wide as its longest row.
+  struct Part {
+    std::string_view Text;
+    bool Markup;
   };
-  fit(before);
-  fit(name);
-  fit(after);
-  size_t length = MaxMessageLength - room;
+  const Part parts[] = {{before, true}, {name, false}, {after, true}};
+  auto walk = [&parts](auto&& put) {
+    size_t column = 0;
+    for (const Part& part : parts)
+      for (char c : part.Text) {
+        // The switch of the highlight ("~") takes no cell.
+        if (part.Markup && c == '|') column = 0;
+        else if (!(part.Markup && c == '~') && ++column > MaxMessageLength) continue;
+        put(part.Markup, c, column);
+      }
+  };
+  size_t length = 0;
+  walk([&length](bool, char, size_t column) { length = std::max(length, column); });
   SetWindow(1, 1, ScreenColumns, ScreenRows);
   SetBackground(7);
   SetTextColor(0);
@@ -135,9 +142,10 @@ void ShowMessage(std::string_view before, std::string_view name, std::string_vie
   DrawBox(MessageLeft, 10, right, 13, SingleBox, 0);
   ClearWindow();
   WriteMarkup(" ");
-  WriteMarkup(before);
-  WriteText(name);
-  WriteMarkup(after);
+  walk([](bool markup, char c, size_t) {
+    if (markup) WriteMarkup(std::string_view(&c, 1));
+    else WriteChar(static_cast<uint8_t>(c));
+  });
   SetWindow(1, 1, ScreenColumns, ScreenRows);
   WaitOnKeyLine(25, 13);
   MoveCursor(14, 15);

@@ -4,6 +4,7 @@
 // text cursor. Coordinates are 1-based; MoveCursor and CursorColumn/CursorRow are
 // relative to the active window, SetWindow and DrawBox take screen coordinates.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -58,7 +59,8 @@ void SetMarkupMode(uint8_t mode);
 void ResetHighlight();
 void ShowMessage(std::string_view text);
 // The message box around a name: the name is written as it stands, so a "~" in it
-// (as in every alias) shows instead of switching the highlight.
+// (as in every alias) shows instead of switching the highlight. A "|" in the markup
+// parts starts the second row.
 void ShowMessage(std::string_view before, std::string_view name, std::string_view after);
 // The one-key question box (black on light grey): markup head, a file name written
 // as it stands, markup rest. The caller reads the answer.
@@ -69,9 +71,18 @@ void OpenNameBox();
 // The question box answered at once: the key goes to LastKey (an extended key
 // answers no as a whole, its scan code read too). True for Y.
 bool AskYes(std::string_view head, std::string_view name, std::string_view rest);
-// Whether a file may be written under the name: when a file has it already, only
-// after Y to the question whether to replace it (shown as shownName).
-bool MayReplaceFile(std::string_view name, std::string_view shownName);
+// The question whether to replace a file (shown as shownName), answered at once: true for Y.
+bool AskReplace(std::string_view shownName);
+// A name typed in a name field, whole. The field holds the cells from the cursor to
+// the end of the active window; a longer name is not cut but refused with a message
+// box saying how many characters fit, and the result is false with name unchanged.
+bool ReadName(std::string& name);
+// Writes a whole file under a DOS name through the one writer (host/replace.h).
+// When ask is true and a file has the name, only after Y at the question whether to
+// replace it, which shows the last part of shownName. A failure shows the message box
+// "Error writing file" with shownName and, on the row below, why. True when the
+// file was written.
+bool SaveWholeFile(std::string_view name, std::string_view shownName, const void* bytes, size_t size, bool ask);
 void ResetScreen();
 bool KeyWaiting();
 uint8_t ReadKeyCode();

@@ -192,7 +192,7 @@ TEST_F(CopyTest, AFullDiskLosesNothing) {
     if (c.Existing != nullptr) Write(Fonts / "OUT.FNT", c.Existing);
     rlimit limited{5000, saved.rlim_max};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const int code = Copy("BIG.FNT", "OUT.FNT");
+    const int code = Copy("BIG.FNT", "OUT.FNT", c.Existing != nullptr ? "Y x" : "x");
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(code, -1);
     EXPECT_TRUE(ErrorShown());
@@ -214,7 +214,7 @@ TEST_F(CopyTest, AFailedReadLosesNothing) {
   for (const char* existing : {static_cast<const char*>(nullptr), "old contents"}) {
     SCOPED_TRACE(existing != nullptr ? "existing target" : "new target");
     if (existing != nullptr) Write(Fonts / "OUT.FNT", existing);
-    EXPECT_EQ(Copy("C:\\PROC\\SELF\\MEM", "OUT.FNT"), -1);
+    EXPECT_EQ(Copy("C:\\PROC\\SELF\\MEM", "OUT.FNT", existing != nullptr ? "Y x" : "x"), -1);
     EXPECT_TRUE(ErrorShown());
     if (existing != nullptr)
       EXPECT_EQ(Read(Fonts / "OUT.FNT"), existing);
@@ -229,7 +229,7 @@ TEST_F(CopyTest, ReplacingKeepsPermissionsAndRefusesReadOnlyTargets) {
   Write(Fonts / "SRC.FNT", "new");
   Write(Fonts / "OUT.FNT", "old");
   fs::permissions(Fonts / "OUT.FNT", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(Copy("SRC.FNT", "OUT.FNT", ""), -1);
+  EXPECT_EQ(Copy("SRC.FNT", "OUT.FNT", "Y"), -1);
   EXPECT_EQ(Read(Fonts / "OUT.FNT"), "new");
   EXPECT_EQ(fs::status(Fonts / "OUT.FNT").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -237,9 +237,180 @@ TEST_F(CopyTest, ReplacingKeepsPermissionsAndRefusesReadOnlyTargets) {
   fs::permissions(Fonts / "OUT.FNT", fs::perms::owner_read);
   EXPECT_EQ(Copy("SRC.FNT", "OUT.FNT"), -1);
   EXPECT_TRUE(ErrorShown()) << "a read-only target is not replaced, also for root";
+  EXPECT_TRUE(ScreenHas(12, " Read-only file.")) << "without a question first";
   fs::permissions(Fonts / "OUT.FNT", fs::perms::owner_all);
   EXPECT_EQ(Read(Fonts / "OUT.FNT"), "new");
   EXPECT_EQ(SortedNames(Fonts), (std::vector<std::string>{"OUT.FNT", "SRC.FNT"}));
+}
+
+TEST_F(CopyTest, ReplacingAFileAsksFirst) {
+  struct Case {
+    const char* Answer;
+    bool Replaced;
+  } cases[] = {{"Esc", false}, {"n", false}, {"F1", false}, {"y", true}, {"Y", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Answer);
+    Write(Fonts / "SRC.FNT", "new");
+    Write(Fonts / "OUT.FNT", "old");
+    EXPECT_EQ(Copy("SRC.FNT", "OUT.FNT", c.Answer), -1);
+    EXPECT_EQ(Read(Fonts / "OUT.FNT"), c.Replaced ? "new" : "old");
+    EXPECT_FALSE(ErrorShown());
+    EXPECT_EQ(SortedNames(Fonts), (std::vector<std::string>{"OUT.FNT", "SRC.FNT"}));
+    Fresh();
+  }
+  // The question save-as, print and create ask, with the target's own name.
+  EXPECT_EQ(Copy("SRC.FNT", "..\\FONTS\\out.fnt", ""), 124);
+  EXPECT_TRUE(ScreenHas(9, " Press Y if file OUT.FNT"));
+  EXPECT_TRUE(ScreenHas(10, "   must be replaced, or"));
+}
+
+TEST_F(CopyTest, AnAnswerNamingAFolderCopiesIntoIt) {
+  fs::create_directory(Fonts / "SUB");
+  fs::create_directory(Fonts / "OLD.SET");
+  fs::create_directory(Fonts / "longfoldername");
+  fs::create_directory(Dir.Path / "BACKUP");
+  // The source has a name of its own, which TearDown removes from the root, where a
+  // folder's name once sent the copy.
+  struct Case {
+    std::string Answer;
+    fs::path Target;
+  } cases[] = {
+      {"SUB", Fonts / "SUB" / Source},
+      {"sub", Fonts / "SUB" / Source},
+      {".\\SUB", Fonts / "SUB" / Source},
+      {"OLD.SET", Fonts / "OLD.SET" / Source},
+      {"LONGFO~1", Fonts / "longfoldername" / Source},
+      {"..\\BACKUP", Dir.Path / "BACKUP" / Source},
+      {"..", Dir.Path / Source},
+      // The documented completion stays for the rest.
+      {"SUB\\", Fonts / "SUB" / Source},
+      {"SUB\\COPY.FNT", Fonts / "SUB" / "COPY.FNT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Answer);
+    Write(Fonts / Source, "glyphs");
+    EXPECT_EQ(Copy(Source, c.Answer, ""), -1);
+    EXPECT_FALSE(ErrorShown());
+    EXPECT_EQ(Read(c.Target), "glyphs");
+    fs::remove(c.Target);
+    Fresh();
+  }
+  // The folder itself is the source's folder: the source is not copied onto itself.
+  EXPECT_EQ(Copy(Source, "."), -1);
+  EXPECT_TRUE(ScreenHas(12, " Same file as the source."));
+  EXPECT_EQ(Read(Fonts / Source), "glyphs");
+}
+
+TEST_F(CopyTest, TheErrorBoxSaysWhy) {
+  Write(Fonts / "SRC.FNT", "source");
+  Write(Fonts / "RO.FNT", "kept");
+  fs::permissions(Fonts / "RO.FNT", fs::perms::owner_read);
+  fs::create_symlink(Dir.Path / "gone" / "X.FNT", Fonts / "DANGLE.FNT");
+  struct Case {
+    const char* Answer;
+    const char* Why;
+  } cases[] = {
+      {"SRC.FNT", "Same file as the source."},
+      {"RO.FNT", "Read-only file."},
+      {"DANGLE.FNT", "Broken symbolic link."},
+      {"NODIR\\X.FNT", "No such file or folder."},
+      {"NUL.FNT", "A device, not a file."},
+      // Names MS-DOS would refuse, also where the host would take them.
+      {"NEW.FNT-1", "Not a valid MS-DOS name."},
+      {"NEW.FONT", "Not a valid MS-DOS name."},
+      {"A.B.FNT", "Not a valid MS-DOS name."},
+      {"A+B.FNT", "Not a valid MS-DOS name."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Answer);
+    EXPECT_EQ(Copy("SRC.FNT", c.Answer), -1);
+    EXPECT_TRUE(ErrorShown());
+    EXPECT_TRUE(ScreenHas(12, std::string(" ") + c.Why)) << ScreenRowText(12);
+    EXPECT_EQ(SortedNames(Fonts), (std::vector<std::string>{"DANGLE.FNT", "RO.FNT", "SRC.FNT"}));
+    EXPECT_TRUE(fs::is_symlink(Fonts / "DANGLE.FNT"));
+    Fresh();
+  }
+  EXPECT_FALSE(fs::exists(Dir.Path / "gone")) << "nothing written where the link leads";
+  EXPECT_EQ(Read(Fonts / "RO.FNT"), "kept");
+}
+
+TEST_F(CopyTest, ASourceThatIsNoFileIsRefused) {
+  // A device reads without end: the copy would fill the disk.
+  fs::create_symlink("/dev/zero", Fonts / "Z.FNT");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited{1 << 20, saved.rlim_max};  // a bound, should the device be read
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  std::signal(SIGXFSZ, SIG_IGN);
+  const int code = Copy("Z.FNT", "OUT.FNT");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(code, -1);
+  EXPECT_TRUE(ErrorShown());
+  EXPECT_TRUE(ScreenHas(12, " The source cannot be read."));
+  EXPECT_EQ(SortedNames(Fonts), std::vector<std::string>{"Z.FNT"});
+}
+
+TEST_F(CopyTest, AHardLinkedTargetStaysOneFile) {
+  Write(Fonts / "SRC.FNT", "the new font");
+  Write(Fonts / "OUT.FNT", "old");
+  fs::create_hard_link(Fonts / "OUT.FNT", Fonts / "LINK.FNT");
+  struct stat before {}, after {};
+  ASSERT_EQ(stat((Fonts / "OUT.FNT").c_str(), &before), 0);
+  EXPECT_EQ(Copy("SRC.FNT", "OUT.FNT", "Y"), -1);
+  EXPECT_FALSE(ErrorShown());
+  ASSERT_EQ(stat((Fonts / "OUT.FNT").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(Read(Fonts / "LINK.FNT"), "the new font");
+  EXPECT_EQ(SortedNames(Fonts), (std::vector<std::string>{"LINK.FNT", "OUT.FNT", "SRC.FNT"}));
+}
+
+TEST_F(CopyTest, AFolderThatTakesNoNewFile) {
+  // The user nobody, whom permissions bind, may read FONTS and write LOCKED\OUT.FNT,
+  // but not the folder LOCKED.
+  Write(Fonts / "SRC.FNT", "the new font");
+  const auto when = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  fs::last_write_time(Fonts / "SRC.FNT", when);
+  fs::create_directory(Fonts / "LOCKED");
+  Write(Fonts / "LOCKED" / "OUT.FNT", "old");
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((Fonts / "LOCKED" / "OUT.FNT").c_str(), 65534, 65534), 0);
+  }
+  const fs::perms readable = fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(Dir.Path, fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(Fonts, fs::perms::owner_all | readable);
+  fs::permissions(Fonts / "SRC.FNT", fs::perms::others_read, fs::perm_options::add);
+  fs::permissions(Fonts / "LOCKED", fs::perms::owner_read | fs::perms::owner_exec | readable);
+  const int result = RunAsNobody([this] {
+    Fresh();
+    // The writable file is written in place, with the source's date.
+    if (Copy("SRC.FNT", "LOCKED\\OUT.FNT", "Y") != -1 || ErrorShown()) return 1;
+    // A new name there is refused, and the box says why.
+    Fresh();
+    return Copy("SRC.FNT", "LOCKED\\NEW.FNT") == -1 && ScreenHas(12, " Folder not writable.") ? 0 : 2;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Read(Fonts / "LOCKED" / "OUT.FNT"), "the new font");
+  const auto apart = fs::last_write_time(Fonts / "LOCKED" / "OUT.FNT") - when;
+  EXPECT_LT(std::chrono::abs(apart), std::chrono::seconds(2));
+  EXPECT_EQ(SortedNames(Fonts / "LOCKED"), std::vector<std::string>{"OUT.FNT"});
+}
+
+TEST_F(CopyTest, AnAnswerIsTakenWholeOrRefused) {
+  // The answer field holds two rows of 57 cells, less the one the cursor moves on to.
+  Write(Fonts / "SRC.FNT", "source");
+  const fs::path folder = Fonts / std::string(50, 'd') / std::string(49, 'e');
+  fs::create_directories(folder);
+  const std::string fits = std::string(50, 'd') + "\\" + std::string(49, 'e') + "\\LONGCOPY.FNT";
+  ASSERT_EQ(fits.size(), 113u);
+  EXPECT_EQ(Copy("SRC.FNT", fits, ""), -1);
+  EXPECT_FALSE(ErrorShown());
+  EXPECT_EQ(Read(folder / "LONGCOPY.FNT"), "source");
+
+  Fresh();
+  EXPECT_EQ(Copy("SRC.FNT", fits + "X"), -1);
+  EXPECT_TRUE(ScreenHas(11, " The name is too long: at most 113 characters."));
+  EXPECT_EQ(SortedNames(folder), std::vector<std::string>{"LONGCOPY.FNT"});
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -116,7 +118,7 @@ TEST_F(CreateTest, LoaderRefusalsGoBackToTheDialog) {
   Dir.Write("ODD.FNT", std::string(1000, 'x'));
   Dir.Write("OLD.COM", "old");
   struct Case {
-    const char* Keys;
+    std::string Keys;
     int Row;  // where a box shows its text when the keys ran out; 0: the dialog is back
     const char* Shown;
   } cases[] = {
@@ -125,6 +127,14 @@ TEST_F(CreateTest, LoaderRefusalsGoBackToTheDialog) {
       {"Up Enter ODD.FNT Enter", 11, "Incorect size of file ODD.FNT!"},
       {"Up Enter VGA.TXT Enter", 11, "The font must be a .FNT or .FON file!"},
       {"Up Enter VGA.FNT Enter LOAD.EXE Enter", 11, "The program name must end in .COM!"},
+      {"Up Enter VGA.FNT Enter LOAD.COM-1 Enter", 11, "The program name must end in .COM!"},
+      {"Up Enter VGA.FNT Enter LOAD.COMX Enter", 11, "The program name must end in .COM!"},
+      {"Up Enter VGA.FNT Enter .COM Enter", 12, "Not a valid MS-DOS name."},
+      {"Up Enter VGA.FNT Enter A.B.COM Enter", 12, "Not a valid MS-DOS name."},
+      {"Up Enter VGA.FNT Enter NUL Enter", 12, "A device, not a file."},
+      {"Up Enter VGA.FNT Enter NODIR\\A.COM Enter", 12, "No such file or folder."},
+      {"Up Enter VGA.FNT Enter " + std::string(34, 'n') + " Enter", 11, "The name is too long: at most 33 characters."},
+      {"Up Enter " + std::string(36, 'f') + " Enter", 11, "The name is too long: at most 35 characters."},
       {"Up Enter VGA.FNT Enter OLD.COM Enter", 9, "Press Y if file OLD.COM"},
       {"Up Enter Enter", 0, ""},
       {"Up Enter VGA.FNT Enter Enter", 0, ""},
@@ -267,6 +277,71 @@ TEST_F(CreateTest, HeightOutsideTheRangeGoesBack) {
     EXPECT_EQ(MarkerRows(), std::vector<int>{9});
     EXPECT_EQ(MatrixHeight, 16);
   }
+}
+
+TEST_F(CreateTest, ProgramNamesAreTakenWholeAndGetTheirExtension) {
+  Dir.Write("VGA.FNT", Table16());
+  fs::create_directory(Dir.Path / "SUBDIRX");
+  struct Case {
+    const char* Typed;
+    fs::path Written;
+  } cases[] = {
+      {"LOAD", Dir.Path / "LOAD.COM"},
+      {"subdirx\\y.com", Dir.Path / "SUBDIRX" / "Y.COM"},
+      {"SUBDIRX/Y2", Dir.Path / "SUBDIRX" / "Y2.COM"},
+      {"loadmyvgafont", Dir.Path / "LOADMYVGAFONT.COM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    Use(AdapterVga);
+    ASSERT_EQ(Create(std::string("Up Enter VGA.FNT Enter ") + c.Typed + " Enter"), -1);
+    EXPECT_EQ(Dir.Read(fs::relative(c.Written, Dir.Path).string()).size(), 23u + 4096);
+  }
+}
+
+TEST_F(CreateTest, AFullDiskKeepsTheOldFile) {
+  Dir.Write("VGA.FNT", Table16());
+  Dir.Write("LOAD.COM", "the old program");
+  Dir.Write("FONTLOAD.PAS", "the old source");
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct Case {
+    const char* Keys;
+    const char* Name;
+    const char* Old;
+  } cases[] = {
+      {"Up Enter VGA.FNT Enter LOAD.COM Enter Y", "LOAD.COM", "the old program"},
+      {"PgDn Enter Y", "FONTLOAD.PAS", "the old source"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    Use(AdapterVga);
+    rlimit limited{1000, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const int code = Create(c.Keys);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_EQ(code, 124);
+    EXPECT_TRUE(ScreenHas(11, std::string("Error writing file ") + c.Name + "."));
+    EXPECT_TRUE(ScreenHas(12, " File too large."));
+    EXPECT_EQ(Dir.Read(c.Name), c.Old);
+    EXPECT_EQ(SortedNames(Dir.Path), (std::vector<std::string>{"FONTLOAD.PAS", "LOAD.COM", "VGA.FNT"}));
+  }
+  std::signal(SIGXFSZ, SIG_DFL);
+}
+
+TEST_F(CreateTest, OutputsThroughLinksThatLeadNowhereAreRefused) {
+  Dir.Write("VGA.FNT", Table16());
+  fs::create_symlink(Dir.Path / "gone" / "X.COM", Dir.Path / "DANGLE.COM");
+  fs::create_symlink(Dir.Path / "gone" / "FONTLOAD.PAS", Dir.Path / "FONTLOAD.PAS");
+  for (const char* keys : {"Up Enter VGA.FNT Enter DANGLE.COM Enter", "PgDn Enter"}) {
+    SCOPED_TRACE(keys);
+    Use(AdapterVga);
+    ASSERT_EQ(Create(keys), 124);
+    EXPECT_TRUE(ScreenHas(12, " Broken symbolic link.")) << ScreenRowText(12);
+  }
+  EXPECT_FALSE(fs::exists(Dir.Path / "gone"));
+  EXPECT_TRUE(fs::is_symlink(Dir.Path / "DANGLE.COM"));
 }
 
 }  // namespace

@@ -78,8 +78,15 @@ TEST_F(DeleteTest, ReadOnlyFileIsKeptAndTheSecondKeyLeftForTheMainLoop) {
   EXPECT_EQ(Delete("RO.FNT", "Y x z"), -1);
   EXPECT_EQ(Dir.Read("RO.FNT"), "kept");
   EXPECT_NE(ScreenRowText(11).find(" I cannot delete file RO.FNT"), std::string::npos);
+  EXPECT_NE(ScreenRowText(12).find(" Read-only file."), std::string::npos) << "the box says why";
   EXPECT_TRUE(KeyWaiting());
   EXPECT_EQ(ReadKeyCode(), 'z');
+}
+
+TEST_F(DeleteTest, AFileGoneMeanwhileIsNoReadOnlyFile) {
+  EXPECT_EQ(Delete("GONE.FNT", "Y x z"), -1);
+  EXPECT_NE(ScreenRowText(11).find(" I cannot delete file GONE.FNT"), std::string::npos);
+  EXPECT_EQ(ScreenChars(15, 12, 20), std::string(20, ' '));
 }
 
 TEST_F(DeleteTest, DirectoryIsLeftAlone) {

@@ -1,5 +1,7 @@
 #include <png.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "fileops/fileops.h"
@@ -102,7 +104,7 @@ TEST_F(PrintTest, ChoosingRows) {
       {"PgDn Up Up Enter", {6, 13}, " ( ) to a file (NONAME.LST)."},
       {"Down Down Space", {8, 13}, " ( ) to a file (NONAME.LST)."},
       {"Down Down Down Down Down Enter Enter", {11, 13}, " (X) to a file (NONAME.LST)."},
-      {"Down Down Down Down Down Enter ABCDEFGHIJKLMNO Enter", {11, 13}, " (X) to a file (ABCDEFGHIJKL)."},
+      {"Down Down Down Down Down Enter ABCDEFGHIJKLMNO Enter", {11, 13}, " (X) to a file (ABCDEFGHIJKLMNO)."},
       {"PgDn Up Enter 300 Enter", {6, 14}, " ( ) to a file (NONAME.LST)."},
       {"Down Down Down Down Down Enter A.LST Enter Up Enter", {10, 13}, " ( ) to a file (A.LST)."},
       // a typed name is shown as it stands
@@ -322,7 +324,8 @@ TEST_F(PrintTest, DestinationsThatFail) {
       {"GLYFDESK_LPT1", "|/nonexistent/command", "PgDn Enter", "Error writing to LPT1.", 6},
       {nullptr, nullptr, "Down Down Down Down Down Enter NODIR\\X.LST Enter PgDn Enter",
        "Error writing file NODIR\\X.LST.", 11},
-      {nullptr, nullptr, "Down Down Down Down Down Enter RO.LST Enter PgDn Enter Y", "Error writing file RO.LST.", 11},
+      // refused at once, without asking whether to replace it
+      {nullptr, nullptr, "Down Down Down Down Down Enter RO.LST Enter PgDn Enter", "Error writing file RO.LST.", 11},
   };
   ScopedEnv env;
   for (const Case& c : cases) {
@@ -399,6 +402,71 @@ TEST_F(PrintTest, FonHeaderIsSkipped) {
   const std::string small = SmallFont();
   const std::string expected = FontListing("B.FON", std::vector<uint8_t>(small.begin(), small.end()), 8);
   EXPECT_EQ(Dir.Read("B.LST"), expected);
+}
+
+TEST_F(PrintTest, AFullDiskKeepsTheOldFile) {
+  // The listing of SMALL.FNT needs far more than the 1000 bytes the limit lets through.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  for (const std::string name : {"OLD.LST", "NEW.LST"}) {
+    SCOPED_TRACE(name);
+    Use(AdapterVga);
+    const bool old = name == "OLD.LST";
+    if (old) Dir.Write(name, "the old listing");
+    rlimit limited{1000, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const int code = Print(std::string(ToFile) + name + " Enter PgDn Enter" + (old ? " Y" : ""));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_EQ(code, 124);
+    EXPECT_TRUE(ScreenHas(11, std::string("Error writing file ") + name + "."));
+    EXPECT_TRUE(ScreenHas(12, " File too large."));
+    if (old) {
+      EXPECT_EQ(Dir.Read(name), "the old listing");
+    }
+    EXPECT_EQ(SortedNames(Dir.Path), (std::vector<std::string>{"OLD.LST", "SMALL.FNT"})) << "no part of a listing left";
+  }
+  std::signal(SIGXFSZ, SIG_DFL);
+}
+
+TEST_F(PrintTest, OutputNamesMsDosRefusesAndLinksThatLeadNowhere) {
+  fs::create_symlink(Dir.Path / "gone" / "X.LST", Dir.Path / "DANGLE.LST");
+  struct Case {
+    const char* Name;
+    const char* Why;
+  } cases[] = {
+      {"NEW.LST-1", "Not a valid MS-DOS name."}, {".LST", "Not a valid MS-DOS name."},
+      {"A.LISTING", "Not a valid MS-DOS name."}, {"A.B.LST", "Not a valid MS-DOS name."},
+      {"A*.LST", "Not a valid MS-DOS name."},    {"NUL.LST", "A device, not a file."},
+      {"DANGLE.LST", "Broken symbolic link."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Use(AdapterVga);
+    ASSERT_EQ(Print(std::string(ToFile) + c.Name + " Enter" + ToPrint), 124);
+    EXPECT_TRUE(ScreenHas(11, std::string("Error writing file ") + c.Name + "."));
+    EXPECT_TRUE(ScreenHas(12, std::string(" ") + c.Why)) << ScreenRowText(12);
+    EXPECT_EQ(SortedNames(Dir.Path), (std::vector<std::string>{"DANGLE.LST", "SMALL.FNT"}));
+  }
+  EXPECT_FALSE(fs::exists(Dir.Path / "gone")) << "nothing written where the link leads";
+}
+
+TEST_F(PrintTest, OutputNamesAreTakenWholeOrRefused) {
+  // A long host name keeps its extension, and so the kind of output it asks for.
+  ASSERT_EQ(Print(std::string(ToFile) + "latin15chart.png Enter" + ToPrint + " Esc"), -1);
+  EXPECT_EQ(Dir.Read("latin15chart.png").substr(1, 3), "PNG");
+  // The field after the prompt holds 32 characters; the row of the dialog shows them.
+  const std::string longest = std::string(28, 'n') + ".LST";
+  Use(AdapterVga);
+  ASSERT_EQ(Print(std::string(ToFile) + longest + " Enter"), 124);
+  EXPECT_EQ(ScreenChars(17, 11, 50), " (X) to a file (" + longest + ").");
+  Use(AdapterVga);
+  ASSERT_EQ(Print(std::string(ToFile) + "n" + longest + " Enter"), 124);
+  EXPECT_TRUE(ScreenHas(11, " The name is too long: at most 32 characters."));
+  // The dialog keeps the name it had.
+  Use(AdapterVga);
+  ASSERT_EQ(Print(std::string(ToFile) + "n" + longest + " Enter x"), 124);
+  EXPECT_EQ(ScreenChars(17, 11, 28), " (X) to a file (NONAME.LST).");
 }
 
 }  // namespace

@@ -91,6 +91,40 @@ TEST_F(LineInputTest, LineHoldsAtMost126Characters) {
   EXPECT_EQ(Read("abc Ctrl+F Enter", 255), "abc" + std::string(123, 'x'));
 }
 
+TEST_F(LineInputTest, NameFieldTakesWholeNamesOrSaysWhatFits) {
+  struct Case {
+    int Left, Right, Rows;  // the active window, from screen column Left and row 5
+    int Column;             // where the field starts in it
+    int Typed;
+    int Room;               // the cells after the start, less the one the cursor moves on to
+  };
+  const Case cases[] = {
+      {15, 69, 1, 23, 32, 32},
+      {15, 69, 1, 23, 33, 32},
+      {12, 68, 3, 1, 113, 113},  // two rows under the question
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    TestPcStart();
+    SetWindow(c.Left, 5, c.Right, 5 + c.Rows - 1);
+    MoveCursor(c.Column, c.Rows == 1 ? 1 : 2);
+    const std::string typed(static_cast<size_t>(c.Typed), 'n');
+    TestKeys(typed + " Enter x");
+    std::string name = "kept";
+    bool taken = false;
+    EXPECT_EQ(TestRun([&] { taken = ReadName(name); }), -1);
+    EXPECT_EQ(taken, c.Typed <= c.Room);
+    if (taken) {
+      EXPECT_EQ(name, typed) << "nothing cut";
+      EXPECT_EQ(TestKeysLeft(), 1);
+    } else {
+      EXPECT_EQ(name, "kept");
+      EXPECT_TRUE(ScreenHas(11, " The name is too long: at most " + std::to_string(c.Room) + " characters."));
+      EXPECT_EQ(TestKeysLeft(), 0) << "the message box took its key";
+    }
+  }
+}
+
 TEST_F(LineInputTest, ReadNumber) {
   struct Case {
     const char* Script;

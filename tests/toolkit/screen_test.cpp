@@ -180,6 +180,34 @@ TEST_F(ScreenTest, MessageNameIsWrittenAsItStands) {
   EXPECT_EQ(ScreenChars(18, 11, 3), "N~1");
 }
 
+TEST_F(ScreenTest, MessageRowsEachFitTheScreen) {
+  struct Case {
+    std::string Before, Name, After;
+    std::string Row11, Row12;
+    int Right;
+  };
+  const Case cases[] = {
+      // The box is as wide as its longest row; a highlight switch takes no cell.
+      {"Error ~!!!~| ", "Disk full.", "", " Error !!!", " Disk full.", 49},
+      {"Error writing file ", Repeat('n', 30), ".| Read-only file.", " Error writing file " + Repeat('n', 30) + ".",
+       " Read-only file.", 67},
+      // A row too long for the screen loses its end; the next row still shows whole.
+      {"Error writing file ", Repeat('n', 60), ".| Disk full.", " Error writing file " + Repeat('n', 44), " Disk full.",
+       80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Row11);
+    TestPcStart();
+    SetMarkupMode(ColourMode);
+    TestKeys("x");
+    EXPECT_EQ(TestRun([&] { ShowMessage(c.Before, c.Name, c.After); }), -1);
+    EXPECT_EQ(ScreenChars(15, 11, c.Right - 15), c.Row11 + Repeat(' ', c.Right - 15 - static_cast<int>(c.Row11.size())));
+    EXPECT_EQ(ScreenChars(15, 12, c.Right - 15), c.Row12 + Repeat(' ', c.Right - 15 - static_cast<int>(c.Row12.size())));
+    EXPECT_EQ(ScreenChars(c.Right, 10, 1), "\xBF");
+    EXPECT_EQ(ScreenChars(1, 1, 1), " ") << "nothing scrolled";
+  }
+}
+
 TEST_F(ScreenTest, ResetScreenBlanksInLightGrey) {
   SetWindow(3, 3, 20, 20);
   Console.TextAttr = 0x9C;

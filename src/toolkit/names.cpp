@@ -1,0 +1,47 @@
+// Name fields and writing a whole file under a typed name.
+#include <string>
+#include <utility>
+
+#include "host/dos.h"
+#include "host/replace.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+void ShowWriteError(std::string_view name, int error) {
+  const std::string_view words = HostErrorWords(error);
+  ShowMessage("Error writing file ", name, words.empty() ? std::string(".") : ".| " + std::string(words));
+}
+
+}  // namespace
+
+bool ReadName(std::string& name) {
+  // After the last cell the cursor moves on, which in the last row scrolls the field.
+  const int width = Console.WindowRight - Console.WindowLeft + 1;
+  const int rows = Console.WindowBottom - Console.WindowTop + 1;
+  const int room = width - CursorColumn() + (rows - CursorRow()) * width;
+  // The line editor's whole line: capacity 255 cuts nothing.
+  std::string typed = ReadLine(255);
+  if (typed.size() > static_cast<size_t>(room)) {
+    HideCursor();
+    ShowMessage("The name is too long: at most " + std::to_string(room) + " characters.");
+    return false;
+  }
+  name = std::move(typed);
+  return true;
+}
+
+bool SaveWholeFile(std::string_view name, std::string_view shownName, const void* bytes, size_t size, bool ask) {
+  bool exists = false;
+  int error = DosCheckReplace(name, exists);
+  if (error == 0 && ask && exists && !AskReplace(BaseName(shownName))) return false;
+  DosReplacement replacement;
+  if (error == 0) error = DosBeginReplace(name, replacement);
+  if (error == 0) {
+    error = WriteReplacement(replacement, bytes, size);
+    if (error == 0) error = DosFinishReplace(replacement);
+    else DosAbandonReplace(replacement);
+  }
+  if (error != 0) ShowWriteError(shownName, error);
+  return error == 0;
+}
