@@ -1,5 +1,6 @@
 // Framed boxes, markup text, the message box and the screen reset.
 #include <algorithm>
+#include <string>
 
 #include "host/dos.h"
 #include "host/pc.h"
@@ -117,17 +118,21 @@ bool MayReplaceFile(std::string_view name, std::string_view shownName) {
 void ShowMessage(std::string_view text) { ShowMessage(text, {}, {}); }
 
 void ShowMessage(std::string_view before, std::string_view name, std::string_view after) {
-  // A longer text would take the box off the screen: the box stops at the edge and
-  // the text is cut to what fits.
-  size_t room = MaxMessageLength;
-  auto fit = [&room](std::string_view& part) {
-    part = part.substr(0, std::min(part.size(), room));
-    room -= part.size();
+  // A longer line would take the box off the screen: the box stops at the edge and
+  // each line ("|" in the markup begins the next) is cut to what fits. The widest
+  // line sets the box's width.
+  size_t column = 0, length = 0;
+  auto fit = [&column, &length](std::string_view part, bool markup) {
+    std::string kept;
+    for (char c : part) {
+      if (markup && c == '|') column = 0;
+      else if (column == MaxMessageLength) continue;
+      else length = std::max(length, ++column);
+      kept += c;
+    }
+    return kept;
   };
-  fit(before);
-  fit(name);
-  fit(after);
-  size_t length = MaxMessageLength - room;
+  const std::string shownBefore = fit(before, true), shownName = fit(name, false), shownAfter = fit(after, true);
   SetWindow(1, 1, ScreenColumns, ScreenRows);
   SetBackground(7);
   SetTextColor(0);
@@ -135,9 +140,9 @@ void ShowMessage(std::string_view before, std::string_view name, std::string_vie
   DrawBox(MessageLeft, 10, right, 13, SingleBox, 0);
   ClearWindow();
   WriteMarkup(" ");
-  WriteMarkup(before);
-  WriteText(name);
-  WriteMarkup(after);
+  WriteMarkup(shownBefore);
+  WriteText(shownName);
+  WriteMarkup(shownAfter);
   SetWindow(1, 1, ScreenColumns, ScreenRows);
   WaitOnKeyLine(25, 13);
   MoveCursor(14, 15);

@@ -88,6 +88,11 @@ TEST_F(CreateTest, LoaderProgramHoldsCodeAndFont) {
   } cases[] = {
       {"VGA.FNT", Table16(), 16, "vga.fnt"},
       {"EGA.FON", std::string(20, 'h') + Table14(), 14, "EGA.FON"},
+      // Every height: the loader's function 11h/10h takes BH rows.
+      {"SMALL.FNT", SmallFont(), 8, "SMALL.FNT"},
+      {"N1.FNT", GlyphTable(1), 1, "N1.FNT"},
+      {"N18.FON", std::string(20, 'h') + GlyphTable(18), 18, "N18.FON"},
+      {"N32.FNT", GlyphTable(32), 32, "N32.FNT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Font);
@@ -113,16 +118,16 @@ TEST_F(CreateTest, LoaderProgramHoldsCodeAndFont) {
 TEST_F(CreateTest, LoaderRefusalsGoBackToTheDialog) {
   Dir.Write("SMALL.FNT", SmallFont());
   Dir.Write("VGA.FNT", Table16());
-  Dir.Write("ODD.FNT", std::string(1000, 'x'));
+  Dir.Write("ODD.FNT", std::string(256 * 33, 'x'));
   Dir.Write("OLD.COM", "old");
   struct Case {
     const char* Keys;
     int Row;  // where a box shows its text when the keys ran out; 0: the dialog is back
     const char* Shown;
   } cases[] = {
-      {"Up Enter SMALL.FNT Enter", 11, "The font must be 8x14 or 8x16!"},
+      {"Up Enter SMALL.FNT Enter", 10, "Program name (.COM):"},
       {"Up Enter NONE.FNT Enter", 11, "Error opening file NONE.FNT."},
-      {"Up Enter ODD.FNT Enter", 11, "Incorect size of file ODD.FNT!"},
+      {"Up Enter ODD.FNT Enter", 11, "Incorrect size of file ODD.FNT!"},
       {"Up Enter VGA.TXT Enter", 11, "The font must be a .FNT or .FON file!"},
       {"Up Enter VGA.FNT Enter LOAD.EXE Enter", 11, "The program name must end in .COM!"},
       {"Up Enter VGA.FNT Enter OLD.COM Enter", 9, "Press Y if file OLD.COM"},
@@ -244,8 +249,7 @@ TEST_F(CreateTest, NewFontIsEmptyAlsoBesideANonameFile) {
   EXPECT_TRUE(ScreenHas(1, "NONAME.FNT"));
   EXPECT_TRUE(ScreenHas(5, "8x14"));
   ASSERT_EQ(FontBuffer.size(), 3584u);
-  // Clear but for the display mark of glyph 0.
-  EXPECT_TRUE(std::all_of(FontBuffer.begin() + 14, FontBuffer.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::all_of(FontBuffer.begin(), FontBuffer.end(), [](uint8_t b) { return b == 0; }));
   // F2 asks for a name, as F3 does.
   Use(AdapterVga);
   ASSERT_EQ(Create("Enter 14 Enter Space F2"), 124);

@@ -180,6 +180,33 @@ TEST_F(ScreenTest, MessageNameIsWrittenAsItStands) {
   EXPECT_EQ(ScreenChars(18, 11, 3), "N~1");
 }
 
+// A second line ("|") is measured and cut on its own: the box is as wide as the
+// longer line, and a long name on the first leaves the second whole.
+TEST_F(ScreenTest, MessageLinesAreMeasuredApart) {
+  struct Case {
+    std::string Name;
+    std::string Second;
+    int Right;
+  };
+  const Case cases[] = {
+      {"A.FNT", Repeat('s', 40), 58},
+      {Repeat('n', 70), Repeat('s', 40), 80},
+      {"A.FNT", Repeat('s', 70), 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Right);
+    TestPcStart();
+    TestKeys("x");
+    EXPECT_EQ(TestRun([&] { ShowMessage("Bad ", c.Name, "!| " + c.Second); }), -1);
+    EXPECT_EQ(ScreenChars(c.Right, 10, 1), "\xBF");
+    const std::string first = (" Bad " + c.Name + "!").substr(0, 64);
+    EXPECT_EQ(ScreenChars(15, 11, static_cast<int>(first.size())), first);
+    // The blank after the "|" is the second line's own.
+    const std::string second = (" " + c.Second).substr(0, 63);
+    EXPECT_EQ(ScreenChars(15, 12, static_cast<int>(second.size()) + 1), second + " ");
+  }
+}
+
 TEST_F(ScreenTest, ResetScreenBlanksInLightGrey) {
   SetWindow(3, 3, 20, 20);
   Console.TextAttr = 0x9C;
