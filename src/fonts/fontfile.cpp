@@ -1,7 +1,6 @@
 // Font files, the font buffer and the character generator.
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <string>
 
 #include "fonts/fonts.h"
@@ -22,11 +21,11 @@ int FontHeaderSize(std::string_view name) {
 
 bool AcceptedHeight(uint32_t height) { return height >= 1 && height <= MaxFontHeight; }
 
-uint32_t FontFileRows(uint64_t size, int header) {
-  return size > static_cast<uint64_t>(header) ? static_cast<uint32_t>(std::min<uint64_t>((size - header) / 256, UINT32_MAX)) : 0;
+uint32_t FontFileRows(uint32_t size, int header) {
+  return size > static_cast<uint32_t>(header) ? (size - header) / 256 : 0;
 }
 
-uint32_t FontFileHeight(std::string_view name, uint64_t size) {
+uint32_t FontFileHeight(std::string_view name, uint32_t size) {
   const int header = FontHeaderSize(name);
   if (header < 0) return 0;
   const uint32_t rows = FontFileRows(size, header);

@@ -16,10 +16,10 @@ bool AcceptedHeight(uint32_t height);
 // Glyph rows of a font file of size bytes behind a header of header bytes: the
 // table's size in 256-byte steps, the remainder ignored; 0 when the file is no
 // longer than its header.
-uint32_t FontFileRows(uint64_t size, int header);
+uint32_t FontFileRows(uint32_t size, int header);
 // The rows of a font file by its name and size, 0 when it is no font that can be
 // read (not a .FNT or .FON name, or a size that gives no accepted height).
-uint32_t FontFileHeight(std::string_view name, uint64_t size);
+uint32_t FontFileHeight(std::string_view name, uint32_t size);
 
 // The font buffer: 256 glyphs of MatrixHeight bytes, alive during one font action.
 extern std::vector<uint8_t> FontBuffer;
