@@ -217,6 +217,46 @@ TEST_F(CreateTest, PascalLoaderCompiles) {
   EXPECT_NE(std::system(broken.c_str()), 0);
 }
 
+// The written source run: compiled for the host with a Dos unit whose Intr records
+// the registers and the table, FONTLOAD loads a font of every height from 1 to 32
+// through function 11h/10h with BH = the height, and refuses other sizes.
+TEST_F(CreateTest, PascalLoaderLoadsEveryHeight) {
+  if (std::system("command -v fpc >/dev/null 2>&1") != 0) GTEST_SKIP() << "fpc (Debian package fp-compiler) is not installed";
+  ASSERT_EQ(Create("PgDn Enter"), -1);
+  fs::create_directory(Dir.Path / "units");
+  const std::string units = (Dir.Path / "units").string();
+  const std::string compile = "fpc -Mtp -vew -Fu'" TEST_SOURCE_DIR "/fileops/create_tprun' -FU'" + units + "' -FE'" +
+                              Dir.Path.string() + "' FONTLOAD.PAS > fpc.log 2>&1";
+  ASSERT_EQ(std::system(compile.c_str()), 0) << Dir.Read("fpc.log");
+  struct Case {
+    const char* Name;
+    int Header;
+    int Height;
+    int Exit;  // 3: refused for its size
+  } cases[] = {
+      {"N1.FNT", 0, 1, 0},     {"N8.FNT", 0, 8, 0},       {"N12.FNT", 0, 12, 0}, {"N14.FON", 20, 14, 0},
+      {"N16.FNT", 0, 16, 0},   {"N18.FON", 20, 18, 0},    {"N32.FNT", 0, 32, 0}, {"N33.FNT", 0, 33, 3},
+      {"N0.FON", 20, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string table = GlyphTable(c.Height);
+    Dir.Write(c.Name, std::string(c.Header, 'h') + table + "tail");
+    fs::remove(Dir.Path / "INTR.BIN");
+    const int status = std::system((std::string("./FONTLOAD ") + c.Name + " > run.log 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.Exit) << Dir.Read("run.log");
+    if (c.Exit != 0) {
+      EXPECT_FALSE(fs::exists(Dir.Path / "INTR.BIN"));
+      EXPECT_EQ(Dir.Read("run.log"), std::string("Incorrect size of file ") + c.Name + ".\n");
+      continue;
+    }
+    // int 10h; AX 1110h; BH the height, BL block 0; CX 256 glyphs; DX from code 0.
+    const std::string call = std::string("\x10\x10\x11", 3) + static_cast<char>(c.Height) + std::string("\0\0\x01\0\0", 5);
+    EXPECT_EQ(Dir.Read("INTR.BIN"), call + table);
+  }
+}
+
 TEST_F(CreateTest, NewFontOfTheChosenHeightSaved) {
   struct Case {
     const char* Height;
