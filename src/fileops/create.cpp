@@ -48,20 +48,13 @@ std::string AskName(std::string_view prompt) {
   return typed;
 }
 
-// The loader takes the fonts a VGA/MCGA or an EGA shows in full.
-bool ReadLoaderFont(const std::string& name, std::vector<uint8_t>& font, uint8_t& height) {
-  if (!ReadFontCopy(name, font, height)) return false;
-  if (height == 14 || height == 16) return true;
-  ShowMessage("The font must be 8x14 or 8x16!");
-  return false;
-}
-
 bool CreateLoader() {
   std::string fontName = AskName("Font file to load: ~");
   if (fontName.empty()) return false;
   std::vector<uint8_t> font;
   uint8_t height = 0;
-  if (!ReadLoaderFont(fontName, font, height)) return false;
+  // Any font that reads: the loader's function 11h/10h sets cells of its height.
+  if (!ReadFontCopy(fontName, font, height)) return false;
   std::string program = AskName("Program name (.COM): ~");
   if (program.empty()) return false;
   // A name without an extension gets the one it must have.

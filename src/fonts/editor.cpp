@@ -23,13 +23,23 @@ bool NewFontFileExists() {
   return DosFindFirst(NewFontName, DosAttrHidden | DosAttrSystem, found) == DosOk;
 }
 
-// Glyphs taller than the grid show a band of its rows; the band follows the cursor.
+// The grid's place: pixel cells from column GridLeft, glyph row r of the band
+// (0-based, from Grid.Top) on screen row GridTop + 2 + r.
+constexpr int GridLeft = 30, GridTop = 3;
+
+// Glyphs taller than the grid show a band of their rows, which follows the cursor:
+// the one mapping from the cursor's glyph row to the grid.
 void KeepCursorRowInBand() {
   const int row = Editor.Row - 1;
   bool moved = false;
   if (row < Grid.Top) moved = MoveGridBand(row);
   else if (row >= Grid.Top + GridRows()) moved = MoveGridBand(row - GridRows() + 1);
-  if (moved) DrawGridFrame(30, 3);
+  if (moved) DrawGridFrame(GridLeft, GridTop);
+}
+
+void PlaceCursorOnCell() {
+  MoveCursor(GridLeft + Editor.Column - 1, GridTop + 2 + Editor.Row - 1 - Grid.Top);
+  ShowCursor();
 }
 
 size_t CursorByte() { return static_cast<size_t>(Editor.Glyph) * MatrixHeight + Editor.Row - 1; }
@@ -87,8 +97,7 @@ bool ConfirmLeave() {
 void RunEditor(std::string_view name) {
   RedrawFlag = 1;
   Editor.FileName = std::string(name);
-  Editor.Marked = AdapterClass == ClassMcga || AdapterClass == ClassVga;
-  if (Editor.Marked) MarkGlyphZero();
+  // Glyph 0 shows as it is saved: the mark a load puts on it is not drawn here.
   Editor.SavedFont = FontBuffer;
   Editor.Row = 1;
   Editor.Column = 1;
@@ -99,8 +108,7 @@ void RunEditor(std::string_view name) {
   do {
     DrawGlyphCells();
     DrawEditorFields();
-    MoveCursor(Editor.Column + 29, Editor.Row - Grid.Top + 4);
-    ShowCursor();
+    PlaceCursorOnCell();
     LastKey = ReadKeyCode();
     if (LastKey == KeySpace) InvertPixel();
     else if (LastKey == 0) EditorKey(ReadKeyCode());
@@ -114,10 +122,11 @@ void RunEditor(std::string_view name) {
 
 }  // namespace
 
+// The one place that draws the band of the glyph's rows.
 void DrawGlyphCells() {
   HideCursor();
   for (int i = 0; i < GridRows(); ++i) {
-    MoveCursor(30, i + 5);
+    MoveCursor(GridLeft, GridTop + 2 + i);
     uint8_t b = FontBuffer[static_cast<size_t>(Editor.Glyph) * MatrixHeight + Grid.Top + i];
     WriteText(BitPattern(b, ' ', FullBlock));
   }
@@ -127,7 +136,7 @@ void DrawGlyphCells() {
 void DrawEditorFrame(std::string_view name) {
   SetWindow(1, 1, 80, 25);
   DrawFontHeader(name);
-  DrawGridFrame(30, 3);
+  DrawGridFrame(GridLeft, GridTop);
   MoveCursor(3, 24);
   WriteMarkup("~F2~  - Save");
   MoveCursor(3, 25);

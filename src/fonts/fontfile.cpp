@@ -1,6 +1,7 @@
 // Font files, the font buffer and the character generator.
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "fonts/fonts.h"
 #include "host/dos.h"
@@ -18,12 +19,25 @@ int FontHeaderSize(std::string_view name) {
   return -1;
 }
 
-bool AcceptedHeight(uint8_t height) {
-  return height == 8 || height == 10 || height == 11 || height == 14 || height == 16;
+bool AcceptedHeight(uint32_t height) { return height >= 1 && height <= MaxFontHeight; }
+
+uint32_t FontFileRows(uint32_t size, int header) {
+  return size > static_cast<uint32_t>(header) ? (size - header) / 256 : 0;
 }
+
+uint32_t FontFileHeight(std::string_view name, uint32_t size) {
+  const int header = FontHeaderSize(name);
+  if (header < 0) return 0;
+  const uint32_t rows = FontFileRows(size, header);
+  return AcceptedHeight(rows) ? rows : 0;
+}
+
+static_assert(MaxFontHeight == MaxGlyphRows, "a font's glyphs fit the generator's");
 
 namespace {
 
+// An EGA's cells are at most 14 scan lines (350 lines for 25 rows).
+constexpr uint8_t EgaMaxHeight = 14;
 
 // Row of glyph 0 and the pixels inverted there, per matrix height.
 struct GlyphZeroMark {
@@ -72,14 +86,13 @@ uint8_t ReadFontFile(std::string_view name, bool report) {
   }
   uint32_t size;
   if (uint16_t rc = DosSeek(handle, 0, DosSeekEnd, size)) RunTimeError(rc);
-  // The height is the low byte of the glyph table's size in 256-byte steps; a ".FON"
-  // shorter than its header has none. The refused file's height stays set.
-  int64_t tableSize = std::max<int64_t>(int64_t{size} - header, 0);
-  MatrixHeight = static_cast<uint8_t>(tableSize / 256);
-
-  if (AdapterClass == ClassEga && MatrixHeight > 14) return RefuseFontFile(handle, 2, report, "Incorrect height!");
-  if (!AcceptedHeight(MatrixHeight))
-    return RefuseFontFile(handle, 3, report, "Incorect size of file ", name, "!");
+  // The matrix takes the low byte of the file's rows, also when they are refused:
+  // the refused file's height stays set.
+  const uint32_t rows = FontFileRows(size, header);
+  MatrixHeight = static_cast<uint8_t>(rows);
+  if (!AcceptedHeight(rows))
+    return RefuseFontFile(handle, 3, report, "Incorrect size of file ", name,
+                          "!| A font has 256 x (1 to 32) bytes, a .FON 20 bytes more.");
 
   uint32_t wanted = 256u * MatrixHeight;
   FontBuffer.assign(wanted, 0);
@@ -95,20 +108,39 @@ uint8_t ReadFontFile(std::string_view name, bool report) {
   return 0;
 }
 
-// Every failure is silent and leaves the character generator as it was. A font
-// lower than the display's cells is shown over a blank font of full cell height,
-// so the rows beneath its glyphs are empty.
+// A failure shows its message, over the main screen, which is then drawn anew, and
+// leaves the character generator as it was.
 void LoadFontFile(std::string_view name) {
-  if (ReadFontFile(name, false) != 0) return;
-  uint8_t height = MatrixHeight;
-  if (height < 14) {
-    MatrixHeight = AdapterClass == ClassEga ? 14 : 16;
-    std::vector<uint8_t> blank(256u * MatrixHeight, 0);
-    LoadCharGenerator(blank.data());
-    MatrixHeight = height;
+  if (ReadFontFile(name, true) != 0) {
+    RedrawFlag = 1;
+    return;
+  }
+  const uint8_t height = MatrixHeight;
+  if (AdapterClass == ClassEga && height > EgaMaxHeight) {
+    ReleaseFontBuffer();
+    RedrawFlag = 1;
+    ShowMessage("Incorrect height!| The EGA shows fonts of 1 to 14 rows, not ", std::to_string(height), ".");
+    return;
   }
   if (AdapterClass == ClassMcga || AdapterClass == ClassVga) MarkGlyphZero();
-  LoadCharGenerator(FontBuffer.data());
+  uint16_t cells = 0;
+  uint8_t lastRow = 0;
+  VideoFontInformation(cells, lastRow);
+  if (height > cells) {
+    // The cells grow to the font's height, as function 11h/10h sets them; it also
+    // gives the cursor its underline, and the program keeps its own hidden.
+    VideoLoadFont(FontBuffer.data(), height, true);
+    VideoSetBlockSpecifier(0);
+    HideCursor();
+  } else {
+    // A lower font stands over a blank font of the cells' height, so the rows
+    // beneath its glyphs are empty.
+    MatrixHeight = static_cast<uint8_t>(cells);
+    std::vector<uint8_t> blank(256u * cells, 0);
+    LoadCharGenerator(blank.data());
+    MatrixHeight = height;
+    LoadCharGenerator(FontBuffer.data());
+  }
   ReleaseFontBuffer();
 }
 

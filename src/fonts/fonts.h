@@ -10,15 +10,27 @@ inline constexpr int FonHeaderSize = 20;
 // Bytes before the glyph table, by the upper-case extension of the name's last
 // component: 0 for ".FNT", 20 for ".FON", -1 for anything else.
 int FontHeaderSize(std::string_view name);
-// The glyph heights a font file may have: 8, 10, 11, 14 and 16.
-bool AcceptedHeight(uint8_t height);
+// The glyph heights a font file may have: 1 to 32 rows.
+inline constexpr uint32_t MaxFontHeight = 32;
+bool AcceptedHeight(uint32_t height);
+// Glyph rows of a font file of size bytes behind a header of header bytes: the
+// table's size in 256-byte steps, the remainder ignored; 0 when the file is no
+// longer than its header.
+uint32_t FontFileRows(uint32_t size, int header);
+// The rows of a font file by its name and size, 0 when it is no font that can be
+// read (not a .FNT or .FON name, or a size that gives no accepted height).
+uint32_t FontFileHeight(std::string_view name, uint32_t size);
 
 // The font buffer: 256 glyphs of MatrixHeight bytes, alive during one font action.
 extern std::vector<uint8_t> FontBuffer;
 
-// 0 read, 1 cannot open, 2 too tall for EGA, 3 bad size, 4 short read, 5 not a font
-// extension, 6 the highlighted entry is a directory.
+// 0 read, 1 cannot open, 3 bad size, 4 short read, 5 not a font extension, 6 the
+// highlighted entry is a directory. (2, too tall for the adapter, is a load's
+// refusal: the file itself reads on every adapter.)
 uint8_t ReadFontFile(std::string_view name, bool report);
+// Puts the font file into the character generator: a shorter font than the cells
+// stands on blank rows at their top, a taller one makes them as tall as its glyphs.
+// Failures show their message.
 void LoadFontFile(std::string_view name);
 void LoadCharGenerator(const uint8_t* table);
 void MarkGlyphZero();

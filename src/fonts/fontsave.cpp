@@ -1,7 +1,6 @@
-// Saving the edited font. The file kind follows the name's extension, the glyph-0
-// mark (a display aid) is taken off, and the file on disk is replaced in one step
-// or not at all, unless its other hard links or its directory call for writing it
-// in place.
+// Saving the edited font. The file kind follows the name's extension, and the file
+// on disk is replaced in one step or not at all, unless its other hard links or its
+// directory call for writing it in place.
 #include <algorithm>
 
 #include "fonts/fontsave.h"
@@ -42,7 +41,7 @@ std::string AskFileName() {
   return DosUpperCase(answer);
 }
 
-// Header, glyph table without the display mark, and, when the file read is saved
+// Header, glyph table and, when the file read is saved
 // over, the bytes it had after its table.
 std::vector<uint8_t> FontFileBytes(int header, bool savedOver) {
   std::vector<uint8_t> bytes;
@@ -50,10 +49,7 @@ std::vector<uint8_t> FontFileBytes(int header, bool savedOver) {
     if (Editor.Origin.Header.size() == FonHeaderSize) bytes = Editor.Origin.Header;
     else bytes.assign(FonHeaderSize, 0);
   }
-  // The mark is an exclusive or: applying it again takes it off.
-  if (Editor.Marked) MarkGlyphZero();
   bytes.insert(bytes.end(), FontBuffer.begin(), FontBuffer.end());
-  if (Editor.Marked) MarkGlyphZero();
   if (savedOver) bytes.insert(bytes.end(), Editor.Origin.Tail.begin(), Editor.Origin.Tail.end());
   return bytes;
 }

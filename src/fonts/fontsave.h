@@ -46,8 +46,7 @@ struct FontOrigin {
 struct EditorState {
   std::string FileName;            // where F2 saves; NewFontName for a new font
   FontOrigin Origin;
-  std::vector<uint8_t> SavedFont;  // the buffer as last read or saved, glyph-0 mark included
-  bool Marked;                     // glyph 0 carries the display mark
+  std::vector<uint8_t> SavedFont;  // the buffer as last read or saved
   uint8_t Glyph;
   uint8_t Row;                     // 1 to MatrixHeight
   uint8_t Column;                  // 1 to 8
@@ -57,7 +56,7 @@ extern EditorState Editor;
 // Reads the header and the bytes after the glyph table of a font file that
 // ReadFontFile has just accepted.
 void KeepFontOrigin(std::string_view name);
-// F2: writes the font, without the glyph-0 mark, to the editor's file name; a new
+// F2: writes the font to the editor's file name; a new
 // font asks for a name. Failures show a message and leave the file as it was.
 void SaveFontKey();
 // F3: asks for a name, confirms replacing an existing file, saves and takes the name.

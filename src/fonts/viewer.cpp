@@ -49,6 +49,19 @@ void DrawViewerRows(DosHandle file, int header, uint8_t glyph) {
   }
 }
 
+// Which rows a band shows, in the box's edge under the grid ("rows 1-16 of 18"),
+// over a stretch of edge wide enough for the longest label.
+void DrawBandLabel(int gridLeft, int row) {
+  constexpr int Width = 23;
+  const std::string label = " rows " + std::to_string(Grid.Top + 1) + "-" + std::to_string(Grid.Top + GridRows()) +
+                            " of " + std::to_string(MatrixHeight) + " ";
+  const int left = gridLeft + MatrixWidth / 2 - Width / 2;
+  MoveCursor(left, row);
+  WriteText(std::string(Width, static_cast<char>(SingleBox[9])));
+  MoveCursor(left + (Width - static_cast<int>(label.size())) / 2, row);
+  WriteText(label);
+}
+
 void ViewerKey(uint8_t scan, uint8_t& glyph, std::string_view name) {
   switch (scan) {
     case ScanF1:
@@ -186,6 +199,7 @@ void DrawGridFrame(int x, int y) {
     if (MatrixHeight > GridMaxRows) WriteText(number < 10 ? "  " : number < 100 ? " " : "");
   }
   GreyOnBlue();
+  if (MatrixHeight > GridMaxRows) DrawBandLabel(x, y + rows + 3);
 }
 
 void DrawViewerFrame(std::string_view name) {
@@ -217,8 +231,8 @@ void ViewFont(std::string_view name) {
   }
   uint32_t size = 0;
   CheckDos(DosSeek(file, 0, DosSeekEnd, size));
-  // A .FON file shorter than its header gives height 0, as the division truncates.
-  MatrixHeight = static_cast<uint8_t>((static_cast<int64_t>(size) - header) / 256);
+  // Every height shows, also one no reader accepts: the low byte of the file's rows.
+  MatrixHeight = static_cast<uint8_t>(FontFileRows(size, header));
   uint8_t glyph = 0;
   Grid.Top = 0;
   DrawViewerFrame(name);

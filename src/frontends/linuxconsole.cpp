@@ -37,6 +37,10 @@ struct ConsoleFontState {
   const char* Failure;  // the first failed call, for the one report
   int FailureErrno;
   bool Reported;
+  bool RoomFor25;        // the console had 25 rows or more with its own font
+  unsigned TallestFit;   // the tallest cells that leave it 25 rows, once found; 0 before
+  char CutNote[128];     // cells shown cut to fit 25 rows, for the report; empty when none
+  bool CutReported;
 };
 ConsoleFontState Console;
 std::array<unsigned char, MaxFontWidth / 8 * MaxGlyphRows * MaxFontCount> SavedGlyphs;
@@ -92,6 +96,19 @@ bool SaveMap(int fd) {
   return true;
 }
 
+unsigned ConsoleRows() {
+  winsize size{};
+  return ioctl(Console.Fd, TIOCGWINSZ, &size) == 0 ? size.ws_row : 0;
+}
+
+// The generator's glyphs, height lines of each, as the console's font.
+bool SetFont(unsigned height) {
+  console_font_op font{KD_FONT_OP_SET, 0, 8, height, 256, Video.CharGen.data()};
+  if (ioctl(Console.Fd, KDFONTOP, &font) == 0) return true;
+  NoteFailure("could not load the font (KDFONTOP)");
+  return false;
+}
+
 }  // namespace
 
 bool ConsoleFontStart(int fd) {
@@ -109,6 +126,7 @@ bool ConsoleFontStart(int fd) {
   console_font_op font{KD_FONT_OP_GET, 0, MaxFontWidth, MaxGlyphRows, MaxFontCount, SavedGlyphs.data()};
   if (ioctl(fd, KDFONTOP, &font) != 0) return true;
   if (!SaveMap(fd)) return true;
+  Console.RoomFor25 = ConsoleRows() >= ScreenRows;
   font.op = KD_FONT_OP_SET;
   Console.SavedFont = font;
   for (int code = 1; code < 256; ++code)
@@ -126,9 +144,20 @@ void ConsoleFontMirror() {
   Console.Changed = true;
   // Font block 0 holds 32 bytes a glyph, the layout the console takes; the cells
   // show as many of them as the emulated character height, as the adapter does.
-  const auto height = static_cast<unsigned>(std::clamp<int>(Video.CharHeight, 1, MaxGlyphRows));
-  console_font_op font{KD_FONT_OP_SET, 0, 8, height, 256, Video.CharGen.data()};
-  if (ioctl(Console.Fd, KDFONTOP, &font) != 0) NoteFailure("could not load the font (KDFONTOP)");
+  const auto cells = static_cast<unsigned>(std::clamp<int>(Video.CharHeight, 1, MaxGlyphRows));
+  unsigned height = Console.TallestFit != 0 ? std::min(cells, Console.TallestFit) : cells;
+  bool loaded = SetFont(height);
+  // The console's scan lines may hold fewer than 25 rows of tall cells (a VGA text
+  // console has 400): the program would lose its screen. The cells are then cut to
+  // the tallest that leave 25 rows, and the report says so.
+  while (loaded && Console.RoomFor25 && height > 1 && ConsoleRows() < ScreenRows) {
+    Console.TallestFit = --height;
+    loaded = SetFont(height);
+  }
+  if (height < cells)
+    std::snprintf(Console.CutNote, sizeof Console.CutNote,
+                  "glyfdesk: Linux console: cells of %u scan lines shown cut to %u, to keep 25 rows\n", cells,
+                  height);
   if (!Console.MapLoaded) Console.MapLoaded = LoadMap(Cp437Map.data(), Cp437Map.size());
 }
 
@@ -139,6 +168,10 @@ void ConsoleFontRestore() {
 }
 
 void ConsoleFontReportFailure() {
+  if (Console.CutNote[0] != '\0' && !Console.CutReported) {
+    Console.CutReported = true;
+    [[maybe_unused]] ssize_t n = write(STDERR_FILENO, Console.CutNote, std::strlen(Console.CutNote));
+  }
   if (Console.Failure == nullptr || Console.Reported) return;
   Console.Reported = true;
   // write() and the untranslated description: the crash handler comes here too.

@@ -13,8 +13,9 @@ void ConsoleFontMirror();
 // Gives the console its own font and map back for good (idempotent, safe in a
 // signal handler).
 void ConsoleFontRestore();
-// Writes the first failed console call, once, to standard error; for after the
-// screen has been given back.
+// Writes the first failed console call, once, to standard error, and that glyphs
+// were shown cut because the console's scan lines hold no 25 rows of the emulated
+// cells; for after the screen has been given back.
 void ConsoleFontReportFailure();
 
 // For a program run from the list (F9 too): the console's own font and map while it runs.

@@ -56,7 +56,10 @@ int NextBlinkChange() {
   return static_cast<int>(period - SDL_GetTicks() % period);
 }
 
-// The picture keeps the adapter's size; a new character height changes it.
+int ChooseScale();
+
+// The picture keeps the adapter's size; a new character height changes it, and
+// the window's scale is chosen again so that cells of up to 32 lines fit the desktop.
 bool FitTexture() {
   const int height = ScreenPixelHeight();
   if (Win.Texture != nullptr && height == Win.TextureHeight) return true;
@@ -66,6 +69,7 @@ bool FitTexture() {
   if (Win.Texture == nullptr) return false;
   Win.TextureHeight = height;
   SDL_RenderSetLogicalSize(Win.Renderer, ScreenPixelWidth, height);
+  Win.Scale = ChooseScale();
   SDL_SetWindowSize(Win.Window, ScreenPixelWidth * Win.Scale, height * Win.Scale);
   return true;
 }

@@ -31,6 +31,14 @@ bool IsEga(AdapterKind kind) { return kind == AdapterEga || kind == AdapterEgaOl
 
 void Touch() { ++Video.ScreenSerial; }
 
+// The tallest character cells that 25 rows leave room for: the CGA shows 200 scan
+// lines, the EGA and the MDA 350; VGA and MCGA cells may take a whole glyph slot.
+int MaxCellHeight() {
+  if (Adapter == AdapterCga) return 8;
+  if (IsEga(Adapter) || Adapter == AdapterMono) return 14;
+  return MaxGlyphRows;
+}
+
 void BlankScreen(uint8_t attr) {
   Video.Cells.fill(TextCell{0x20, attr});
   Touch();
@@ -157,11 +165,16 @@ void VideoLoadFont(const uint8_t* table, uint8_t bytesPerGlyph, bool recalculate
     std::memcpy(&Video.CharGen[g * MaxGlyphRows], table + g * bytesPerGlyph, rows);
   if (recalculate && bytesPerGlyph > 0) {
     // Function 11h/10h reprograms the character height and resets the cursor lines.
-    Video.CharHeight = static_cast<uint8_t>(rows);
+    Video.CharHeight = static_cast<uint8_t>(std::min(rows, MaxCellHeight()));
     SetDefaultCursor();
   }
   ++Video.FontSerial;
   Touch();
+}
+
+void VideoFontInformation(uint16_t& points, uint8_t& lastRow) {
+  points = Video.CharHeight;
+  lastRow = ScreenRows - 1;
 }
 
 void VideoSetBlockSpecifier(uint8_t block) {

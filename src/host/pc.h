@@ -50,7 +50,11 @@ void VideoReadCursor(uint8_t& column, uint8_t& row, uint8_t& start, uint8_t& end
 uint8_t VideoReadMode();                                                                 // 0Fh
 void VideoEgaInformation(uint16_t& cx);                                                  // 12h, BL=10h
 void VideoDisplayCombination(uint8_t& al, uint8_t& bl);                                  // 1Ah/00h
+// With recalculate, the character rows take the glyph height, up to the tallest
+// cells the adapter shows (32 scan lines on VGA and MCGA, 14 on EGA and MDA, 8 on CGA).
 void VideoLoadFont(const uint8_t* table, uint8_t bytesPerGlyph, bool recalculate);       // 11h/00h, 11h/10h
+// Scan lines per character row (CX) and the last text row, 0-based (DL).
+void VideoFontInformation(uint16_t& points, uint8_t& lastRow);                           // 11h/30h
 void VideoSetBlockSpecifier(uint8_t block);                                              // 11h/03h
 bool VideoCursorShown();
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "fonts/fonts.h"
 #include "host/dos.h"
 #include "host/pc.h"
 #include "host/replace.h"
@@ -52,9 +53,13 @@ bool IsListed(const DosSearch& found) {
   return (found.Attr & DosAttrDirectory) != 0 || FindFileType(found.Name) != nullptr;
 }
 
-std::string_view FileTypeLabel(std::string_view name) {
-  const TypeLabel* type = FindFileType(name);
-  return type != nullptr ? type->Label : "?";
+// A font file names its glyph size ("8x12 font"); one whose size is no font's keeps
+// the label of its kind.
+std::string FileTypeLabel(const DirEntry& e) {
+  const uint32_t rows = IsDirectory(e) ? 0 : FontFileHeight(e.Name, static_cast<uint32_t>(e.Size));
+  if (rows != 0) return "8x" + std::to_string(rows) + " font";
+  const TypeLabel* type = FindFileType(e.Name);
+  return std::string(type != nullptr ? type->Label : "?");
 }
 
 void LineBreak() { WriteText("\r\n"); }
@@ -221,7 +226,7 @@ void DrawInfoPanel() {
   const DirEntry* e = HighlightedEntry();
   if (e == nullptr) return;
   LineBreak();
-  WriteText(FileTypeLabel(e->Name));
+  WriteText(FileTypeLabel(*e));
   LineBreak();
   WriteText(e->Name);
   LineBreak();

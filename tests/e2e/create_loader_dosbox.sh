@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The font loader that the create dialog writes, run for real: GLYFDESK makes
-# LOAD16.COM and LOAD14.COM from a 16-row and a 14-row font (create option on the
-# command line, keys from a script), DOSBox runs each headless followed by a dump
-# program (assembled here with nasm) that copies the character generator to a
-# file, and the dump must hold the font. DOSBox's own exit status is always 0:
-# results come back through files.
+# The font loader that the create dialog writes, run for real: GLYFDESK makes a
+# loader from fonts of 8, 12, 14, 16, 18 and 32 rows (create option on the command
+# line, keys from a script), DOSBox runs each headless followed by a dump program
+# (assembled here with nasm) that copies the character generator to a file, and
+# the dump must hold the font. DOSBox's own exit status is always 0: results come
+# back through files.
 set -euo pipefail
 : "${GLYFDESK_BIN:?}"
 : "${TEST_SOURCE_DIR:?}"
@@ -29,16 +29,22 @@ table = bytes((g * 7 + r * 13 + seed) & 255 for g in range(256) for r in range(h
 open(name, "wb").write(header + table)
 PY
 }
-make_font V16.FNT 16 1
-make_font E14.FON 14 5 20
+# font file, height, header bytes, loader
+cases=("V8.FNT 8 0 LOAD8.COM" "V12.FNT 12 0 LOAD12.COM" "E14.FON 14 20 LOAD14.COM" "V16.FNT 16 0 LOAD16.COM"
+       "V18.FON 18 20 LOAD18.COM" "V32.FNT 32 0 LOAD32.COM")
+seed=1
+for case in "${cases[@]}"; do
+  set -- $case
+  make_font "$1" "$2" $((seed += 4)) "$3"
+done
 nasm -f bin -o DUMPFNT.COM "$TEST_SOURCE_DIR/fileops/create_dumpfnt.asm"
 
-for case in "V16.FNT LOAD16.COM" "E14.FON LOAD14.COM"; do
+for case in "${cases[@]}"; do
   set -- $case
   rc=0
-  GLYFDESK_DISPLAY=headless GLYFDESK_KEYS="Up Enter $1 Enter $2 Enter" timeout 20 "$GLYFDESK_BIN" -c >/dev/null 2>&1 || rc=$?
-  [ "$rc" = 0 ] || fail "$2: glyfdesk exit status $rc"
-  [ -s "$2" ] || fail "$2 was not written"
+  GLYFDESK_DISPLAY=headless GLYFDESK_KEYS="Up Enter $1 Enter $4 Enter" timeout 20 "$GLYFDESK_BIN" -c >/dev/null 2>&1 || rc=$?
+  [ "$rc" = 0 ] || fail "$4: glyfdesk exit status $rc"
+  [ -s "$4" ] || fail "$4 was not written"
 done
 
 run_dos() {  # commands... -> OUT.BIN, RESULT.TXT in the work directory
@@ -99,8 +105,9 @@ PY
 run_dos DUMPFNT
 if dump_holds V16.FNT 16 0 2>/dev/null; then fail "the dump shows the font without any loader"; fi
 
-run_dos LOAD16 DUMPFNT
-dump_holds V16.FNT 16 0 || fail "LOAD16.COM did not load the 16-row font"
-run_dos LOAD14 DUMPFNT
-dump_holds E14.FON 14 20 || fail "LOAD14.COM did not load the 14-row font"
+for case in "${cases[@]}"; do
+  set -- $case
+  run_dos "${4%.COM}" DUMPFNT
+  dump_holds "$1" "$2" "$3" || fail "$4 did not load the $2-row font"
+done
 echo "ok"

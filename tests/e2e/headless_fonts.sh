@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A headless session as a user would have it: enter a subdirectory, load a 16-row
 # and an 8-row font, get the program's own font back with F2, edit a glyph, save it
-# and load the saved file, and check the generator and character height the
-# screen dump reports.
+# and load the saved file; then fonts of 15, 18 and 12 rows; and check the
+# generator and character height the screen dump reports.
 set -euo pipefail
 : "${GLYFDESK_BIN:?}"
 # shellcheck source=SCRIPTDIR/lib/common.sh
@@ -22,22 +22,22 @@ make_font() {  # file height offset: glyph g rows = (g + offset) & 255
     for ((r = 0; r < height; r++)); do printf "$row"; done >> "$file"
   done
 }
-# The generator after such a load into 16-row cells: rows past the font's height
-# blank, rows of glyph 0 changed by exclusive or (the load's mark, and edits),
-# 32 bytes per glyph.
+# The generator after such a load into cells of the font's height or taller: rows
+# past the font's height blank, rows of glyph 0 changed by exclusive or (the load's
+# mark, and edits), 32 bytes per glyph.
 expected_hash() {  # height offset row:mask... (glyph 0)
-  local height=$1 offset=$2 g r v change
-  shift 2
-  for ((g = 0; g < 256; g++)); do
-    for ((r = 0; r < 32; r++)); do
-      v=0
-      ((r < height)) && v=$(((g + offset) & 255))
-      if ((g == 0)); then
-        for change in "$@"; do ((r == ${change%:*})) && v=$((v ^ ${change#*:})); done
-      fi
-      printf "$(octal $v)"
-    done
-  done | sha256sum | cut -d' ' -f1
+  python3 - "$@" <<'PY'
+import hashlib, sys
+height, offset = int(sys.argv[1]), int(sys.argv[2])
+gen = bytearray(256 * 32)
+for g in range(256):
+    for r in range(height):
+        gen[g * 32 + r] = (g + offset) & 255
+for change in sys.argv[3:]:
+    row, mask = map(int, change.split(":"))
+    gen[row] ^= mask
+print(hashlib.sha256(gen).hexdigest())
+PY
 }
 make_font FONTS/A16.FNT 16 0
 make_font FONTS/B8.FNT 8 100
@@ -71,4 +71,33 @@ make_font FONTS/EDIT.FNT 16 0
 [ "$(od -An -tx1 -N1 FONTS/EDIT.FNT | tr -d ' ')" = 80 ] || fail "edit: the pixel did not reach the file"
 cmp -s -i 1 FONTS/EDIT.FNT FONTS/A16.FNT || fail "edit: other bytes of the file changed"
 [ "$(field font edit.txt)" = "$(expected_hash 16 0 0:128 7:1)" ] || fail "edit: the saved font does not load"
+
+# Every height from 1 to 32: a 15-row font stands on a blank 16th row; an 18-row
+# font makes the cells 18 lines high (the PNG dump 25 x 18 lines), and a 12-row font
+# loaded after it stands on six blank rows of those cells. The list in FONTS is
+# "..", A16.FNT, B8.FNT, C15.FNT, D18.FNT, E12.FNT, EDIT.FNT.
+make_font FONTS/C15.FNT 15 30
+make_font FONTS/D18.FNT 18 60
+make_font FONTS/E12.FNT 12 90
+png_size() { python3 -c 'import sys, struct; d = open(sys.argv[1], "rb").read(24); print(*struct.unpack(">II", d[16:24]))' "$1"; }
+[ "$(run_headless 20 "Down Enter Down Down Down Enter" c15.txt)" = 124 ] || fail "c15: exit status"
+[ "$(field char-height c15.txt)" = 16 ] || fail "c15: char-height"
+[ "$(field font c15.txt)" = "$(expected_hash 15 30)" ] || fail "c15: generator"
+[ "$(run_headless 20 "Down Enter Down Down Down Down Enter" d18.txt)" = 124 ] || fail "d18: exit status"
+[ "$(field char-height d18.txt)" = 18 ] || fail "d18: char-height"
+[ "$(field font d18.txt)" = "$(expected_hash 18 60)" ] || fail "d18: generator"
+grep -q '8x18 font' d18.txt || fail "d18: the panel does not name the size"
+[ "$(run_headless 20 "Down Enter Down Down Down Down Enter" d18.png)" = 124 ] || fail "d18.png: exit status"
+[ "$(png_size d18.png)" = "640 450" ] || fail "d18.png: the picture is not 25 x 18 lines high"
+[ "$(run_headless 20 "Down Enter Down Down Down Down Enter Down Enter" e12.txt)" = 124 ] || fail "e12: exit status"
+[ "$(field char-height e12.txt)" = 18 ] || fail "e12: the cells did not keep their height"
+[ "$(field font e12.txt)" = "$(expected_hash 12 90)" ] || fail "e12: generator"
+# An 18-row font saved unchanged and with one pixel set in its last row.
+cp FONTS/D18.FNT FONTS/KEEP.FNT
+[ "$(run_headless 20 "Down Enter Down Down Down Down F4 F2 Esc" keep.txt)" = 124 ] || fail "d18 save: exit status"
+cmp -s FONTS/D18.FNT FONTS/KEEP.FNT || fail "d18 save: the file changed"
+down17=$(printf 'Down %.0s' $(seq 17))
+[ "$(run_headless 20 "Down Enter Down Down Down Down F4 $down17 Space F2 Esc" low.txt)" = 124 ] || fail "d18 edit: exit status"
+[ "$(od -An -tx1 -j17 -N1 FONTS/D18.FNT | tr -d ' ')" = "$(printf '%02x' $((60 ^ 128)))" ] || fail "d18 edit: row 18"
+cmp -s -i 18 FONTS/D18.FNT FONTS/KEEP.FNT || fail "d18 edit: other bytes of the file changed"
 echo "ok"

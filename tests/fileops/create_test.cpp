@@ -90,6 +90,11 @@ TEST_F(CreateTest, LoaderProgramHoldsCodeAndFont) {
   } cases[] = {
       {"VGA.FNT", Table16(), 16, "vga.fnt"},
       {"EGA.FON", std::string(20, 'h') + Table14(), 14, "EGA.FON"},
+      // Every height: the loader's function 11h/10h takes BH rows.
+      {"SMALL.FNT", SmallFont(), 8, "SMALL.FNT"},
+      {"N1.FNT", GlyphTable(1), 1, "N1.FNT"},
+      {"N18.FON", std::string(20, 'h') + GlyphTable(18), 18, "N18.FON"},
+      {"N32.FNT", GlyphTable(32), 32, "N32.FNT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Font);
@@ -115,16 +120,16 @@ TEST_F(CreateTest, LoaderProgramHoldsCodeAndFont) {
 TEST_F(CreateTest, LoaderRefusalsGoBackToTheDialog) {
   Dir.Write("SMALL.FNT", SmallFont());
   Dir.Write("VGA.FNT", Table16());
-  Dir.Write("ODD.FNT", std::string(1000, 'x'));
+  Dir.Write("ODD.FNT", std::string(256 * 33, 'x'));
   Dir.Write("OLD.COM", "old");
   struct Case {
     std::string Keys;
     int Row;  // where a box shows its text when the keys ran out; 0: the dialog is back
     const char* Shown;
   } cases[] = {
-      {"Up Enter SMALL.FNT Enter", 11, "The font must be 8x14 or 8x16!"},
+      {"Up Enter SMALL.FNT Enter", 10, "Program name (.COM):"},
       {"Up Enter NONE.FNT Enter", 11, "Error opening file NONE.FNT."},
-      {"Up Enter ODD.FNT Enter", 11, "Incorect size of file ODD.FNT!"},
+      {"Up Enter ODD.FNT Enter", 11, "Incorrect size of file ODD.FNT!"},
       {"Up Enter VGA.TXT Enter", 11, "The font must be a .FNT or .FON file!"},
       {"Up Enter VGA.FNT Enter LOAD.EXE Enter", 11, "The program name must end in .COM!"},
       {"Up Enter VGA.FNT Enter LOAD.COM-1 Enter", 11, "The program name must end in .COM!"},
@@ -222,6 +227,46 @@ TEST_F(CreateTest, PascalLoaderCompiles) {
   EXPECT_NE(std::system(broken.c_str()), 0);
 }
 
+// The written source run: compiled for the host with a Dos unit whose Intr records
+// the registers and the table, FONTLOAD loads a font of every height from 1 to 32
+// through function 11h/10h with BH = the height, and refuses other sizes.
+TEST_F(CreateTest, PascalLoaderLoadsEveryHeight) {
+  if (std::system("command -v fpc >/dev/null 2>&1") != 0) GTEST_SKIP() << "fpc (Debian package fp-compiler) is not installed";
+  ASSERT_EQ(Create("PgDn Enter"), -1);
+  fs::create_directory(Dir.Path / "units");
+  const std::string units = (Dir.Path / "units").string();
+  const std::string compile = "fpc -Mtp -vew -Fu'" TEST_SOURCE_DIR "/fileops/create_tprun' -FU'" + units + "' -FE'" +
+                              Dir.Path.string() + "' FONTLOAD.PAS > fpc.log 2>&1";
+  ASSERT_EQ(std::system(compile.c_str()), 0) << Dir.Read("fpc.log");
+  struct Case {
+    const char* Name;
+    int Header;
+    int Height;
+    int Exit;  // 3: refused for its size
+  } cases[] = {
+      {"N1.FNT", 0, 1, 0},     {"N8.FNT", 0, 8, 0},       {"N12.FNT", 0, 12, 0}, {"N14.FON", 20, 14, 0},
+      {"N16.FNT", 0, 16, 0},   {"N18.FON", 20, 18, 0},    {"N32.FNT", 0, 32, 0}, {"N33.FNT", 0, 33, 3},
+      {"N0.FON", 20, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string table = GlyphTable(c.Height);
+    Dir.Write(c.Name, std::string(c.Header, 'h') + table + "tail");
+    fs::remove(Dir.Path / "INTR.BIN");
+    const int status = std::system((std::string("./FONTLOAD ") + c.Name + " > run.log 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.Exit) << Dir.Read("run.log");
+    if (c.Exit != 0) {
+      EXPECT_FALSE(fs::exists(Dir.Path / "INTR.BIN"));
+      EXPECT_EQ(Dir.Read("run.log"), std::string("Incorrect size of file ") + c.Name + ".\n");
+      continue;
+    }
+    // int 10h; AX 1110h; BH the height, BL block 0; CX 256 glyphs; DX from code 0.
+    const std::string call = std::string("\x10\x10\x11", 3) + static_cast<char>(c.Height) + std::string("\0\0\x01\0\0", 5);
+    EXPECT_EQ(Dir.Read("INTR.BIN"), call + table);
+  }
+}
+
 TEST_F(CreateTest, NewFontOfTheChosenHeightSaved) {
   struct Case {
     const char* Height;
@@ -254,8 +299,7 @@ TEST_F(CreateTest, NewFontIsEmptyAlsoBesideANonameFile) {
   EXPECT_TRUE(ScreenHas(1, "NONAME.FNT"));
   EXPECT_TRUE(ScreenHas(5, "8x14"));
   ASSERT_EQ(FontBuffer.size(), 3584u);
-  // Clear but for the display mark of glyph 0.
-  EXPECT_TRUE(std::all_of(FontBuffer.begin() + 14, FontBuffer.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::all_of(FontBuffer.begin(), FontBuffer.end(), [](uint8_t b) { return b == 0; }));
   // F2 asks for a name, as F3 does.
   Use(AdapterVga);
   ASSERT_EQ(Create("Enter 14 Enter Space F2"), 124);

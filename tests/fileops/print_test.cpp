@@ -190,6 +190,75 @@ TEST_F(PrintTest, ListingOfBothExtents) {
   }
 }
 
+// Reads a whole-font listing back: its pages, and every glyph's rows from its
+// pictures. A band cut by a page break would lose rows or headings.
+struct ReadListing {
+  std::vector<uint8_t> Font;
+  int Pages = 0;
+  int LongestPage = 0;
+  bool BandsWhole = true;
+};
+
+ReadListing ReadBack(const std::string& listing, int height) {
+  ReadListing out;
+  out.Font.assign(256u * height, 0);
+  size_t pageStart = 0;
+  int glyph = 0;
+  for (;;) {
+    const size_t pageEnd = listing.find('\f', pageStart);
+    const std::string page =
+        listing.substr(pageStart, pageEnd == std::string::npos ? std::string::npos : pageEnd - pageStart);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < page.size();) {
+      const size_t end = page.find("\r\n", at);
+      if (end == std::string::npos) break;
+      lines.push_back(page.substr(at, end - at));
+      at = end + 2;
+    }
+    ++out.Pages;
+    out.LongestPage = std::max(out.LongestPage, static_cast<int>(lines.size()));
+    // Title, blank; then bands: headings, the rows, a blank line between bands.
+    for (size_t i = 2; i < lines.size(); i += height + 2) {
+      const bool headed = lines[i].find(std::to_string(glyph) + " ") != std::string::npos;
+      out.BandsWhole = out.BandsWhole && headed && i + height < lines.size();
+      for (int r = 0; r < height && i + 1 + r < lines.size(); ++r) {
+        const std::string& line = lines[i + 1 + r];
+        for (int k = 0; k < 8; ++k)
+          for (int col = 0; col < 8; ++col)
+            if (static_cast<size_t>(k * 10 + col) < line.size() && line[k * 10 + col] == '#')
+              out.Font[(glyph + k) * height + r] |= static_cast<uint8_t>(0x80 >> col);
+      }
+      glyph += 8;
+    }
+    if (pageEnd == std::string::npos) break;
+    pageStart = pageEnd + 1;
+  }
+  out.BandsWhole = out.BandsWhole && glyph == 256;
+  return out;
+}
+
+// Every height prints: the whole listing through the dialog, each band of glyph
+// pictures whole on its page, and the font read back from the pictures.
+TEST_F(PrintTest, ListingAtEveryHeight) {
+  for (int height : {1, 12, 15, 18, 31, 32}) {
+    SCOPED_TRACE(height);
+    Use(AdapterVga);
+    const std::string table = GlyphTable(height);
+    const std::string name = "N" + std::to_string(height) + ".FNT";
+    Dir.Write(name, table);
+    fs::remove(Dir.Path / "OUT.LST");
+    ASSERT_EQ(Print(std::string(ToFile) + "OUT.LST Enter" + ToPrint + " Esc", name), -1);
+    const std::string listing = Dir.Read("OUT.LST");
+    const ReadListing back = ReadBack(listing, height);
+    EXPECT_TRUE(back.BandsWhole);
+    EXPECT_LE(back.LongestPage, 66);
+    EXPECT_EQ(back.Pages, (32 + 65 / (height + 2) - 1) / (65 / (height + 2)));
+    EXPECT_EQ(std::string(back.Font.begin(), back.Font.end()), table);
+    EXPECT_EQ(listing.substr(0, name.size() + 4 + std::to_string(height).size()),
+              name + "  8x" + std::to_string(height));
+  }
+}
+
 struct Gray {
   png_uint_32 Width = 0, Height = 0;
   std::vector<uint8_t> Pixels;
@@ -258,6 +327,42 @@ TEST_F(PrintTest, PngChartPixelByPixel) {
       EXPECT_EQ(one.At(8 + col * 17 + 16, 24 + row * 17 + 16), set ? 0 : 255) << row << "," << col;
       EXPECT_EQ(one.At(8 + col * 17, 24 + row * 17 + 5), 160);
     }
+}
+
+// The chart and the one-glyph picture at heights beside the usual ones: every
+// glyph read back pixel for pixel.
+TEST_F(PrintTest, PngChartsAtEveryHeight) {
+  for (int height : {1, 13, 18, 32}) {
+    SCOPED_TRACE(height);
+    const std::string table = GlyphTable(height);
+    const std::vector<uint8_t> font(table.begin(), table.end());
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(FontChartPng(font, static_cast<uint8_t>(height), png));
+    Gray chart = ReadPng(std::string(png.begin(), png.end()));
+    ASSERT_FALSE(chart.Pixels.empty());
+    const int scale = std::max(2, (12 + height - 1) / height);
+    const int cellW = 8 * scale + 4, cellH = height * scale + 4;
+    EXPECT_EQ(chart.Height, 24u + 16 * (cellH + 1) + 1 + 8);
+    for (int code = 0; code < 256; ++code)
+      for (int row = 0; row < height; ++row)
+        for (int col = 0; col < 8; ++col) {
+          const bool set = (font[code * height + row] & (0x80 >> col)) != 0;
+          const int x = 24 + (code % 16) * (cellW + 1) + 3 + col * scale;
+          const int y = 24 + (code / 16) * (cellH + 1) + 3 + row * scale;
+          ASSERT_EQ(chart.At(x, y), set ? 0 : 255) << code << " " << row << " " << col;
+          ASSERT_EQ(chart.At(x + scale - 1, y + scale - 1), set ? 0 : 255) << code << " " << row << " " << col;
+        }
+
+    ASSERT_TRUE(GlyphChartPng(font, static_cast<uint8_t>(height), 'A', png));
+    Gray one = ReadPng(std::string(png.begin(), png.end()));
+    const int pixel = height > 16 ? 8 : 16;
+    EXPECT_EQ(one.Height, 24u + height * (pixel + 1) + 1 + 8);
+    for (int row = 0; row < height; ++row)
+      for (int col = 0; col < 8; ++col) {
+        const bool set = (font['A' * height + row] & (0x80 >> col)) != 0;
+        EXPECT_EQ(one.At(8 + col * (pixel + 1) + 1, 24 + row * (pixel + 1) + 1), set ? 0 : 255) << row << "," << col;
+      }
+  }
 }
 
 TEST_F(PrintTest, PortsReachTheirDestinations) {
@@ -374,7 +479,7 @@ TEST_F(PrintTest, UnreadableFontPrintsNothing) {
     std::string Bytes;
     const char* Message;
   } cases[] = {
-      {"ODD.FNT", std::string(3840, 'x'), "Incorect size of file ODD.FNT!"},
+      {"ODD.FNT", std::string(256 * 33, 'x'), "Incorrect size of file ODD.FNT!"},
       {"GONE.FNT", "", "Error opening file GONE.FNT."},
   };
   for (const Case& c : cases) {
@@ -388,12 +493,12 @@ TEST_F(PrintTest, UnreadableFontPrintsNothing) {
     EXPECT_FALSE(fs::exists(Dir.Path / "OUT.LST"));
     EXPECT_EQ(MatrixHeight, 16) << "the refused file's height does not stay";
   }
-  // A 16-row font is too tall for an EGA, as when loading it.
+  // Printing needs no adapter to show the font: a 16-row font prints on an EGA.
   Use(AdapterEga);
   Dir.Write("TALL.FON", std::string(20, 'h') + Table16());
   ASSERT_EQ(Print(std::string(ToFile) + "OUT.LST Enter PgDn Enter", "TALL.FON"), 124);
-  EXPECT_TRUE(ScreenHas(11, "Incorrect height!"));
-  EXPECT_FALSE(fs::exists(Dir.Path / "OUT.LST"));
+  const std::string table = Table16();
+  EXPECT_EQ(Dir.Read("OUT.LST"), FontListing("TALL.FON", std::vector<uint8_t>(table.begin(), table.end()), 16));
 }
 
 TEST_F(PrintTest, FonHeaderIsSkipped) {

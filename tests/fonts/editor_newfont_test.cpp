@@ -57,8 +57,7 @@ TEST_F(NewFontTest, EmptyFontOfExactlyTheHeight) {
     ASSERT_EQ(EditNew(c.Height, ""), 124);
     EXPECT_EQ(MatrixHeight, c.Height);
     EXPECT_EQ(FontBuffer.size(), 256u * c.Height);
-    // Every glyph but 0, which may carry the display mark, is clear.
-    EXPECT_TRUE(std::all_of(FontBuffer.begin() + c.Height, FontBuffer.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(FontBuffer.begin(), FontBuffer.end(), [](uint8_t b) { return b == 0; }));
     EXPECT_TRUE(ScreenHas(5, "8x" + std::to_string(c.Height)));
     EXPECT_EQ(Editor.FileName, "NONAME.FNT");
   }
@@ -89,12 +88,39 @@ TEST_F(NewFontTest, TallFontEditsItsLowestRow) {
   EXPECT_TRUE(ScreenHas(20, "32)."));
   EXPECT_EQ(FontBuffer[31], 0x40);
   for (int row = 21; row <= 22; ++row) EXPECT_EQ(ScreenChars(30, row, 8).find('\xDB'), std::string::npos) << row;
+  EXPECT_EQ(ScreenChars(23, 22, 23), "\xC4\xC4 rows 17-32 of 32 \xC4\xC4\xC4");
 
   Use(AdapterVga);
   ASSERT_EQ(EditNew(32, keys + "Space F2 TALL.FNT Enter Esc"), -1);
   std::string expected(256 * 32, '\0');
   expected[31] = '\x80';
   EXPECT_EQ(Dir.Read("TALL.FNT"), expected);
+}
+
+// The band follows the cursor down and back up, and its label says which rows show.
+TEST_F(NewFontTest, BandFollowsTheCursorBothWays) {
+  const std::string edge(3, '\xC4');
+  struct Case {
+    int Down, Up;
+    int ScreenRow;  // of the cursor
+    const char* Label;
+  } cases[] = {
+      {15, 0, 20, " rows 1-16 of 18 "}, {16, 0, 20, " rows 2-17 of 18 "}, {17, 0, 20, " rows 3-18 of 18 "},
+      {17, 15, 5, " rows 3-18 of 18 "}, {17, 16, 5, " rows 2-17 of 18 "}, {30, 30, 5, " rows 1-16 of 18 "},
+  };
+  for (const Case& c : cases) {
+    std::string keys;
+    for (int i = 0; i < c.Down; ++i) keys += "Down ";
+    for (int i = 0; i < c.Up; ++i) keys += "Up ";
+    SCOPED_TRACE(keys);
+    Use(AdapterVga);
+    ASSERT_EQ(EditNew(18, keys + "Space"), 124);
+    const int row = std::min(c.Down, 17) - std::min(c.Up, std::min(c.Down, 17));
+    EXPECT_EQ(FontBuffer[row], 0x80);
+    EXPECT_EQ(Video.CursorRow + 1, c.ScreenRow);
+    EXPECT_EQ(ScreenChars(30, c.ScreenRow, 1), "\xDB");
+    EXPECT_EQ(ScreenChars(23, 22, 23), edge + c.Label + edge);
+  }
 }
 
 }  // namespace

@@ -51,9 +51,9 @@ TEST_F(EditorTest, NewFontHeight) {
     AdapterKind Kind;
     uint8_t Before;
     uint8_t Height;
-  } cases[] = {{AdapterVga, 16, 16}, {AdapterVga, 8, 8},    {AdapterVga, 13, 16}, {AdapterVga, 0, 16},
-               {AdapterMcga, 255, 16}, {AdapterEga, 10, 10}, {AdapterEga, 16, 16}, {AdapterEga, 0, 14},
-               {AdapterEga, 9, 14}};
+  } cases[] = {{AdapterVga, 16, 16}, {AdapterVga, 8, 8},    {AdapterVga, 13, 13}, {AdapterVga, 0, 16},
+               {AdapterVga, 33, 16}, {AdapterMcga, 255, 16}, {AdapterEga, 10, 10}, {AdapterEga, 16, 16},
+               {AdapterEga, 0, 14},  {AdapterEga, 32, 32}};
   for (const Case& c : cases) {
     Use(c.Kind);
     MatrixHeight = c.Before;
@@ -156,7 +156,6 @@ TEST_F(EditorTest, SaveUnchangedGivesTheSameBytes) {
     const char* Name;
     std::string Bytes;
   } cases[] = {
-      // glyph 0 gets the display mark on VGA; it must not reach the file
       {AdapterVga, "A.FNT", GlyphTable(16) + "tail"},
       {AdapterVga, "B.FON", FonHeader + GlyphTable(8) + "xyz"},
       {AdapterEga, "C.FON", FonHeader + GlyphTable(14)},
@@ -184,7 +183,7 @@ TEST_F(EditorTest, EditedPixelLandsInItsByte) {
       {"A.FNT", GlyphTable(16), "PgUp PgUp Right Right Down Space F2 Esc", 2 * 16 + 1, 0x20},
       {"B.FON", FonHeader + GlyphTable(14) + "t", "End Right Right Right Right Right Right Right Space F2 Esc",
        20 + 255 * 14, 0x01},
-      // the marked pixel of glyph 0: what the editor shows is what a load will show
+      // where a load marks glyph 0, the file's own pixel is edited
       {"C.FNT", GlyphTable(16),
        "Down Down Down Down Down Down Down Right Right Right Right Right Right Right Space F2 Esc", 7, 0x01},
   };
@@ -196,6 +195,34 @@ TEST_F(EditorTest, EditedPixelLandsInItsByte) {
     std::string expected = c.Bytes;
     expected[c.Offset] = static_cast<char>(expected[c.Offset] ^ c.Mask);
     EXPECT_EQ(Dir.Read(c.Name), expected);
+  }
+}
+
+// Glyph 0 is shown as the file holds it, also where a load marks it: the pixel a
+// user sees is the pixel saved.
+TEST_F(EditorTest, GlyphZeroShowsAsItIsSaved) {
+  struct Case {
+    uint8_t Height;
+    int Row;     // 0-based, where a load puts its mark
+    int Column;  // 1-based
+  } cases[] = {{16, 7, 8}, {14, 6, 1}, {8, 6, 1}};
+  for (const Case& c : cases) {
+    for (uint8_t stored : {0x00, 0xFF}) {
+      SCOPED_TRACE(std::to_string(c.Height) + " rows, glyph 0 row " + std::to_string(stored));
+      Use(AdapterVga);
+      std::string font(256u * c.Height, '\0');
+      font[c.Row] = static_cast<char>(stored);
+      Dir.Write("Z.FNT", font);
+      std::string keys;
+      for (int i = 0; i < c.Row; ++i) keys += "Down ";
+      for (int i = 1; i < c.Column; ++i) keys += "Right ";
+      ASSERT_EQ(Edit("Z.FNT", keys), 124);
+      EXPECT_EQ(ScreenChars(30, 5 + c.Row, 8), BitPattern(stored, ' ', FullBlock)) << "as the file holds it";
+      Use(AdapterVga);
+      ASSERT_EQ(Edit("Z.FNT", keys + "Space F2 Esc"), -1);
+      const uint8_t shown = stored ^ static_cast<uint8_t>(0x80 >> (c.Column - 1));
+      EXPECT_EQ(static_cast<uint8_t>(Dir.Read("Z.FNT")[c.Row]), shown) << "as the editor showed it";
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "shell/dirlist.h"
 #include "shell/shell.h"
 #include "support/testpc.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 
@@ -62,31 +63,35 @@ TEST_F(FontFileTest, ReadResultAndTheHeightItLeaves) {
     uint8_t Code;
     uint8_t Height;
   } cases[] = {
+      // Every height from 1 to 32 rows reads, on every adapter: the EGA's limit is a load's.
       {"A.FNT", 4096, ClassVga, 0, 16},
       {"A.FNT", 4096, ClassMcga, 0, 16},
-      {"A.FNT", 4096, ClassEga, 2, 16},
+      {"A.FNT", 4096, ClassEga, 0, 16},
       {"A.FNT", 4100, ClassVga, 0, 16},
       {"A.FNT", 2048, ClassEga, 0, 8},
-      {"A.FNT", 2560, ClassVga, 0, 10},
-      {"A.FNT", 2816, ClassVga, 0, 11},
       {"A.FNT", 3584, ClassEga, 0, 14},
-      {"A.FNT", 3840, ClassVga, 3, 15},
-      {"A.FNT", 3840, ClassEga, 2, 15},
-      {"A.FNT", 2000, ClassVga, 3, 7},
+      {"A.FNT", 3840, ClassVga, 0, 15},
+      {"A.FNT", 2000, ClassVga, 0, 7},
+      {"A.FNT", 256, ClassVga, 0, 1},
+      {"A.FNT", 256 * 9 + 100, ClassVga, 0, 9},
+      {"A.FNT", 256 * 12, ClassVga, 0, 12},
+      {"A.FNT", 256 * 18 + 255, ClassEga, 0, 18},
+      {"A.FNT", 256 * 32, ClassVga, 0, 32},
+      // Other sizes are refused; the matrix keeps the low byte of their rows.
       {"A.FNT", 0, ClassVga, 3, 0},
       {"A.FNT", 255, ClassVga, 3, 0},
-      {"A.FNT", 256, ClassVga, 3, 1},
-      {"A.FNT", 256 * 9 + 100, ClassVga, 3, 9},
-      {"A.FNT", 256 * 12, ClassVga, 3, 12},
-      {"A.FNT", 256 * 13, ClassVga, 3, 13},
-      {"A.FNT", 256 * 17, ClassVga, 3, 17},
-      {"A.FNT", 256 * 32, ClassVga, 3, 32},
+      {"A.FNT", 256 * 33, ClassVga, 3, 33},
       {"A.FNT", 256 * 255, ClassVga, 3, 255},
       {"A.FNT", 256 * 256, ClassVga, 3, 0},
+      {"A.FNT", 256 * (256 + 16), ClassVga, 3, 16},
       {"A.FNT", uint64_t{1} << 31, ClassVga, 3, 0},
       {"A.FON", 3604, ClassVga, 0, 14},
-      {"A.FON", 3584, ClassVga, 3, 13},
+      {"A.FON", 3584, ClassVga, 0, 13},
+      {"A.FON", 20 + 256, ClassVga, 0, 1},
       {"A.FON", 20 + 4096 + 255, ClassVga, 0, 16},
+      {"A.FON", 20 + 256 * 32 + 255, ClassVga, 0, 32},
+      {"A.FON", 20 + 255, ClassVga, 3, 0},
+      {"A.FON", 20 + 256 * 33, ClassVga, 3, 33},
       {"A.FON", 19, ClassVga, 3, 0},
       {"A.FON", 0, ClassVga, 3, 0},
       {"A.FONT.FNT", 3604, ClassVga, 0, 14},  // the first dot decides: ".FON"
@@ -191,28 +196,29 @@ TEST_F(FontFileTest, HighlightedDirectoryGivesSix) {
 }
 
 TEST_F(FontFileTest, ReportedFailuresShowTheirMessage) {
-  Make("TALL.FNT", 4096);
-  Make("ODD.FON", 3584);
+  Make("ODD.FON", 100);
+  Make("HUGE.FNT", 256 * 33);
+  const std::string sizes = " A font has 256 x (1 to 32) bytes, a .FON 20 bytes more.";
   struct Case {
     const char* Name;
-    uint8_t Class;
     uint8_t Code;
-    const char* Message;
+    std::string Message;
+    std::string Second;
   } cases[] = {
-      {"NONE.FNT", ClassVga, 1, " Error opening file NONE.FNT."},
-      {"TALL.FNT", ClassEga, 2, " Incorrect height!"},
-      {"ODD.FON", ClassVga, 3, " Incorect size of file ODD.FON!"},
+      {"NONE.FNT", 1, " Error opening file NONE.FNT.", ""},
+      {"ODD.FON", 3, " Incorrect size of file ODD.FON!", sizes},
+      {"HUGE.FNT", 3, " Incorrect size of file HUGE.FNT!", sizes},
   };
   for (const Case& c : cases) {
     TestPcStart(AdapterVga);
-    Use(c.Class);
+    Use(ClassVga);
     TestKeys("Esc");
     uint8_t code = 255;
     EXPECT_EQ(TestRun([&] { code = ReadFontFile(c.Name, true); }), -1) << c.Name;
     EXPECT_EQ(code, c.Code);
     EXPECT_EQ(TestKeysLeft(), 0) << "the message waits for a key";
-    std::string message = c.Message;
-    EXPECT_EQ(ScreenChars(15, 11, static_cast<int>(message.size())), message);
+    EXPECT_EQ(ScreenChars(15, 11, static_cast<int>(c.Message.size())), c.Message);
+    EXPECT_EQ(ScreenChars(15, 12, static_cast<int>(c.Second.size())), c.Second);
   }
 }
 
@@ -254,6 +260,8 @@ TEST_F(FontFileTest, MarkGlyphZeroInvertsThePixelsOfEachHeight) {
   EXPECT_TRUE(FontBuffer.empty());
 }
 
+// A font no taller than the cells stands at their top on blank rows; a taller one
+// makes the cells as tall as its glyphs.
 TEST_F(FontFileTest, LoadedFontReachesTheCharacterGenerator) {
   struct Case {
     AdapterKind Kind;
@@ -264,59 +272,108 @@ TEST_F(FontFileTest, LoadedFontReachesTheCharacterGenerator) {
     uint8_t Height;
     int MarkRow;  // -1: not marked
     uint8_t Mask;
-    int BlankTo;  // rows below the font that the blank pre-load clears
+    uint8_t Cells;  // the cell height after the load
   } cases[] = {
       {AdapterVga, ClassVga, "A.FNT", 4096, 0, 16, 7, 0x01, 16},
       {AdapterVga, ClassVga, "B.FNT", 2816, 0, 11, 6, 0xB0, 16},
       {AdapterMcga, ClassMcga, "C.FNT", 2048, 0, 8, 6, 0x80, 16},
-      {AdapterVga, ClassVga, "D.FON", 3604, 20, 14, 6, 0xE0, 14},
+      {AdapterVga, ClassVga, "D.FON", 3604, 20, 14, 6, 0xE0, 16},
       {AdapterVga, ClassVga, "E.FON", 20 + 2560, 20, 10, 6, 0xA0, 16},
+      {AdapterVga, ClassVga, "N15.FNT", 256 * 15, 0, 15, -1, 0, 16},
+      {AdapterVga, ClassVga, "N12.FNT", 256 * 12, 0, 12, -1, 0, 16},
+      {AdapterVga, ClassVga, "N1.FNT", 256, 0, 1, -1, 0, 16},
+      {AdapterVga, ClassVga, "N18.FON", 20 + 256 * 18, 20, 18, -1, 0, 18},
+      {AdapterMcga, ClassMcga, "N17.FNT", 256 * 17, 0, 17, -1, 0, 17},
+      {AdapterVga, ClassVga, "N32.FNT", 256 * 32 + 7, 0, 32, -1, 0, 32},
       {AdapterEga, ClassEga, "F.FNT", 2048, 0, 8, -1, 0, 14},
       {AdapterEga, ClassEga, "G.FNT", 3584, 0, 14, -1, 0, 14},
+      {AdapterEga, ClassEga, "N13.FNT", 256 * 13, 0, 13, -1, 0, 14},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TestPcStart(c.Kind);
     Use(c.Class);
     std::vector<uint8_t> before(Video.CharGen.begin(), Video.CharGen.end());
-    uint8_t cellHeight = Video.CharHeight;
     Make(c.Name, c.Size);
+    RedrawFlag = 0;
+    HideCursor();
     LoadFontFile(c.Name);
 
     std::string file = Pattern(c.Size);
     std::vector<uint8_t> want = before;
     for (int g = 0; g < 256; ++g)
-      for (int r = 0; r < c.BlankTo || r < c.Height; ++r)
+      for (int r = 0; r < c.Cells; ++r)
         want[g * MaxGlyphRows + r] = r < c.Height ? static_cast<uint8_t>(file[c.Header + g * c.Height + r]) : 0;
     if (c.MarkRow >= 0) want[c.MarkRow] ^= c.Mask;
     auto diff = std::mismatch(want.begin(), want.end(), Video.CharGen.begin());
     EXPECT_TRUE(diff.first == want.end()) << "first difference at glyph " << (diff.first - want.begin()) / MaxGlyphRows
                                       << " row " << (diff.first - want.begin()) % MaxGlyphRows;
-    EXPECT_EQ(Video.CharHeight, cellHeight) << "the display keeps its cell height";
+    EXPECT_EQ(Video.CharHeight, c.Cells);
+    EXPECT_FALSE(VideoCursorShown()) << "the program's cursor stays hidden";
     EXPECT_EQ(Video.BlockSpecifier, 0);
     EXPECT_EQ(MatrixHeight, c.Height);
+    EXPECT_EQ(RedrawFlag, 0);
     EXPECT_TRUE(FontBuffer.empty());
     EXPECT_EQ(FontBuffer.capacity(), 0u);
   }
 }
 
+// After a tall font the cells keep their height: a lower font stands at their top
+// and every row beneath it is blank, until the program's own font comes back.
+TEST_F(FontFileTest, LowerFontAfterATallOneStandsOnBlankRows) {
+  Make("TALL.FNT", 256 * 20);
+  Make("LOW.FNT", 256 * 16);
+  LoadFontFile("TALL.FNT");
+  ASSERT_EQ(Video.CharHeight, 20);
+  LoadFontFile("LOW.FNT");
+  EXPECT_EQ(Video.CharHeight, 20);
+  const std::string low = Pattern(256 * 16);
+  for (int g : {1, 65, 255}) {
+    for (int r = 0; r < 16; ++r) EXPECT_EQ(GenRow(g, r), static_cast<uint8_t>(low[g * 16 + r])) << g << " " << r;
+    for (int r = 16; r < 20; ++r) EXPECT_EQ(GenRow(g, r), 0) << g << " " << r;
+  }
+  LoadBuiltInFont(false);
+  EXPECT_EQ(Video.CharHeight, 16);
+}
+
 TEST_F(FontFileTest, RefusedFontLeavesTheCharacterGeneratorAlone) {
-  Make("SEVEN.FNT", 2000);
+  Make("SHORT.FNT", 200);
+  Make("HUGE.FNT", 256 * 33);
   Make("SHORT.TXT", 2048);
   Make("TALL.FNT", 4096);
   struct Case {
     uint8_t Class;
     const char* Name;
-  } cases[] = {{ClassVga, "SEVEN.FNT"}, {ClassVga, "SHORT.TXT"}, {ClassVga, "MISSING.FNT"}, {ClassEga, "TALL.FNT"}};
+    const char* Message;  // empty: refused without one
+    const char* Second;
+  } cases[] = {
+      {ClassVga, "SHORT.FNT", " Incorrect size of file SHORT.FNT!", " A font has 256 x (1 to 32) bytes"},
+      {ClassVga, "HUGE.FNT", " Incorrect size of file HUGE.FNT!", " A font has 256 x (1 to 32) bytes"},
+      {ClassVga, "MISSING.FNT", " Error opening file MISSING.FNT.", ""},
+      {ClassVga, "SHORT.TXT", "", ""},
+      {ClassEga, "TALL.FNT", " Incorrect height!", " The EGA shows fonts of 1 to 14 rows, not 16."},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
     TestPcStart(c.Class == ClassEga ? AdapterEga : AdapterVga);
     Use(c.Class);
     std::vector<uint8_t> before(Video.CharGen.begin(), Video.CharGen.end());
+    const uint8_t cells = Video.CharHeight;
     uint32_t serial = Video.FontSerial;
-    EXPECT_EQ(TestRun([&] { LoadFontFile(c.Name); }), -1) << c.Name << " is refused without a message";
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), Video.CharGen.begin())) << c.Name;
-    EXPECT_EQ(Video.FontSerial, serial) << c.Name;
-    EXPECT_TRUE(FontBuffer.empty()) << c.Name;
+    const std::string message = c.Message;
+    TestKeys(message.empty() ? "" : "x");
+    RedrawFlag = 0;
+    EXPECT_EQ(TestRun([&] { LoadFontFile(c.Name); }), -1);
+    EXPECT_EQ(TestKeysLeft(), 0) << "a message waits for its key";
+    if (!message.empty()) {
+      EXPECT_TRUE(ScreenHas(11, message));
+      EXPECT_TRUE(ScreenHas(12, c.Second));
+      EXPECT_EQ(RedrawFlag, 1) << "the main screen is drawn again";
+    }
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), Video.CharGen.begin()));
+    EXPECT_EQ(Video.FontSerial, serial);
+    EXPECT_EQ(Video.CharHeight, cells);
+    EXPECT_TRUE(FontBuffer.empty());
   }
 }
 

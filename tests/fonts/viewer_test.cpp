@@ -174,9 +174,12 @@ TEST_F(ViewerTest, TallGlyphsShowABandOfSixteenRows) {
   Dir.Write("TALL.FNT", GlyphTable(20));
   View("TALL.FNT", "Up");
   EXPECT_EQ(ScreenChars(61, 5, 12), "Matrix: 8x20");
-  // the frame ends on row 21 and leaves the box edge and the key lines alone
+  // the frame ends on row 21 and leaves the key lines alone; the box edge beneath
+  // says which rows show
+  const std::string edge(3, '\xC4');
   EXPECT_EQ(ScreenChars(44, 21, 1), "\xC0");
-  EXPECT_EQ(ScreenChars(44, 22, 10), std::string(10, '\xC4'));
+  EXPECT_EQ(ScreenChars(38, 22, 23), edge + " rows 1-16 of 20 " + edge);
+  EXPECT_EQ(ScreenChars(2, 22, 36), std::string(36, '\xC4'));
   EXPECT_EQ(ScreenChars(36, 25, 12), "End/Home  - ");
   EXPECT_EQ(ScreenChars(56, 20, 5), "16). ");
 
@@ -186,11 +189,19 @@ TEST_F(ViewerTest, TallGlyphsShowABandOfSixteenRows) {
   EXPECT_EQ(ScreenChars(56, 20, 5), "20). ");
   EXPECT_EQ(ScreenChars(11, 5, 2), HexByte(PatternByte(1, 4)));
   EXPECT_EQ(ScreenChars(11, 20, 2), HexByte(PatternByte(1, 19)));
+  EXPECT_EQ(ScreenChars(38, 22, 23), edge + " rows 5-20 of 20 " + edge);
 
   Use(AdapterVga);
   View("TALL.FNT", "Right Right Left");
   EXPECT_EQ(ScreenChars(56, 5, 5), "1).  ");
   EXPECT_EQ(ScreenChars(11, 5, 2), HexByte(PatternByte(0, 0)));
+  EXPECT_EQ(ScreenChars(38, 22, 23), edge + " rows 1-16 of 20 " + edge);
+
+  // Sixteen rows or fewer fill no band and need no label.
+  Use(AdapterVga);
+  Dir.Write("N16.FNT", GlyphTable(16));
+  View("N16.FNT", "Up");
+  EXPECT_EQ(ScreenChars(2, 22, 78), std::string(78, '\xC4'));
 }
 
 TEST_F(ViewerTest, ShortFonFileHasHeightZero) {

@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AdapterClass = DetectAdapter();
   size_t header = fon ? 20 : 0;
   size_t table = size - 1 > header ? size - 1 - header : 0;
-  uint8_t height = static_cast<uint8_t>(table / 256);
-  bool fits = AcceptedHeight(height) && !(AdapterClass == ClassEga && height > 14);
+  size_t height = table / 256;
+  bool fits = height >= 1 && height <= 32;
 
   if (action == 0) {
     uint8_t rc = ReadFontFile(name, false);
@@ -60,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FontBuffer.clear();
   } else if (action == 1) {
+    // A refusal's message takes a key.
+    TestKeys("x");
     TestRun([&] { LoadFontFile(name); });
   } else {
     // Every key of the viewer once, then the script runs out and ends the run.

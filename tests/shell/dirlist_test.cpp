@@ -267,7 +267,7 @@ TEST_F(DirListTest, ListWindowStartsAtTheHighlightedEntry) {
 }
 
 TEST_F(DirListTest, DirectoryAliasIsShownAsItStands) {
-  SetEntries({{Arch, 0, 0, "A.FNT"}, {Dir, 0, 0, "LONGDI~1"}, {Arch, 0, 0, "Z.FNT"}});
+  SetEntries({{Arch, Stamp(1993, 3, 15, 14, 30), 0, "A.FNT"}, {Dir, 0, 0, "LONGDI~1"}, {Arch, 0, 0, "Z.FNT"}});
   DrawList();
   EXPECT_EQ(Trimmed(ScreenChars(8, 6, 18)), "[LONGDI~1]");
   EXPECT_EQ(ScreenAttr(8, 6), 0x74);
@@ -278,7 +278,7 @@ TEST_F(DirListTest, DirectoryAliasIsShownAsItStands) {
 }
 
 TEST_F(DirListTest, SelectionPastTheEndIsBroughtBackToTheLastEntry) {
-  SetEntries({{Arch, 0, 0, "A.FNT"}, {Arch, 0, 0, "B.FNT"}});
+  SetEntries({{Arch, Stamp(1993, 3, 15, 14, 30), 0, "A.FNT"}, {Arch, 0, 0, "B.FNT"}});
   CurrentIndex = 9;
   DrawList();
   DrawInfoPanel();
@@ -307,8 +307,8 @@ TEST_F(DirListTest, HighlightBarCoversTheShownName) {
   } cases[] = {
       {{Dir, 0, 0, "SUB"}, "[SUB]"},
       {{Dir, 0, 0, ".."}, "[..]"},
-      {{Arch, 0, 0, "FONT.FNT"}, "FONT.FNT "},
-      {{Arch, 0, 0, "ABCDEFGH.FON"}, "ABCDEFGH.FON "},
+      {{Arch, Stamp(1993, 3, 15, 14, 30), 0, "FONT.FNT"}, "FONT.FNT "},
+      {{Arch, Stamp(1993, 3, 15, 14, 30), 0, "ABCDEFGH.FON"}, "ABCDEFGH.FON "},
   };
   for (const Case& c : cases) {
     SetEntries({c.Entry, {Arch, 0, 0, "ZZZZZZZZ.FNT"}});
@@ -333,9 +333,19 @@ TEST_F(DirListTest, InfoPanelLines) {
     std::vector<std::string> Rows;
   } cases[] = {
       {{Arch, Stamp(1993, 3, 15, 14, 30), 4096, "FONT.FNT"},
-       {"C:\\FONTS", "\"MS-DOS\" font", "FONT.FNT", "archive file", "4096", "15-Mar-93 14:30"}},
+       {"C:\\FONTS", "8x16 font", "FONT.FNT", "archive file", "4096", "15-Mar-93 14:30"}},
       {{0, Stamp(1993, 3, 5, 9, 7), 3604, "SMALL.FON"},
-       {"C:\\FONTS", "\"Bajtek\" font", "SMALL.FON", "3604", " 5-Mar-93  9:07", ""}},
+       {"C:\\FONTS", "8x14 font", "SMALL.FON", "3604", " 5-Mar-93  9:07", ""}},
+      // Every height from 1 to 32 rows, the remainder of 256 ignored; other sizes
+      // are no font and keep the kind's label.
+      {{Arch, Stamp(1993, 3, 15, 14, 30), 256 * 12 + 100, "N12.FNT"},
+       {"C:\\FONTS", "8x12 font", "N12.FNT", "archive file", "3172", "15-Mar-93 14:30"}},
+      {{Arch, Stamp(1993, 3, 15, 14, 30), 20 + 256 * 32, "N32.FON"},
+       {"C:\\FONTS", "8x32 font", "N32.FON", "archive file", "8212", "15-Mar-93 14:30"}},
+      {{Arch, Stamp(1993, 3, 15, 14, 30), 20 + 255, "N0.FON"},
+       {"C:\\FONTS", "\"Bajtek\" font", "N0.FON", "archive file", "275", "15-Mar-93 14:30"}},
+      {{Arch, Stamp(1993, 3, 15, 14, 30), 256 * 33, "N33.FNT"},
+       {"C:\\FONTS", "\"MS-DOS\" font", "N33.FNT", "archive file", "8448", "15-Mar-93 14:30"}},
       {{Arch | ReadOnly, Stamp(2000, 1, 1, 0, 5), 12, "GO.BAT"},
        {"MS-DOS batch", "GO.BAT", "archive file", "read-only file", "12", " 1-Jan-00  0:05"}},
       {{Dir | Arch | ReadOnly, Stamp(2107, 12, 31, 23, 59), 0, "FONTS.OLD"},

@@ -1,6 +1,6 @@
 // A file that goes away (or turns into something that is not a file) after the list
-// was read and before the key that acts on it: the action reports or passes over it,
-// the program goes on, and the list is read again afterwards.
+// was read and before the key that acts on it: the action reports it, the program
+// goes on, and the list is read again afterwards.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -49,9 +49,9 @@ TEST(VanishedFile, ActionsReportItAndTheLoopGoesOn) {
   };
   struct Action {
     const char* Key;
-    bool Reports;  // loading fails silently; the viewer and the editor say so
+    bool Reports;
   };
-  const Action actions[] = {{"Enter", false}, {"F3", true}, {"F4", true}};
+  const Action actions[] = {{"Enter", true}, {"F3", true}, {"F4", true}};
   for (const Change& change : changes) {
     for (const Action& action : actions) {
       SCOPED_TRACE(std::string(action.Key) + " on a file " + change.What);

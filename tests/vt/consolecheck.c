@@ -5,8 +5,9 @@
  * The console first gets a font and Unicode map of the checker's own (8x14, 512
  * glyphs), so every change is seen. Then glyfdesk runs several times in /work:
  *   1. the built-in font on the console at start, the code page 437 map, the screen's
- *      glyph codes; a 16-row and an 8-row font loaded from the list (glyph-0 mark
- *      included); F2; F10 gives back the checker's font and map;
+ *      glyph codes; a 16-row, an 18-row (the cells grow) and an 8-row font (in those
+ *      cells) loaded from the list (glyph-0 mark included); F2; F10 gives back the
+ *      checker's font and map;
  *   2. to 5. SIGTERM, SIGHUP, Ctrl+C, SIGSEGV (the crash path): font and map given back;
  *   6. GLYFDESK_CONSOLE=off: the console is left alone;
  *   7. as nobody without tty1 as its controlling terminal, so that the console
@@ -39,7 +40,7 @@ struct font {
 
 static int failures;
 static int tty = -1;
-static struct font own, builtin, loaded16, loaded8, got;
+static struct font own, builtin, loaded16, loaded18, loaded8, got;
 
 static void result(int ok, const char *what, const char *detail)
 {
@@ -223,6 +224,27 @@ static int finish(pid_t p, const char *what, int want)
     return code;
 }
 
+/* The console's text rows. */
+static unsigned console_rows(void)
+{
+    struct winsize size = { 0, 0, 0, 0 };
+    return ioctl(tty, TIOCGWINSZ, &size) == 0 ? size.ws_row : 0;
+}
+
+/* glyfdesk's standard error holds one line: cells shown cut to fit 25 rows. */
+static void expect_cut_note(const char *what)
+{
+    char text[512] = "";
+    FILE *f = fopen("/stderr.txt", "r");
+    size_t n = f ? fread(text, 1, sizeof text - 1, f) : 0;
+    text[n] = 0;
+    if (f) fclose(f);
+    int ok = strstr(text, "glyfdesk: Linux console: cells of 18 scan lines shown cut to") == text &&
+             strchr(text, '\n') == text + n - 1;
+    text[strcspn(text, "\n")] = 0;
+    result(ok, what, text);
+}
+
 /* glyfdesk's standard error holds one line: a console call refused. */
 static void expect_one_refusal(const char *what)
 {
@@ -299,20 +321,29 @@ int main(void)
         goto out;
     }
     printf("  boot font: %ux%u, %u glyphs\n", got.width, got.height, got.count);
+    const unsigned boot_lines = console_rows() * got.height;
 
     pattern(&own, 14, 512, 3);
     set_own_font_and_map();
     expect_font(&own, "the checker's own font is on the console");
 
-    /* The fonts in the list: glyfdesk marks glyph 0 as it loads them. The 8-row
-       font shows in the top of 16-row cells, blank below (the blank pre-load). */
+    /* The fonts in the list ("..", F16, F18, F8): glyfdesk marks glyph 0 of the 16-
+       and the 8-row font as it loads them. The 18-row font makes the cells 18 lines
+       high; the 8-row font then shows in their top, blank below (the blank pre-load). */
     pattern(&loaded16, 16, 256, 16);
     write_fnt("/work/F16.FNT", &loaded16, 16);
     loaded16.data[7] ^= 0x01;
+    pattern(&loaded18, 18, 256, 18);
+    write_fnt("/work/F18.FNT", &loaded18, 18);
     pattern(&loaded8, 8, 256, 8);
     write_fnt("/work/F8.FNT", &loaded8, 8);
     loaded8.data[6] ^= 0x80;
-    loaded8.height = 16;
+    /* The console's scan lines (its rows at boot times the boot font's height) hold
+       25 rows of at most lines / 25 each: taller cells show cut to that, so that the
+       program keeps its 80x25 screen. */
+    const unsigned fits = boot_lines / 25, cells18 = fits < 18 ? fits : 18;
+    loaded18.height = cells18;
+    loaded8.height = cells18;
 
     pid_t p = start("GLYFDESK_CONSOLE=auto", 0);
     expect_font(&builtin, "run 1: the built-in font on the console at start");
@@ -320,12 +351,15 @@ int main(void)
     expect_screen_codes();
     keys("\033[B\r"); /* Down to F16.FNT, Enter */
     expect_font(&loaded16, "run 1: the 16-row font loaded from the list, glyph 0 marked");
+    keys("\033[B\r"); /* Down to F18.FNT, Enter */
+    expect_font(&loaded18, "run 1: the 18-row font loaded from the list, in 18-row cells or as many as fit");
     keys("\033[B\r"); /* Down to F8.FNT, Enter */
-    expect_font(&loaded8, "run 1: the 8-row font loaded from the list, in 16-row cells, glyph 0 marked");
+    expect_font(&loaded8, "run 1: the 8-row font loaded from the list, in those cells, glyph 0 marked");
     keys("\033[[B"); /* F2: the built-in font again */
     expect_font(&builtin, "run 1: F2 brings the built-in font back");
     keys("\033[21~"); /* F10 */
     finish(p, "run 1: F10 ends glyfdesk", 0);
+    if (cells18 < 18) expect_cut_note("run 1: standard error says that the 18-line cells were cut");
     expect_font(&own, "run 1: after F10 the console has its own font");
     expect_own_map("run 1: after F10 the console has its own Unicode map");
 
