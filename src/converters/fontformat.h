@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "fonts/fonts.h"  // MaxFontHeight, the tallest glyph a font file holds
+
 inline constexpr uint32_t MinFontHeight = 1;
-inline constexpr uint32_t MaxFontHeight = 32;
 
 // Why a source is refused, in the order the readers test.
 enum FontStatus : uint8_t {
