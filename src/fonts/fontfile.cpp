@@ -119,7 +119,7 @@ void LoadFontFile(std::string_view name) {
   if (AdapterClass == ClassEga && height > EgaMaxHeight) {
     ReleaseFontBuffer();
     RedrawFlag = 1;
-    ShowMessage("Incorrect height!| The EGA shows fonts of 1 to 14 rows, not ", std::to_string(height), ".");
+    ShowMessage("Incorrect height!| The font has ", std::to_string(height), " rows; an EGA shows at most 14.");
     return;
   }
   if (AdapterClass == ClassMcga || AdapterClass == ClassVga) MarkGlyphZero();

@@ -351,7 +351,7 @@ TEST_F(FontFileTest, RefusedFontLeavesTheCharacterGeneratorAlone) {
       {ClassVga, "HUGE.FNT", " Incorrect size of file HUGE.FNT!", " A font has 256 x (1 to 32) bytes"},
       {ClassVga, "MISSING.FNT", " Error opening file MISSING.FNT.", ""},
       {ClassVga, "SHORT.TXT", "", ""},
-      {ClassEga, "TALL.FNT", " Incorrect height!", " The EGA shows fonts of 1 to 14 rows, not 16."},
+      {ClassEga, "TALL.FNT", " Incorrect height!", " The font has 16 rows; an EGA shows at most 14."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
