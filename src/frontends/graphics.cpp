@@ -1,0 +1,487 @@
+// The emulated screen as a picture in a terminal that shows pixels. The screen is
+// kept as palette indices, rendered a character row at a time as rows change; the
+// picture over the 80 x 25 cells is cut into bands of whole terminal rows, and only
+// the rows whose pixels changed are encoded and sent, all in one write.
+// Ref: DEC VT330/VT340 sixel graphics; xterm's control sequences (XTSMGRAPHICS,
+// window report 16); the kitty terminal graphics protocol.
+#include "frontends/graphics.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "frontends/frontends_internal.h"
+#include "host/optional.h"
+#include "host/pc.h"
+
+const std::string_view GraphicsQuestions =
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // kitty: a 1 x 1 picture, checked and not kept
+    "\x1b[?1;1;0S"                               // the number of colour registers
+    "\x1b[?2;1;0S"                               // the largest sixel picture
+    "\x1b[16t"                                   // the cell size in pixels
+    "\x1b[c";                                    // primary device attributes
+
+namespace {
+
+// Pictures of the kitty protocol are kept by number: one per terminal row, from here.
+constexpr int KittyFirstImage = 0x47460000;
+// The protocol's largest piece of base64 in one command.
+constexpr size_t KittyChunk = 4096;
+
+struct CursorLook {
+  bool Shown;
+  uint8_t Column, Row, Start, End;
+  bool operator==(const CursorLook&) const = default;
+};
+
+CursorLook CurrentCursor() {
+  return {VideoCursorShown(), Video.CursorColumn, Video.CursorRow, Video.CursorStart, Video.CursorEnd};
+}
+
+struct GraphicsState {
+  GraphicsKind Kind;
+  const SixelModule* Sixel;
+  int Out;
+  bool CellSizeAnswered;  // by CSI 16 t; else from the window size's pixels
+  int CellWidth, CellHeight;
+  int TerminalRows;
+  int MaxWidth, MaxHeight;  // the largest sixel picture; 0: not said
+  bool Valid;               // the terminal shows Screen as laid out in Layout
+  PictureLayout Layout;
+  int LaidOutHeight;
+  std::vector<int> SourceColumn, SourceLine;  // per picture column and line: the screen's, -1 in the margin
+  std::vector<uint8_t> Screen;                // palette indices, 640 x ScreenPixelHeight()
+  std::array<TextCell, ScreenColumns * ScreenRows> ShownCells;
+  uint32_t ShownScreenSerial, ShownFontSerial;
+  CursorLook ShownCursor;
+  std::vector<uint8_t> Band;
+  std::vector<uint8_t> Png;
+  std::string Output;
+};
+GraphicsState Gfx;
+// What takes the picture away: built at the start, only read after, so the crash
+// handler may write it.
+std::string ClearSequence;
+volatile sig_atomic_t Drawn = 0;
+
+std::vector<int> Numbers(std::string_view text) {
+  std::vector<int> numbers(1, 0);
+  for (char c : text) {
+    if (c == ';')
+      numbers.push_back(0);
+    else if (c >= '0' && c <= '9')
+      numbers.back() = std::min(numbers.back() * 10 + (c - '0'), 1 << 20);
+  }
+  return numbers;
+}
+
+// A CSI answer (params after "ESC ["): true when it was one of ours.
+bool ReadCsiAnswer(std::string_view params, char final, TerminalAnswers& a) {
+  const bool privateMark = !params.empty() && params[0] == '?';
+  const std::vector<int> n = Numbers(privateMark ? params.substr(1) : params);
+  if (privateMark && final == 'c') {
+    a.Complete = true;
+    a.Sixel = std::find(n.begin() + 1, n.end(), 4) != n.end();
+    return true;
+  }
+  if (privateMark && final == 'S') {
+    if (n.size() == 3 && n[0] == 1 && n[1] == 0) a.ColourRegisters = n[2];
+    if (n.size() == 4 && n[0] == 2 && n[1] == 0) {
+      a.MaxSixelWidth = n[2];
+      a.MaxSixelHeight = n[3];
+    }
+    return true;
+  }
+  if (!privateMark && final == 't' && n.size() == 3 && n[0] == 6) {
+    a.CellHeight = n[1];
+    a.CellWidth = n[2];
+    return true;
+  }
+  return false;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Asks the terminal and reads its answers for at most GraphicsAskMs. The terminal
+// neither echoes nor waits for a line meanwhile; a break or an end signal waits
+// until it is as it was.
+TerminalAnswers AskTerminal(int in, int out) {
+  termios saved;
+  if (tcgetattr(in, &saved) != 0) return {};
+  sigset_t held, before;
+  sigemptyset(&held);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&held, sig);
+  sigprocmask(SIG_BLOCK, &held, &before);
+  termios quiet = saved;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  quiet.c_cc[VMIN] = 0;
+  quiet.c_cc[VTIME] = 0;
+  std::string got;
+  TerminalAnswers answers{};
+  if (tcsetattr(in, TCSANOW, &quiet) == 0 && WriteAll(out, GraphicsQuestions)) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(GraphicsAskMs);
+    while (!answers.Complete) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) break;
+      pollfd fd = {in, POLLIN, 0};
+      const int ready = poll(&fd, 1, static_cast<int>(left));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;
+      char buffer[512];
+      const ssize_t n = read(in, buffer, sizeof buffer);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) break;
+      got.append(buffer, static_cast<size_t>(n));
+      answers = ReadTerminalAnswers(got);
+    }
+  }
+  tcsetattr(in, TCSANOW, &saved);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return answers;
+}
+
+// Opens the sixel module on first use; nullptr with the reason in error.
+const SixelModule* LoadSixel(std::string& error) {
+  static OptionalLibrary library = {ModuleBesideProgram(GLYF_SIXEL_MODULE)};
+  static void* table = nullptr;
+  const LoadedSymbol symbols[] = {{SixelModuleSymbol, &table}};
+  return LoadOptionalLibrary(library, symbols, error) ? static_cast<const SixelModule*>(table) : nullptr;
+}
+
+// The terminal's rows, and the cell size from the pixels of the window size where
+// the terminal fills them in (they may count a border: the division leaves it out)
+// and did not answer CSI 16 t.
+void ReadWindowSize() {
+  winsize size{};
+  if (ioctl(Gfx.Out, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return;
+  Gfx.TerminalRows = size.ws_row;
+  if (Gfx.CellSizeAnswered) return;
+  Gfx.CellWidth = size.ws_xpixel / size.ws_col;
+  Gfx.CellHeight = size.ws_ypixel / size.ws_row;
+}
+
+void BuildClearSequence() {
+  ClearSequence.clear();
+  if (Gfx.Kind == GraphicsKitty)
+    for (int row = 0; row < ScreenRows; ++row)
+      ClearSequence += "\x1b_Ga=d,d=I,q=2,i=" + std::to_string(KittyFirstImage + row) + "\x1b\\";
+  else
+    ClearSequence = "\x1b[2J";  // sixel pictures are part of the cells
+  ClearSequence += "\x1b[H";
+}
+
+void TurnOff() {
+  GraphicsClear();
+  Gfx.Kind = GraphicsNone;
+}
+
+// Lays the picture out for the cell size and the character height; false when the
+// picture cannot be drawn so.
+bool LayOut() {
+  PictureLayout& l = Gfx.Layout;
+  if (!LayOutPicture(Gfx.CellWidth, Gfx.CellHeight, ScreenPixelHeight(), l)) return false;
+  if (Gfx.Kind == GraphicsSixel && Gfx.MaxWidth > 0 && (l.Width > Gfx.MaxWidth || l.Height > Gfx.MaxHeight))
+    return false;
+  Gfx.LaidOutHeight = ScreenPixelHeight();
+  Gfx.SourceColumn.assign(static_cast<size_t>(l.Width), -1);
+  Gfx.SourceLine.assign(static_cast<size_t>(l.Height), -1);
+  for (int x = 0; x < l.ScaledWidth; ++x) Gfx.SourceColumn[l.Left + x] = x * ScreenPixelWidth / l.ScaledWidth;
+  for (int y = 0; y < l.ScaledHeight; ++y) Gfx.SourceLine[l.Top + y] = y * Gfx.LaidOutHeight / l.ScaledHeight;
+  Gfx.Screen.resize(static_cast<size_t>(ScreenPixelWidth) * Gfx.LaidOutHeight);
+  return true;
+}
+
+// Band: terminal rows first to end - 1 of the picture, as palette indices.
+void FillBand(int first, int end) {
+  const PictureLayout& l = Gfx.Layout;
+  const size_t width = static_cast<size_t>(l.Width);
+  Gfx.Band.assign(width * (end - first) * l.CellHeight, 0);
+  for (int y = first * l.CellHeight; y < end * l.CellHeight; ++y) {
+    const int line = Gfx.SourceLine[y];
+    if (line < 0) continue;
+    const uint8_t* source = &Gfx.Screen[static_cast<size_t>(line) * ScreenPixelWidth];
+    uint8_t* target = &Gfx.Band[(y - first * l.CellHeight) * width];
+    for (int x = l.Left; x < l.Left + l.ScaledWidth; ++x) target[x] = source[Gfx.SourceColumn[x]];
+  }
+}
+
+void AppendBase64(std::string& out, const uint8_t* data, size_t size) {
+  static constexpr char Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (size_t i = 0; i < size; i += 3) {
+    const uint32_t b = data[i] << 16 | (i + 1 < size ? data[i + 1] << 8 : 0) | (i + 2 < size ? data[i + 2] : 0);
+    out += Digits[b >> 18];
+    out += Digits[(b >> 12) & 63];
+    out += i + 1 < size ? Digits[(b >> 6) & 63] : '=';
+    out += i + 2 < size ? Digits[b & 63] : '=';
+  }
+}
+
+// Terminal row row as a PNG picture of the kitty protocol, replacing that row's
+// picture; the cursor stays where it is.
+bool AppendKittyRow(int row) {
+  FillBand(row, row + 1);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(Gfx.Layout.Width);
+  image.height = static_cast<png_uint_32>(Gfx.Layout.CellHeight);
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.flags = PNG_IMAGE_FLAG_FAST;
+  image.colormap_entries = 16;
+  Gfx.Png.resize(PNG_IMAGE_PNG_SIZE_MAX(image));
+  png_alloc_size_t size = Gfx.Png.size();
+  if (Png.WriteToMemory(&image, Gfx.Png.data(), &size, 0, Gfx.Band.data(), 0, PcPalette) == 0) {
+    Png.Free(&image);
+    return false;
+  }
+  std::string& out = Gfx.Output;
+  out += "\x1b[" + std::to_string(row + 1) + ";1H";
+  std::string data;
+  AppendBase64(data, Gfx.Png.data(), size);
+  for (size_t at = 0; at < data.size(); at += KittyChunk) {
+    out += "\x1b_G";
+    if (at == 0) out += "a=T,f=100,q=2,C=1,p=1,i=" + std::to_string(KittyFirstImage + row) + ",";
+    out += at + KittyChunk < data.size() ? "m=1;" : "m=0;";
+    out.append(data, at, KittyChunk);
+    out += "\x1b\\";
+  }
+  return true;
+}
+
+// Terminal rows first to end - 1 as one sixel picture at the start of row first.
+bool AppendSixelRows(int first, int end) {
+  FillBand(first, end);
+  uint8_t palette[16 * 3];
+  for (int i = 0; i < 16; ++i) {
+    palette[i * 3] = PcPalette[i].R;
+    palette[i * 3 + 1] = PcPalette[i].G;
+    palette[i * 3 + 2] = PcPalette[i].B;
+  }
+  Gfx.Output += "\x1b[" + std::to_string(first + 1) + ";1H";
+  return Gfx.Sixel->Encode(Gfx.Band.data(), Gfx.Layout.Width, (end - first) * Gfx.Layout.CellHeight, palette, 16,
+                           Gfx.Output);
+}
+
+// The character rows whose pixels differ from what the terminal shows.
+std::array<bool, ScreenRows> ChangedRows() {
+  std::array<bool, ScreenRows> changed{};
+  for (int row = 0; row < ScreenRows; ++row)
+    changed[row] = std::memcmp(&Video.Cells[row * ScreenColumns], &Gfx.ShownCells[row * ScreenColumns],
+                               sizeof(TextCell) * ScreenColumns) != 0;
+  const CursorLook cursor = CurrentCursor();
+  if (!(cursor == Gfx.ShownCursor)) {
+    if (Gfx.ShownCursor.Shown) changed[Gfx.ShownCursor.Row] = true;
+    if (cursor.Shown) changed[cursor.Row] = true;
+  }
+  return changed;
+}
+
+}  // namespace
+
+TerminalAnswers ReadTerminalAnswers(std::string_view bytes) {
+  TerminalAnswers a{};
+  size_t i = 0;
+  while (i < bytes.size()) {
+    if (bytes[i] != '\x1b') {
+      a.Other += bytes[i++];
+      continue;
+    }
+    // An answer still arriving waits for the rest; after the last answer it is a key.
+    const auto unfinished = [&] {
+      if (a.Complete) a.Other.append(bytes.substr(i));
+      i = bytes.size();
+    };
+    if (i + 1 >= bytes.size()) {
+      unfinished();
+      continue;
+    }
+    if (bytes[i + 1] == '_') {
+      const size_t end = bytes.find("\x1b\\", i + 2);
+      if (end == std::string_view::npos) {
+        unfinished();
+        continue;
+      }
+      const std::string_view body = bytes.substr(i + 2, end - i - 2);
+      if (body.starts_with('G') && body.find(";OK") != std::string_view::npos) a.Kitty = true;
+      i = end + 2;
+      continue;
+    }
+    if (bytes[i + 1] == '[') {
+      size_t j = i + 2;
+      while (j < bytes.size() && bytes[j] >= 0x20 && bytes[j] <= 0x3F) ++j;
+      if (j >= bytes.size()) {
+        unfinished();
+        continue;
+      }
+      if (!ReadCsiAnswer(bytes.substr(i + 2, j - i - 2), bytes[j], a)) a.Other.append(bytes.substr(i, j + 1 - i));
+      i = j + 1;
+      continue;
+    }
+    a.Other += bytes[i++];
+  }
+  return a;
+}
+
+bool LayOutPicture(int cellWidth, int cellHeight, int screenHeight, PictureLayout& l) {
+  if (cellWidth <= 0 || cellHeight <= 0 || screenHeight <= 0) return false;
+  l.CellWidth = cellWidth;
+  l.CellHeight = cellHeight;
+  l.Width = ScreenColumns * cellWidth;
+  l.Height = ScreenRows * cellHeight;
+  const int scale = std::min(l.Width / ScreenPixelWidth, l.Height / screenHeight);
+  if (scale >= 1) {
+    l.ScaledWidth = ScreenPixelWidth * scale;
+    l.ScaledHeight = screenHeight * scale;
+  } else if (l.Width * screenHeight <= l.Height * ScreenPixelWidth) {  // the width decides
+    l.ScaledWidth = l.Width;
+    l.ScaledHeight = screenHeight * l.Width / ScreenPixelWidth;
+  } else {
+    l.ScaledWidth = ScreenPixelWidth * l.Height / screenHeight;
+    l.ScaledHeight = l.Height;
+  }
+  l.Left = (l.Width - l.ScaledWidth) / 2;
+  l.Top = (l.Height - l.ScaledHeight) / 2;
+  return true;
+}
+
+bool GraphicsStart(int in, int out, std::string& typedAhead) {
+  Gfx = GraphicsState{};
+  Gfx.Out = out;
+  const char* value = std::getenv("GLYFDESK_GRAPHICS");
+  const std::string_view setting = value != nullptr && *value != '\0' ? value : "auto";
+  if (setting != "auto" && setting != "sixel" && setting != "kitty" && setting != "off") {
+    std::fprintf(stderr, "glyfdesk: GLYFDESK_GRAPHICS must be auto, sixel, kitty or off, not \"%.*s\"\n",
+                 static_cast<int>(setting.size()), setting.data());
+    return false;
+  }
+  if (setting == "off") return true;
+  // The Linux console and terminals without cursor control would show the questions as text.
+  const char* term = std::getenv("TERM");
+  const std::string_view termName = term != nullptr ? term : "";
+  if (setting == "auto" && (termName.empty() || termName == "dumb" || termName.starts_with("linux"))) return true;
+
+  const TerminalAnswers answers = AskTerminal(in, out);
+  typedAhead = answers.Other;
+  Gfx.CellSizeAnswered = answers.CellWidth > 0 && answers.CellHeight > 0;
+  if (Gfx.CellSizeAnswered) {
+    Gfx.CellWidth = answers.CellWidth;
+    Gfx.CellHeight = answers.CellHeight;
+  }
+  ReadWindowSize();
+  Gfx.MaxWidth = answers.MaxSixelWidth;
+  Gfx.MaxHeight = answers.MaxSixelHeight;
+
+  std::string error;
+  const bool kitty = setting == "kitty" || (setting == "auto" && answers.Kitty);
+  const bool sixel = setting == "sixel" ||
+                     (setting == "auto" && answers.Sixel && (answers.ColourRegisters == 0 || answers.ColourRegisters >= 16));
+  if (kitty && LoadPng(error))
+    Gfx.Kind = GraphicsKitty;
+  else if (!kitty && sixel && (Gfx.Sixel = LoadSixel(error)) != nullptr)
+    Gfx.Kind = GraphicsSixel;
+  if ((kitty || sixel) && Gfx.Kind == GraphicsNone)
+    std::fprintf(stderr, "glyfdesk: the screen cannot be drawn as a picture (%s); cells are drawn instead\n",
+                 error.c_str());
+  BuildClearSequence();
+  return true;
+}
+
+bool GraphicsOn() { return Gfx.Kind != GraphicsNone; }
+
+bool GraphicsPresent(bool whole) {
+  if (Gfx.Kind == GraphicsNone) return false;
+  if (whole) {
+    Gfx.Valid = false;
+    ReadWindowSize();
+  }
+  if (Gfx.Valid && Gfx.ShownScreenSerial == Video.ScreenSerial && Gfx.ShownFontSerial == Video.FontSerial)
+    return true;
+  std::array<bool, ScreenRows> changed;
+  const bool all = !Gfx.Valid || Gfx.ShownFontSerial != Video.FontSerial || Gfx.LaidOutHeight != ScreenPixelHeight();
+  if (all) {
+    if (!LayOut()) {
+      TurnOff();
+      return false;
+    }
+    changed.fill(true);
+  } else {
+    changed = ChangedRows();
+  }
+  const int charHeight = Gfx.LaidOutHeight / ScreenRows;
+  for (int row = 0; row < ScreenRows; ++row)
+    if (changed[row])
+      RenderCharacterRow(row, true, true, &Gfx.Screen[static_cast<size_t>(row) * ScreenPixelWidth * charHeight]);
+
+  // The terminal rows that show a changed line of the screen (all of them, margins
+  // too, when everything is drawn anew).
+  const PictureLayout& l = Gfx.Layout;
+  std::array<bool, ScreenRows> send{};
+  for (int y = 0; y < l.Height; ++y) {
+    const int line = Gfx.SourceLine[y];
+    if (all || (line >= 0 && changed[line / charHeight])) send[y / l.CellHeight] = true;
+  }
+  Gfx.Output.clear();
+  bool encoded = true;
+  // A sixel picture that reaches the terminal's last line scrolls the screen (the
+  // cursor goes below it). In sixel display mode a picture starts at the top left and
+  // moves nothing, so the rows from the top down to there go out so.
+  if (Gfx.Kind == GraphicsSixel && Gfx.TerminalRows <= ScreenRows && send[ScreenRows - 1]) {
+    Gfx.Output += "\x1b[?80h";
+    encoded = AppendSixelRows(0, ScreenRows);
+    Gfx.Output += "\x1b[?80l";
+    send.fill(false);
+  }
+  for (int row = 0; row < ScreenRows && encoded;) {
+    if (!send[row]) {
+      ++row;
+      continue;
+    }
+    int end = row + 1;
+    while (end < ScreenRows && send[end]) ++end;
+    if (Gfx.Kind == GraphicsSixel)
+      encoded = AppendSixelRows(row, end);
+    else
+      for (int r = row; r < end && encoded; ++r) encoded = AppendKittyRow(r);
+    row = end;
+  }
+  if (!encoded) {
+    TurnOff();
+    return false;
+  }
+  // Curses left the cursor at the top left and takes it to be there still.
+  Gfx.Output += "\x1b[H";
+  Drawn = 1;
+  WriteAll(Gfx.Out, Gfx.Output);
+  Gfx.Valid = true;
+  Gfx.ShownCells = Video.Cells;
+  Gfx.ShownCursor = CurrentCursor();
+  Gfx.ShownScreenSerial = Video.ScreenSerial;
+  Gfx.ShownFontSerial = Video.FontSerial;
+  return true;
+}
+
+void GraphicsClear() {
+  Gfx.Valid = false;
+  if (Drawn == 0) return;
+  Drawn = 0;
+  [[maybe_unused]] const bool written = WriteAll(Gfx.Out, ClearSequence);
+}
