@@ -200,7 +200,9 @@ void TurnOff() {
 bool LayOut() {
   PictureLayout& l = Gfx.Layout;
   if (!LayOutPicture(Gfx.CellWidth, Gfx.CellHeight, ScreenPixelHeight(), l)) return false;
-  if (Gfx.Kind == GraphicsSixel && Gfx.MaxWidth > 0 && (l.Width > Gfx.MaxWidth || l.Height > Gfx.MaxHeight))
+  // The rows at the terminal's bottom go out as one picture from the top left (below).
+  if (Gfx.Kind == GraphicsSixel && Gfx.TerminalRows <= ScreenRows && Gfx.MaxWidth > 0 &&
+      (l.Width > Gfx.MaxWidth || l.Height > Gfx.MaxHeight))
     return false;
   Gfx.LaidOutHeight = ScreenPixelHeight();
   Gfx.SourceColumn.assign(static_cast<size_t>(l.Width), -1);
@@ -211,17 +213,20 @@ bool LayOut() {
   return true;
 }
 
-// Band: terminal rows first to end - 1 of the picture, as palette indices.
-void FillBand(int first, int end) {
+// Band: the cells of terminal rows first to end - 1 and columns left to right - 1 of
+// the picture, as palette indices.
+void FillBand(int first, int end, int left = 0, int right = ScreenColumns) {
   const PictureLayout& l = Gfx.Layout;
-  const size_t width = static_cast<size_t>(l.Width);
+  const int x0 = left * l.CellWidth, x1 = right * l.CellWidth;
+  const size_t width = static_cast<size_t>(x1 - x0);
   Gfx.Band.assign(width * (end - first) * l.CellHeight, 0);
+  const int from = std::max(x0, l.Left), to = std::min(x1, l.Left + l.ScaledWidth);
   for (int y = first * l.CellHeight; y < end * l.CellHeight; ++y) {
     const int line = Gfx.SourceLine[y];
     if (line < 0) continue;
     const uint8_t* source = &Gfx.Screen[static_cast<size_t>(line) * ScreenPixelWidth];
     uint8_t* target = &Gfx.Band[(y - first * l.CellHeight) * width];
-    for (int x = l.Left; x < l.Left + l.ScaledWidth; ++x) target[x] = source[Gfx.SourceColumn[x]];
+    for (int x = from; x < to; ++x) target[x - x0] = source[Gfx.SourceColumn[x]];
   }
 }
 
@@ -267,18 +272,28 @@ bool AppendKittyRow(int row) {
   return true;
 }
 
-// Terminal rows first to end - 1 as one sixel picture at the start of row first.
+// Terminal rows first to end - 1 as sixel pictures, each placed at its top left
+// cell, in as few pieces of whole cells as the terminal's largest picture allows.
 bool AppendSixelRows(int first, int end) {
-  FillBand(first, end);
   uint8_t palette[16 * 3];
   for (int i = 0; i < 16; ++i) {
     palette[i * 3] = PcPalette[i].R;
     palette[i * 3 + 1] = PcPalette[i].G;
     palette[i * 3 + 2] = PcPalette[i].B;
   }
-  Gfx.Output += "\x1b[" + std::to_string(first + 1) + ";1H";
-  return Gfx.Sixel->Encode(Gfx.Band.data(), Gfx.Layout.Width, (end - first) * Gfx.Layout.CellHeight, palette, 16,
-                           Gfx.Output);
+  const PictureLayout& l = Gfx.Layout;
+  const int rows = Gfx.MaxHeight > 0 ? std::max(Gfx.MaxHeight / l.CellHeight, 1) : ScreenRows;
+  const int columns = Gfx.MaxWidth > 0 ? std::max(Gfx.MaxWidth / l.CellWidth, 1) : ScreenColumns;
+  for (int top = first; top < end; top += rows)
+    for (int left = 0; left < ScreenColumns; left += columns) {
+      const int bottom = std::min(top + rows, end), right = std::min(left + columns, ScreenColumns);
+      FillBand(top, bottom, left, right);
+      Gfx.Output += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(left + 1) + "H";
+      if (!Gfx.Sixel->Encode(Gfx.Band.data(), (right - left) * l.CellWidth, (bottom - top) * l.CellHeight, palette,
+                             16, Gfx.Output))
+        return false;
+    }
+  return true;
 }
 
 // The character rows whose pixels differ from what the terminal shows.
