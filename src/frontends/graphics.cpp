@@ -65,6 +65,8 @@ struct GraphicsState {
   std::array<TextCell, ScreenColumns * ScreenRows> ShownCells;
   uint32_t ShownScreenSerial, ShownFontSerial;
   CursorLook ShownCursor;
+  std::vector<uint8_t> Row;                   // a character row as it is now
+  std::vector<bool> LineChanged;              // per line of the screen
   std::vector<uint8_t> Band;
   std::vector<uint8_t> Png;
   std::string Output;
@@ -155,6 +157,11 @@ TerminalAnswers AskTerminal(int in, int out) {
       answers = ReadTerminalAnswers(got);
     }
   }
+  // Keys typed meanwhile go back into the terminal's input, where curses reads them as
+  // typed (key sequences too), while the terminal still echoes nothing.
+  size_t returned = 0;
+  while (returned < answers.Other.size() && ioctl(in, TIOCSTI, &answers.Other[returned]) == 0) ++returned;
+  answers.Other.erase(0, returned);
   tcsetattr(in, TCSANOW, &saved);
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return answers;
@@ -210,6 +217,7 @@ bool LayOut() {
   for (int x = 0; x < l.ScaledWidth; ++x) Gfx.SourceColumn[l.Left + x] = x * ScreenPixelWidth / l.ScaledWidth;
   for (int y = 0; y < l.ScaledHeight; ++y) Gfx.SourceLine[l.Top + y] = y * Gfx.LaidOutHeight / l.ScaledHeight;
   Gfx.Screen.resize(static_cast<size_t>(ScreenPixelWidth) * Gfx.LaidOutHeight);
+  Gfx.LineChanged.assign(static_cast<size_t>(Gfx.LaidOutHeight), true);
   return true;
 }
 
@@ -441,10 +449,21 @@ bool GraphicsPresent(bool whole) {
   } else {
     changed = ChangedRows();
   }
+  // The changed rows drawn again; the lines whose pixels differ noted.
   const int charHeight = Gfx.LaidOutHeight / ScreenRows;
-  for (int row = 0; row < ScreenRows; ++row)
-    if (changed[row])
-      RenderCharacterRow(row, true, true, &Gfx.Screen[static_cast<size_t>(row) * ScreenPixelWidth * charHeight]);
+  const size_t rowPixels = static_cast<size_t>(ScreenPixelWidth) * charHeight;
+  Gfx.Row.resize(rowPixels);
+  for (int row = 0; row < ScreenRows; ++row) {
+    if (!changed[row]) continue;
+    RenderCharacterRow(row, true, true, Gfx.Row.data());
+    uint8_t* shown = &Gfx.Screen[row * rowPixels];
+    for (int line = 0; line < charHeight; ++line) {
+      uint8_t* now = &Gfx.Row[static_cast<size_t>(line) * ScreenPixelWidth];
+      if (std::memcmp(now, shown + line * ScreenPixelWidth, ScreenPixelWidth) == 0) continue;
+      std::memcpy(shown + line * ScreenPixelWidth, now, ScreenPixelWidth);
+      Gfx.LineChanged[row * charHeight + line] = true;
+    }
+  }
 
   // The terminal rows that show a changed line of the screen (all of them, margins
   // too, when everything is drawn anew).
@@ -452,8 +471,9 @@ bool GraphicsPresent(bool whole) {
   std::array<bool, ScreenRows> send{};
   for (int y = 0; y < l.Height; ++y) {
     const int line = Gfx.SourceLine[y];
-    if (all || (line >= 0 && changed[line / charHeight])) send[y / l.CellHeight] = true;
+    if (all || (line >= 0 && Gfx.LineChanged[line])) send[y / l.CellHeight] = true;
   }
+  std::fill(Gfx.LineChanged.begin(), Gfx.LineChanged.end(), false);
   Gfx.Output.clear();
   bool encoded = true;
   // A sixel picture that reaches the terminal's last line scrolls the screen (the

@@ -12,8 +12,9 @@ enum GraphicsKind : uint8_t { GraphicsNone, GraphicsSixel, GraphicsKitty };
 
 // Reads GLYFDESK_GRAPHICS and, unless it is off, asks the terminal on in/out what it
 // shows (before curses takes the terminal), waiting at most GraphicsAskMs for the
-// answers. Bytes that came in meanwhile and were no answer (keys typed early) are
-// left in typedAhead. False, with a message on standard error, for an unknown setting.
+// answers. Bytes that came in meanwhile and were no answer (keys typed early) go back
+// into the terminal's input; those the system does not take back are left in
+// typedAhead. False, with a message on standard error, for an unknown setting.
 bool GraphicsStart(int in, int out, std::string& typedAhead);
 inline constexpr int GraphicsAskMs = 100;
 // True while the screen is drawn as a picture.
