@@ -50,9 +50,14 @@ CursorLook CurrentCursor() {
 }
 
 struct GraphicsState {
+  std::string Setting;  // auto, sixel or kitty
   GraphicsKind Kind;
   const SixelModule* Sixel;
-  int Out;
+  int In, Out;
+  // The answers did not all come in time: they are looked for in the input, and
+  // the keys among them given back, until the device attributes come.
+  bool Late;
+  TerminalAnswers Answers;  // what came so far
   bool CellSizeAnswered;  // by CSI 16 t; else from the window size's pixels
   int CellWidth, CellHeight;
   int TerminalRows;
@@ -123,6 +128,14 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Puts bytes back into the terminal's input; those the system refuses stay in bytes.
+bool GiveBack(std::string& bytes) {
+  size_t returned = 0;
+  while (returned < bytes.size() && ioctl(Gfx.In, TIOCSTI, &bytes[returned]) == 0) ++returned;
+  bytes.erase(0, returned);
+  return bytes.empty();
+}
+
 // Asks the terminal and reads its answers for at most GraphicsAskMs. The terminal
 // neither echoes nor waits for a line meanwhile; a break or an end signal waits
 // until it is as it was.
@@ -159,9 +172,7 @@ TerminalAnswers AskTerminal(int in, int out) {
   }
   // Keys typed meanwhile go back into the terminal's input, where curses reads them as
   // typed (key sequences too), while the terminal still echoes nothing.
-  size_t returned = 0;
-  while (returned < answers.Other.size() && ioctl(in, TIOCSTI, &answers.Other[returned]) == 0) ++returned;
-  answers.Other.erase(0, returned);
+  GiveBack(answers.Other);
   tcsetattr(in, TCSANOW, &saved);
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return answers;
@@ -195,6 +206,50 @@ void BuildClearSequence() {
   else
     ClearSequence = "\x1b[2J";  // sixel pictures are part of the cells
   ClearSequence += "\x1b[H";
+}
+
+// Chooses the kind of picture from the setting and the answers so far; report: say
+// on standard error why a picture asked for cannot be drawn.
+void TakeAnswers(bool report) {
+  const TerminalAnswers& a = Gfx.Answers;
+  Gfx.CellSizeAnswered = a.CellWidth > 0 && a.CellHeight > 0;
+  if (Gfx.CellSizeAnswered) {
+    Gfx.CellWidth = a.CellWidth;
+    Gfx.CellHeight = a.CellHeight;
+  }
+  ReadWindowSize();
+  Gfx.MaxWidth = a.MaxSixelWidth;
+  Gfx.MaxHeight = a.MaxSixelHeight;
+  std::string error;
+  const bool kitty = Gfx.Setting == "kitty" || (Gfx.Setting == "auto" && a.Kitty);
+  const bool sixel = Gfx.Setting == "sixel" ||
+                     (Gfx.Setting == "auto" && a.Sixel && (a.ColourRegisters == 0 || a.ColourRegisters >= 16));
+  Gfx.Kind = GraphicsNone;
+  if (kitty && LoadPng(error))
+    Gfx.Kind = GraphicsKitty;
+  else if (!kitty && sixel && (Gfx.Sixel = LoadSixel(error)) != nullptr)
+    Gfx.Kind = GraphicsSixel;
+  if (report && (kitty || sixel) && Gfx.Kind == GraphicsNone)
+    std::fprintf(stderr, "glyfdesk: the screen cannot be drawn as a picture (%s); cells are drawn instead\n",
+                 error.c_str());
+  BuildClearSequence();
+}
+
+// Takes in answers read from the terminal (later ones add to earlier ones).
+void AddAnswers(const TerminalAnswers& a) {
+  TerminalAnswers& all = Gfx.Answers;
+  all.Complete |= a.Complete;
+  all.Sixel |= a.Sixel;
+  all.Kitty |= a.Kitty;
+  if (a.ColourRegisters > 0) all.ColourRegisters = a.ColourRegisters;
+  if (a.MaxSixelWidth > 0) {
+    all.MaxSixelWidth = a.MaxSixelWidth;
+    all.MaxSixelHeight = a.MaxSixelHeight;
+  }
+  if (a.CellWidth > 0) {
+    all.CellWidth = a.CellWidth;
+    all.CellHeight = a.CellHeight;
+  }
 }
 
 void TurnOff() {
@@ -330,7 +385,7 @@ TerminalAnswers ReadTerminalAnswers(std::string_view bytes) {
     }
     // An answer still arriving waits for the rest; after the last answer it is a key.
     const auto unfinished = [&] {
-      if (a.Complete) a.Other.append(bytes.substr(i));
+      (a.Complete ? a.Other : a.Pending).append(bytes.substr(i));
       i = bytes.size();
     };
     if (i + 1 >= bytes.size()) {
@@ -388,6 +443,7 @@ bool LayOutPicture(int cellWidth, int cellHeight, int screenHeight, PictureLayou
 
 bool GraphicsStart(int in, int out, std::string& typedAhead) {
   Gfx = GraphicsState{};
+  Gfx.In = in;
   Gfx.Out = out;
   const char* value = std::getenv("GLYFDESK_GRAPHICS");
   const std::string_view setting = value != nullptr && *value != '\0' ? value : "auto";
@@ -397,35 +453,54 @@ bool GraphicsStart(int in, int out, std::string& typedAhead) {
     return false;
   }
   if (setting == "off") return true;
+  Gfx.Setting = setting;
   // The Linux console and terminals without cursor control would show the questions as text.
   const char* term = std::getenv("TERM");
   const std::string_view termName = term != nullptr ? term : "";
   if (setting == "auto" && (termName.empty() || termName == "dumb" || termName.starts_with("linux"))) return true;
 
-  const TerminalAnswers answers = AskTerminal(in, out);
+  TerminalAnswers answers = AskTerminal(in, out);
   typedAhead = answers.Other;
-  Gfx.CellSizeAnswered = answers.CellWidth > 0 && answers.CellHeight > 0;
-  if (Gfx.CellSizeAnswered) {
-    Gfx.CellWidth = answers.CellWidth;
-    Gfx.CellHeight = answers.CellHeight;
-  }
-  ReadWindowSize();
-  Gfx.MaxWidth = answers.MaxSixelWidth;
-  Gfx.MaxHeight = answers.MaxSixelHeight;
-
-  std::string error;
-  const bool kitty = setting == "kitty" || (setting == "auto" && answers.Kitty);
-  const bool sixel = setting == "sixel" ||
-                     (setting == "auto" && answers.Sixel && (answers.ColourRegisters == 0 || answers.ColourRegisters >= 16));
-  if (kitty && LoadPng(error))
-    Gfx.Kind = GraphicsKitty;
-  else if (!kitty && sixel && (Gfx.Sixel = LoadSixel(error)) != nullptr)
-    Gfx.Kind = GraphicsSixel;
-  if ((kitty || sixel) && Gfx.Kind == GraphicsNone)
-    std::fprintf(stderr, "glyfdesk: the screen cannot be drawn as a picture (%s); cells are drawn instead\n",
-                 error.c_str());
-  BuildClearSequence();
+  AddAnswers(answers);
+  // Over a slow line, or from a terminal still starting, the answers come later.
+  Gfx.Late = !answers.Complete;
+  Gfx.Answers.Pending = answers.Pending;
+  TakeAnswers(true);
   return true;
+}
+
+int GraphicsReadLate(std::string& typed, bool& redraw) {
+  redraw = false;
+  if (!Gfx.Late) return 0;
+  std::string& bytes = Gfx.Answers.Pending;
+  int read = 0;
+  // An answer cut in two has its rest at once: a little wait for it.
+  for (int wait = 0;; wait = 50) {
+    pollfd fd = {Gfx.In, POLLIN, 0};
+    if (poll(&fd, 1, wait) <= 0) break;
+    char buffer[512];
+    const ssize_t n = ::read(Gfx.In, buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+    read += static_cast<int>(n);
+    if (ReadTerminalAnswers(bytes).Pending.empty()) break;
+  }
+  TerminalAnswers answers = ReadTerminalAnswers(bytes);
+  answers.Other += answers.Pending;  // no answer after all
+  bytes.clear();
+  AddAnswers(answers);
+  if (!GiveBack(answers.Other)) {
+    // The system takes nothing back: curses gets the bytes, and the search ends.
+    typed = answers.Other;
+    Gfx.Late = false;
+  }
+  if (Gfx.Answers.Complete) {
+    Gfx.Late = false;
+    GraphicsClear();
+    TakeAnswers(false);
+    redraw = true;
+  }
+  return read;
 }
 
 bool GraphicsOn() { return Gfx.Kind != GraphicsNone; }

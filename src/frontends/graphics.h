@@ -17,6 +17,11 @@ enum GraphicsKind : uint8_t { GraphicsNone, GraphicsSixel, GraphicsKitty };
 // typedAhead. False, with a message on standard error, for an unknown setting.
 bool GraphicsStart(int in, int out, std::string& typedAhead);
 inline constexpr int GraphicsAskMs = 100;
+// When the answers did not come in time: reads the input that arrived (before curses
+// does), takes the answers in it and gives the rest back to the terminal's input, or
+// in typed where the system takes nothing back. redraw: the last answer came, and
+// the screen is to be drawn anew (as a picture or not). The number of bytes read.
+int GraphicsReadLate(std::string& typed, bool& redraw);
 // True while the screen is drawn as a picture.
 bool GraphicsOn();
 // Brings the picture up to date in one write; whole: the terminal was cleared, so
@@ -37,7 +42,8 @@ struct TerminalAnswers {
   int ColourRegisters;  // 0: not said
   int MaxSixelWidth, MaxSixelHeight;
   int CellWidth, CellHeight;  // from CSI 16 t
-  std::string Other;  // bytes that were no answer
+  std::string Other;    // bytes that were no answer
+  std::string Pending;  // the start of an answer still arriving
 };
 TerminalAnswers ReadTerminalAnswers(std::string_view bytes);
 // The questions, the device attributes last: their answer ends the wait.

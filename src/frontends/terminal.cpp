@@ -193,6 +193,11 @@ void TerminalPresent() {
   refresh();
 }
 
+// Keys read while the terminal was asked about pictures, for curses to read again.
+void GiveBackKeys(const std::string& keys) {
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key) ungetch(static_cast<unsigned char>(*key));
+}
+
 [[noreturn]] void TerminalGone() { DosExit(static_cast<uint8_t>(128 + SIGHUP)); }
 
 // Moves what the terminal has sent into the keyboard buffer, as much as fits (the
@@ -227,6 +232,15 @@ void TerminalWaitInput(int timeoutMs) {
   for (;;) {
     const bool interrupted = ActOnSignals();
     if (Cursed == 0) return;
+    // The terminal's answers about pictures, when they came after the start.
+    std::string typed;
+    bool redraw = false;
+    if (GraphicsReadLate(typed, redraw) > 0) stdinReadable = false;  // read there: no end of file
+    GiveBackKeys(typed);
+    if (redraw) {
+      CheckSize();
+      TerminalPresent();
+    }
     int reads = 0;
     if (ReadAvailableKeys(reads) || interrupted || timeoutMs == 0 || KbdBufferFull()) return;
     if (stdinReadable) {
@@ -377,8 +391,7 @@ bool StartTerminal() {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   set_escdelay(25);
-  // Keys typed while the terminal was asked about pictures, first one last.
-  for (auto key = typedAhead.rbegin(); key != typedAhead.rend(); ++key) ungetch(static_cast<unsigned char>(*key));
+  GiveBackKeys(typedAhead);
   StartColours();
   CheckSize();
   FrontEnd = PcFrontEnd{TerminalPresent, TerminalWaitInput, TerminalStop, TerminalBeep, TerminalSuspend, TerminalResume};

@@ -285,7 +285,9 @@ struct FakeTerminal {
   pid_t Child = -1;
   std::string Output;
   std::string_view Answers;
+  int AnswerDelayMs = 0;  // how long the terminal takes to answer
   bool Answered = false;
+  std::chrono::steady_clock::time_point Asked;
 
   void Start(const std::filesystem::path& dir, const TerminalCase& c, const char* term = "xterm-256color",
              const char* dump = "dump.png") {
@@ -311,17 +313,26 @@ struct FakeTerminal {
   void Pump(std::string_view typedAhead = "") {
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::seconds(20);
+    bool asked = false;
     while (Clock::now() < end) {
       pollfd fd = {Master, POLLIN, 0};
-      if (poll(&fd, 1, 400) <= 0) return;
+      const bool waiting = asked && !Answered;
+      if (waiting && Clock::now() >= Asked + std::chrono::milliseconds(AnswerDelayMs)) {
+        Answered = true;
+        Type(Answers);
+      }
+      if (poll(&fd, 1, waiting ? 10 : 400) <= 0) {
+        if (waiting) continue;
+        return;
+      }
       char buffer[65536];
       const ssize_t n = read(Master, buffer, sizeof buffer);
       if (n <= 0) return;
       Output.append(buffer, static_cast<size_t>(n));
-      if (!Answered && Output.find("\x1b[c") != std::string::npos) {
-        Answered = true;
+      if (!asked && !Answered && Output.find("\x1b[c") != std::string::npos) {
+        asked = true;
+        Asked = Clock::now();
         Type(typedAhead);
-        Type(Answers);
       }
     }
   }
@@ -481,6 +492,28 @@ TEST(GraphicsFallback, CellsWhereTheTerminalShowsNoPixels) {
     EXPECT_EQ(terminal.Stop(), 143);
     EXPECT_NE(dir.Read("dump.txt").find("File name   : F14.FNT"), std::string::npos) << "the Down key was lost";
   }
+}
+
+// A terminal that answers after the start stopped waiting (a slow line, a terminal
+// still starting): the cells first, then the picture; the answers are no keys.
+TEST(GraphicsLate, AnswersAfterTheStartTurnPicturesOn) {
+  TempDir dir;
+  WriteFonts(dir);
+  FakeTerminal terminal;
+  terminal.AnswerDelayMs = 400;
+  terminal.Start(dir.Path, TerminalCase{"late", KittyAnswers, "auto", 0, 0, "vga"}, "xterm-256color", "dump.txt");
+  terminal.Pump();
+  const size_t cells = terminal.Output.find("Exit from program");
+  const size_t picture = terminal.Output.find("\x1b_Ga=T");
+  ASSERT_NE(cells, std::string::npos);
+  ASSERT_NE(picture, std::string::npos) << "no picture after the late answers";
+  EXPECT_LT(cells, picture);
+  // Down still moves in the list: the input is read as before.
+  terminal.Type("\x1bOB");
+  terminal.Pump();
+  EXPECT_EQ(terminal.Stop(), 143);
+  const std::string dump = dir.Read("dump.txt");
+  EXPECT_NE(dump.find("File name   : F14.FNT"), std::string::npos) << dump.substr(0, 2000);
 }
 
 }  // namespace
