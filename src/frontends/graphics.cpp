@@ -15,6 +15,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,16 @@ namespace {
 constexpr int KittyFirstImage = 0x47460000;
 // The protocol's largest piece of base64 in one command.
 constexpr size_t KittyChunk = 4096;
+
+// A stretch of columns that changed, from From up to To (none when From >= To).
+struct Span {
+  int From = INT_MAX, To = 0;
+  void Add(int from, int to) {
+    From = std::min(From, from);
+    To = std::max(To, to);
+  }
+  bool Empty() const { return From >= To; }
+};
 
 struct CursorLook {
   bool Shown;
@@ -71,7 +82,7 @@ struct GraphicsState {
   uint32_t ShownScreenSerial, ShownFontSerial;
   CursorLook ShownCursor;
   std::vector<uint8_t> Row;                   // a character row as it is now
-  std::vector<bool> LineChanged;              // per line of the screen
+  std::vector<Span> LineChanges;              // per line of the screen, in its pixels
   std::vector<uint8_t> Band;
   std::vector<uint8_t> Png;
   std::string Output;
@@ -272,7 +283,7 @@ bool LayOut() {
   for (int x = 0; x < l.ScaledWidth; ++x) Gfx.SourceColumn[l.Left + x] = x * ScreenPixelWidth / l.ScaledWidth;
   for (int y = 0; y < l.ScaledHeight; ++y) Gfx.SourceLine[l.Top + y] = y * Gfx.LaidOutHeight / l.ScaledHeight;
   Gfx.Screen.resize(static_cast<size_t>(ScreenPixelWidth) * Gfx.LaidOutHeight);
-  Gfx.LineChanged.assign(static_cast<size_t>(Gfx.LaidOutHeight), true);
+  Gfx.LineChanges.assign(static_cast<size_t>(Gfx.LaidOutHeight), Span{});
   return true;
 }
 
@@ -335,9 +346,10 @@ bool AppendKittyRow(int row) {
   return true;
 }
 
-// Terminal rows first to end - 1 as sixel pictures, each placed at its top left
-// cell, in as few pieces of whole cells as the terminal's largest picture allows.
-bool AppendSixelRows(int first, int end) {
+// The cells of terminal rows first to end - 1 and columns from to to - 1 as sixel
+// pictures, each placed at its top left cell, in as few pieces of whole cells as the
+// terminal's largest picture allows.
+bool AppendSixelRows(int first, int end, int from = 0, int to = ScreenColumns) {
   uint8_t palette[16 * 3];
   for (int i = 0; i < 16; ++i) {
     palette[i * 3] = PcPalette[i].R;
@@ -348,8 +360,8 @@ bool AppendSixelRows(int first, int end) {
   const int rows = Gfx.MaxHeight > 0 ? std::max(Gfx.MaxHeight / l.CellHeight, 1) : ScreenRows;
   const int columns = Gfx.MaxWidth > 0 ? std::max(Gfx.MaxWidth / l.CellWidth, 1) : ScreenColumns;
   for (int top = first; top < end; top += rows)
-    for (int left = 0; left < ScreenColumns; left += columns) {
-      const int bottom = std::min(top + rows, end), right = std::min(left + columns, ScreenColumns);
+    for (int left = from; left < to; left += columns) {
+      const int bottom = std::min(top + rows, end), right = std::min(left + columns, to);
       FillBand(top, bottom, left, right);
       Gfx.Output += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(left + 1) + "H";
       if (!Gfx.Sixel->Encode(Gfx.Band.data(), (right - left) * l.CellWidth, (bottom - top) * l.CellHeight, palette,
@@ -533,42 +545,56 @@ bool GraphicsPresent(bool whole) {
     RenderCharacterRow(row, true, true, Gfx.Row.data());
     uint8_t* shown = &Gfx.Screen[row * rowPixels];
     for (int line = 0; line < charHeight; ++line) {
-      uint8_t* now = &Gfx.Row[static_cast<size_t>(line) * ScreenPixelWidth];
-      if (std::memcmp(now, shown + line * ScreenPixelWidth, ScreenPixelWidth) == 0) continue;
-      std::memcpy(shown + line * ScreenPixelWidth, now, ScreenPixelWidth);
-      Gfx.LineChanged[row * charHeight + line] = true;
+      const uint8_t* now = &Gfx.Row[static_cast<size_t>(line) * ScreenPixelWidth];
+      uint8_t* was = shown + line * ScreenPixelWidth;
+      if (std::memcmp(now, was, ScreenPixelWidth) == 0) continue;
+      int from = 0, to = ScreenPixelWidth;
+      while (now[from] == was[from]) ++from;
+      while (now[to - 1] == was[to - 1]) --to;
+      std::memcpy(was + from, now + from, static_cast<size_t>(to - from));
+      Gfx.LineChanges[row * charHeight + line].Add(from, to);
     }
   }
 
-  // The terminal rows that show a changed line of the screen (all of them, margins
-  // too, when everything is drawn anew).
+  // The cells of each terminal row that show a changed pixel of the screen (all of
+  // them, margins too, when everything is drawn anew).
   const PictureLayout& l = Gfx.Layout;
-  std::array<bool, ScreenRows> send{};
+  std::array<Span, ScreenRows> send;
   for (int y = 0; y < l.Height; ++y) {
     const int line = Gfx.SourceLine[y];
-    if (all || (line >= 0 && Gfx.LineChanged[line])) send[y / l.CellHeight] = true;
+    if (all) {
+      send[y / l.CellHeight].Add(0, ScreenColumns);
+    } else if (line >= 0 && !Gfx.LineChanges[line].Empty()) {
+      const Span& x = Gfx.LineChanges[line];
+      const int left = l.Left + x.From * l.ScaledWidth / ScreenPixelWidth;
+      const int right = l.Left + (x.To * l.ScaledWidth + ScreenPixelWidth - 1) / ScreenPixelWidth;
+      send[y / l.CellHeight].Add(left / l.CellWidth, (right + l.CellWidth - 1) / l.CellWidth);
+    }
   }
-  std::fill(Gfx.LineChanged.begin(), Gfx.LineChanged.end(), false);
+  std::fill(Gfx.LineChanges.begin(), Gfx.LineChanges.end(), Span{});
   Gfx.Output.clear();
   bool encoded = true;
   // A sixel picture that reaches the terminal's last line scrolls the screen (the
   // cursor goes below it). In sixel display mode a picture starts at the top left and
   // moves nothing, so the rows from the top down to there go out so.
-  if (Gfx.Kind == GraphicsSixel && Gfx.TerminalRows <= ScreenRows && send[ScreenRows - 1]) {
+  if (Gfx.Kind == GraphicsSixel && Gfx.TerminalRows <= ScreenRows && !send[ScreenRows - 1].Empty()) {
     Gfx.Output += "\x1b[?80h";
     encoded = AppendSixelRows(0, ScreenRows);
     Gfx.Output += "\x1b[?80l";
-    send.fill(false);
+    send.fill(Span{});
   }
+  // Kitty pictures are whole rows (a row's picture replaces the one before); sixel
+  // ones cover the changed columns of a run of rows.
   for (int row = 0; row < ScreenRows && encoded;) {
-    if (!send[row]) {
+    if (send[row].Empty()) {
       ++row;
       continue;
     }
     int end = row + 1;
-    while (end < ScreenRows && send[end]) ++end;
+    Span columns = send[row];
+    for (; end < ScreenRows && !send[end].Empty(); ++end) columns.Add(send[end].From, send[end].To);
     if (Gfx.Kind == GraphicsSixel)
-      encoded = AppendSixelRows(row, end);
+      encoded = AppendSixelRows(row, end, columns.From, std::min(columns.To, ScreenColumns));
     else
       for (int r = row; r < end && encoded; ++r) encoded = AppendKittyRow(r);
     row = end;

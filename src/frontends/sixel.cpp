@@ -22,6 +22,7 @@ bool Encode(const uint8_t* indices, int width, int height, const uint8_t* palett
   if (done) {
     sixel_dither_set_palette(dither, const_cast<uint8_t*>(palette));
     sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
+    sixel_output_set_encode_policy(output, SIXEL_ENCODEPOLICY_FAST);
     done = SIXEL_SUCCEEDED(sixel_encode(const_cast<uint8_t*>(indices), width, height, 0, dither, output));
   }
   if (dither != nullptr) sixel_dither_unref(dither);
