@@ -295,12 +295,22 @@ void FillBand(int first, int end, int left = 0, int right = ScreenColumns) {
   const size_t width = static_cast<size_t>(x1 - x0);
   Gfx.Band.assign(width * (end - first) * l.CellHeight, 0);
   const int from = std::max(x0, l.Left), to = std::min(x1, l.Left + l.ScaledWidth);
+  if (from >= to) return;
+  const bool unscaled = l.ScaledWidth == ScreenPixelWidth;
   for (int y = first * l.CellHeight; y < end * l.CellHeight; ++y) {
     const int line = Gfx.SourceLine[y];
     if (line < 0) continue;
+    uint8_t* target = &Gfx.Band[(y - first * l.CellHeight) * width + (from - x0)];
+    // A line scaled up repeats the one above it.
+    if (y > first * l.CellHeight && Gfx.SourceLine[y - 1] == line) {
+      std::memcpy(target, target - width, static_cast<size_t>(to - from));
+      continue;
+    }
     const uint8_t* source = &Gfx.Screen[static_cast<size_t>(line) * ScreenPixelWidth];
-    uint8_t* target = &Gfx.Band[(y - first * l.CellHeight) * width];
-    for (int x = from; x < to; ++x) target[x - x0] = source[Gfx.SourceColumn[x]];
+    if (unscaled)
+      std::memcpy(target, source + (from - l.Left), static_cast<size_t>(to - from));
+    else
+      for (int x = from; x < to; ++x) *target++ = source[Gfx.SourceColumn[x]];
   }
 }
 
