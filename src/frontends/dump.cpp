@@ -6,6 +6,8 @@
 #include <openssl/opensslv.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,23 +47,36 @@ bool LoadCrypto(std::string& error) {
 
 int CellHeight() { return std::clamp<int>(Video.CharHeight, 1, MaxGlyphRows); }
 
+// Per glyph line: the eight pixels, in order in memory, all ones where a bit is set.
+constexpr std::array<uint64_t, 256> PixelMasks = [] {
+  std::array<uint64_t, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    std::array<uint8_t, 8> pixels{};
+    for (int x = 0; x < 8; ++x) pixels[x] = (bits & (0x80 >> x)) ? 0xFF : 0;
+    masks[bits] = std::bit_cast<uint64_t>(pixels);
+  }
+  return masks;
+}();
+
 }  // namespace
 
 int ScreenPixelHeight() { return ScreenRows * CellHeight(); }
 
-void RenderCharacterRow(int row, bool blinkVisible, bool cursorVisible, uint8_t* indices) {
+void RenderCharacterRow(int row, bool blinkVisible, bool cursorVisible, uint8_t* indices, int firstColumn,
+                        int endColumn) {
   const int h = CellHeight();
   const bool cursorHere = cursorVisible && VideoCursorShown() && row == Video.CursorRow;
-  for (int col = 0; col < ScreenColumns; ++col) {
+  constexpr uint64_t EveryByte = 0x0101010101010101;
+  for (int col = firstColumn; col < endColumn; ++col) {
     const TextCell cell = Video.Cells[row * ScreenColumns + col];
-    const uint8_t fg = cell.Attr & 0x0F, bg = (cell.Attr >> 4) & 0x07;
+    const uint64_t fg = (cell.Attr & 0x0F) * EveryByte, bg = ((cell.Attr >> 4) & 0x07) * EveryByte;
     const bool hideGlyph = (cell.Attr & 0x80) != 0 && !blinkVisible;
     const bool cursorCell = cursorHere && col == Video.CursorColumn;
     for (int line = 0; line < h; ++line) {
       uint8_t bits = hideGlyph ? 0 : Video.CharGen[cell.Char * MaxGlyphRows + line];
       if (cursorCell && line >= (Video.CursorStart & 0x1F) && line <= (Video.CursorEnd & 0x1F)) bits = 0xFF;
-      uint8_t* p = indices + static_cast<size_t>(line) * ScreenPixelWidth + col * 8;
-      for (int x = 0; x < 8; ++x) p[x] = (bits & (0x80 >> x)) ? fg : bg;
+      const uint64_t eight = (fg & PixelMasks[bits]) | (bg & ~PixelMasks[bits]);
+      std::memcpy(indices + static_cast<size_t>(line) * ScreenPixelWidth + col * 8, &eight, 8);
     }
   }
 }

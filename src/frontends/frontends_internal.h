@@ -9,6 +9,7 @@
 
 #include "host/keyscript.h"
 #include "host/optional.h"
+#include "host/pc.h"
 
 // --- Picture and dump -------------------------------------------------------
 
@@ -21,8 +22,10 @@ extern const Rgb PcPalette[16];
 int ScreenPixelHeight();
 inline constexpr int ScreenPixelWidth = 640;
 // Draws character row row (0 to 24) from the character generator as palette
-// indices, 640 x ScreenPixelHeight() / 25 of them, line after line.
-void RenderCharacterRow(int row, bool blinkVisible, bool cursorVisible, uint8_t* indices);
+// indices, 640 x ScreenPixelHeight() / 25 of them, line after line; only the cells
+// from firstColumn up to endColumn are drawn.
+void RenderCharacterRow(int row, bool blinkVisible, bool cursorVisible, uint8_t* indices, int firstColumn = 0,
+                        int endColumn = ScreenColumns);
 // Draws the screen from the character generator into rgb (3 bytes a pixel,
 // 640 x ScreenPixelHeight()). blinkVisible: blinking characters show their
 // foreground; cursorVisible: the cursor's scan lines are drawn when it is shown.

@@ -35,8 +35,12 @@ const std::string_view GraphicsQuestions =
 
 namespace {
 
-// Pictures of the kitty protocol are kept by number: one per terminal row, from here.
+// Pictures of the kitty protocol are kept by number, from here: one per piece of
+// KittyPieceColumns cells of a terminal row, so that a change sends only its pieces
+// again and each replaces the one it covers.
 constexpr int KittyFirstImage = 0x47460000;
+constexpr int KittyPieceColumns = 16;
+constexpr int KittyPieces = ScreenColumns / KittyPieceColumns;
 // The protocol's largest piece of base64 in one command.
 constexpr size_t KittyChunk = 4096;
 
@@ -212,8 +216,8 @@ void ReadWindowSize() {
 void BuildClearSequence() {
   ClearSequence.clear();
   if (Gfx.Kind == GraphicsKitty)
-    for (int row = 0; row < ScreenRows; ++row)
-      ClearSequence += "\x1b_Ga=d,d=I,q=2,i=" + std::to_string(KittyFirstImage + row) + "\x1b\\";
+    for (int image = 0; image < ScreenRows * KittyPieces; ++image)
+      ClearSequence += "\x1b_Ga=d,d=I,q=2,i=" + std::to_string(KittyFirstImage + image) + "\x1b\\";
   else
     ClearSequence = "\x1b[2J";  // sixel pictures are part of the cells
   ClearSequence += "\x1b[H";
@@ -325,13 +329,14 @@ void AppendBase64(std::string& out, const uint8_t* data, size_t size) {
   }
 }
 
-// Terminal row row as a PNG picture of the kitty protocol, replacing that row's
-// picture; the cursor stays where it is.
-bool AppendKittyRow(int row) {
-  FillBand(row, row + 1);
+// A piece of terminal row row as a PNG picture of the kitty protocol, replacing the
+// piece's picture; the cursor stays where it is.
+bool AppendKittyPiece(int row, int piece) {
+  const int left = piece * KittyPieceColumns;
+  FillBand(row, row + 1, left, left + KittyPieceColumns);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(Gfx.Layout.Width);
+  image.width = static_cast<png_uint_32>(KittyPieceColumns * Gfx.Layout.CellWidth);
   image.height = static_cast<png_uint_32>(Gfx.Layout.CellHeight);
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.flags = PNG_IMAGE_FLAG_FAST;
@@ -343,12 +348,12 @@ bool AppendKittyRow(int row) {
     return false;
   }
   std::string& out = Gfx.Output;
-  out += "\x1b[" + std::to_string(row + 1) + ";1H";
+  out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(left + 1) + "H";
   std::string data;
   AppendBase64(data, Gfx.Png.data(), size);
   for (size_t at = 0; at < data.size(); at += KittyChunk) {
     out += "\x1b_G";
-    if (at == 0) out += "a=T,f=100,q=2,C=1,p=1,i=" + std::to_string(KittyFirstImage + row) + ",";
+    if (at == 0) out += "a=T,f=100,q=2,C=1,p=1,i=" + std::to_string(KittyFirstImage + row * KittyPieces + piece) + ",";
     out += at + KittyChunk < data.size() ? "m=1;" : "m=0;";
     out.append(data, at, KittyChunk);
     out += "\x1b\\";
@@ -381,16 +386,24 @@ bool AppendSixelRows(int first, int end, int from = 0, int to = ScreenColumns) {
   return true;
 }
 
-// The character rows whose pixels differ from what the terminal shows.
-std::array<bool, ScreenRows> ChangedRows() {
-  std::array<bool, ScreenRows> changed{};
-  for (int row = 0; row < ScreenRows; ++row)
-    changed[row] = std::memcmp(&Video.Cells[row * ScreenColumns], &Gfx.ShownCells[row * ScreenColumns],
-                               sizeof(TextCell) * ScreenColumns) != 0;
+// The cells of each character row that differ from what the terminal shows.
+std::array<Span, ScreenRows> ChangedCells() {
+  std::array<Span, ScreenRows> changed;
+  for (int row = 0; row < ScreenRows; ++row) {
+    const TextCell* now = &Video.Cells[row * ScreenColumns];
+    const TextCell* was = &Gfx.ShownCells[row * ScreenColumns];
+    if (std::memcmp(now, was, sizeof(TextCell) * ScreenColumns) == 0) continue;
+    auto same = [&](int col) { return now[col].Char == was[col].Char && now[col].Attr == was[col].Attr; };
+    int from = 0, to = ScreenColumns;
+    while (same(from)) ++from;
+    while (same(to - 1)) --to;
+    changed[row].Add(from, to);
+  }
   const CursorLook cursor = CurrentCursor();
   if (!(cursor == Gfx.ShownCursor)) {
-    if (Gfx.ShownCursor.Shown) changed[Gfx.ShownCursor.Row] = true;
-    if (cursor.Shown) changed[cursor.Row] = true;
+    const CursorLook& old = Gfx.ShownCursor;
+    if (old.Shown) changed[old.Row].Add(old.Column, old.Column + 1);
+    if (cursor.Shown) changed[cursor.Row].Add(cursor.Column, cursor.Column + 1);
   }
   return changed;
 }
@@ -535,30 +548,31 @@ bool GraphicsPresent(bool whole) {
   }
   if (Gfx.Valid && Gfx.ShownScreenSerial == Video.ScreenSerial && Gfx.ShownFontSerial == Video.FontSerial)
     return true;
-  std::array<bool, ScreenRows> changed;
+  std::array<Span, ScreenRows> changed;
   const bool all = !Gfx.Valid || Gfx.ShownFontSerial != Video.FontSerial || Gfx.LaidOutHeight != ScreenPixelHeight();
   if (all) {
     if (!LayOut()) {
       TurnOff();
       return false;
     }
-    changed.fill(true);
+    changed.fill(Span{0, ScreenColumns});
   } else {
-    changed = ChangedRows();
+    changed = ChangedCells();
   }
   // The changed rows drawn again; the lines whose pixels differ noted.
   const int charHeight = Gfx.LaidOutHeight / ScreenRows;
   const size_t rowPixels = static_cast<size_t>(ScreenPixelWidth) * charHeight;
   Gfx.Row.resize(rowPixels);
   for (int row = 0; row < ScreenRows; ++row) {
-    if (!changed[row]) continue;
-    RenderCharacterRow(row, true, true, Gfx.Row.data());
+    if (changed[row].Empty()) continue;
+    RenderCharacterRow(row, true, true, Gfx.Row.data(), changed[row].From, changed[row].To);
     uint8_t* shown = &Gfx.Screen[row * rowPixels];
+    const int left = changed[row].From * 8, width = (changed[row].To - changed[row].From) * 8;
     for (int line = 0; line < charHeight; ++line) {
       const uint8_t* now = &Gfx.Row[static_cast<size_t>(line) * ScreenPixelWidth];
       uint8_t* was = shown + line * ScreenPixelWidth;
-      if (std::memcmp(now, was, ScreenPixelWidth) == 0) continue;
-      int from = 0, to = ScreenPixelWidth;
+      if (std::memcmp(now + left, was + left, static_cast<size_t>(width)) == 0) continue;
+      int from = left, to = left + width;
       while (now[from] == was[from]) ++from;
       while (now[to - 1] == was[to - 1]) --to;
       std::memcpy(was + from, now + from, static_cast<size_t>(to - from));
@@ -593,8 +607,8 @@ bool GraphicsPresent(bool whole) {
     Gfx.Output += "\x1b[?80l";
     send.fill(Span{});
   }
-  // Kitty pictures are whole rows (a row's picture replaces the one before); sixel
-  // ones cover the changed columns of a run of rows.
+  // Kitty pictures are pieces of rows (a piece's picture replaces the one before);
+  // sixel ones cover the changed columns of a run of rows.
   for (int row = 0; row < ScreenRows && encoded;) {
     if (send[row].Empty()) {
       ++row;
@@ -606,7 +620,9 @@ bool GraphicsPresent(bool whole) {
     if (Gfx.Kind == GraphicsSixel)
       encoded = AppendSixelRows(row, end, columns.From, std::min(columns.To, ScreenColumns));
     else
-      for (int r = row; r < end && encoded; ++r) encoded = AppendKittyRow(r);
+      for (int r = row; r < end; ++r)
+        for (int piece = send[r].From / KittyPieceColumns; encoded && piece * KittyPieceColumns < send[r].To; ++piece)
+          encoded = AppendKittyPiece(r, piece);
     row = end;
   }
   if (!encoded) {

@@ -436,11 +436,16 @@ TEST_P(GraphicsTerminal, PictureShowsTheDump) {
 
   // The end takes the pictures away: sixel ones with the cells, kitty ones by number.
   const std::string end = terminal.Output.substr(shown);
-  if (terminal.Output.find("\x1b_Ga=T") != std::string::npos)
-    for (int row = 0; row < 25; ++row)
-      EXPECT_NE(end.find("a=d,d=I,q=2,i=" + std::to_string(0x47460000 + row)), std::string::npos) << row;
-  else
+  if (terminal.Output.find("\x1b_Ga=T") != std::string::npos) {
+    std::set<std::string> images;
+    for (size_t at = 0; (at = terminal.Output.find(",i=", at)) != std::string::npos; at += 3)
+      images.insert(terminal.Output.substr(at + 3, terminal.Output.find_first_of(",;\x1b", at + 3) - at - 3));
+    EXPECT_GE(images.size(), 25u);
+    for (const std::string& image : images)
+      EXPECT_NE(end.find("a=d,d=I,q=2,i=" + image + "\x1b\\"), std::string::npos) << "picture " << image << " stays";
+  } else {
     EXPECT_NE(end.find("\x1b[2J"), std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
