@@ -1,7 +1,8 @@
 // The emulated screen as a picture in a terminal that shows pixels. The screen is
-// kept as palette indices, rendered a character row at a time as rows change; the
-// picture over the 80 x 25 cells is cut into bands of whole terminal rows, and only
-// the rows whose pixels changed are encoded and sent, all in one write.
+// kept as palette indices; the cells that changed are drawn again, and of the
+// picture over the 80 x 25 cells only the terminal cells whose pixels changed are
+// encoded and sent (sixel: a rectangle of cells per run of rows; kitty: pieces of
+// rows), all in one write.
 // Ref: DEC VT330/VT340 sixel graphics; xterm's control sequences (XTSMGRAPHICS,
 // window report 16); the kitty terminal graphics protocol.
 #include "frontends/graphics.h"

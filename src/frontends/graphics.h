@@ -1,8 +1,8 @@
 #pragma once
 // Pixels in a terminal: where the terminal shows images (sixel, the kitty graphics
 // protocol), the terminal front end draws the emulated screen as a picture over the
-// 80 x 25 cells, from the character generator, as the window does. The picture is
-// sent in bands of whole terminal rows; only rows whose pixels changed go out again.
+// 80 x 25 cells, from the character generator, as the window does. Only the
+// terminal cells whose pixels changed go out again.
 // GLYFDESK_GRAPHICS=auto|sixel|kitty|off chooses; auto asks the terminal.
 #include <cstdint>
 #include <string>
