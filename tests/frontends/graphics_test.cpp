@@ -339,6 +339,14 @@ struct FakeTerminal {
 
   void Type(std::string_view keys) const { ASSERT_EQ(write(Master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
 
+  // Whether GLYFDESK has a library of that name mapped.
+  bool Maps(std::string_view library) const {
+    std::ifstream maps("/proc/" + std::to_string(Child) + "/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find(library) != std::string::npos;
+  }
+
   // Ends GLYFDESK with SIGTERM; its exit status.
   int Stop() {
     kill(Child, SIGTERM);
@@ -414,6 +422,10 @@ TEST_P(GraphicsTerminal, PictureShowsTheDump) {
     }
   }
   EXPECT_EQ(canvas.Errors, "");
+  // Only the library of the kind of picture in use is loaded.
+  const bool kitty = terminal.Output.find("\x1b_Ga=T") != std::string::npos;
+  EXPECT_EQ(terminal.Maps("libsixel"), !kitty);
+  EXPECT_EQ(terminal.Maps("libpng"), kitty);
   EXPECT_EQ(terminal.Stop(), 143);
 
   int w = 0, h = 0;
@@ -436,7 +448,7 @@ TEST_P(GraphicsTerminal, PictureShowsTheDump) {
 
   // The end takes the pictures away: sixel ones with the cells, kitty ones by number.
   const std::string end = terminal.Output.substr(shown);
-  if (terminal.Output.find("\x1b_Ga=T") != std::string::npos) {
+  if (kitty) {
     std::set<std::string> images;
     for (size_t at = 0; (at = terminal.Output.find(",i=", at)) != std::string::npos; at += 3)
       images.insert(terminal.Output.substr(at + 3, terminal.Output.find_first_of(",;\x1b", at + 3) - at - 3));
@@ -494,6 +506,8 @@ TEST(GraphicsFallback, CellsWhereTheTerminalShowsNoPixels) {
     EXPECT_NE(terminal.Output.find("Exit from program"), std::string::npos) << "no cells";
     EXPECT_EQ(terminal.Output.find("\x1bP"), std::string::npos) << "a sixel picture";
     EXPECT_EQ(terminal.Output.find("\x1b_Ga=T"), std::string::npos) << "a kitty picture";
+    EXPECT_FALSE(terminal.Maps("libsixel"));
+    EXPECT_FALSE(terminal.Maps("libpng"));
     EXPECT_EQ(terminal.Stop(), 143);
     EXPECT_NE(dir.Read("dump.txt").find("File name   : F14.FNT"), std::string::npos) << "the Down key was lost";
   }
