@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "frontends/frontends_internal.h"
+#include "frontends/graphics.h"
 #include "frontends/linuxconsole.h"
 #include "host/cp437.h"
 #include "host/dos.h"
@@ -48,6 +49,7 @@ volatile sig_atomic_t Cursed = 0;
 void LeaveCurses(bool forGood) {
   if (Cursed == 0) return;
   Cursed = 0;
+  GraphicsClear();
   if (forGood)
     ConsoleFontRestore();
   else
@@ -152,6 +154,18 @@ void TerminalPresent() {
   ActOnSignals();
   ConsoleFontMirror();
   if (Cursed == 0 || Term.TooSmall) return;
+  if (GraphicsOn()) {
+    // The picture stands for the cells: curses keeps a blank screen under it, and a
+    // clear it still owes goes out before the picture.
+    SetCursorVisibility(0);
+    refresh();
+    if (GraphicsPresent(!Term.ShownValid)) {
+      Term.ShownValid = true;
+      return;
+    }
+    clear();  // the cells take over
+    Term.ShownValid = false;
+  }
   if (Term.ShownValid && Video.ScreenSerial == Term.ShownSerial) return;
   auto same = [](TextCell a, TextCell b) { return a.Char == b.Char && a.Attr == b.Attr; };
   std::array<cchar_t, ScreenColumns> run;
@@ -177,6 +191,11 @@ void TerminalPresent() {
   move(Video.CursorRow, Video.CursorColumn);
   SetCursorVisibility(shown ? 1 : 0);
   refresh();
+}
+
+// Keys read while the terminal was asked about pictures, for curses to read again.
+void GiveBackKeys(const std::string& keys) {
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key) ungetch(static_cast<unsigned char>(*key));
 }
 
 [[noreturn]] void TerminalGone() { DosExit(static_cast<uint8_t>(128 + SIGHUP)); }
@@ -213,6 +232,15 @@ void TerminalWaitInput(int timeoutMs) {
   for (;;) {
     const bool interrupted = ActOnSignals();
     if (Cursed == 0) return;
+    // The terminal's answers about pictures, when they came after the start.
+    std::string typed;
+    bool redraw = false;
+    if (GraphicsReadLate(typed, redraw) > 0) stdinReadable = false;  // read there: no end of file
+    GiveBackKeys(typed);
+    if (redraw) {
+      CheckSize();
+      TerminalPresent();
+    }
     int reads = 0;
     if (ReadAvailableKeys(reads) || interrupted || timeoutMs == 0 || KbdBufferFull()) return;
     if (stdinReadable) {
@@ -333,6 +361,8 @@ bool StartTerminal() {
   Term.ForegroundCount = 8;
   Term.CursorVisibility = -1;
   if (!ConsoleFontStart(STDOUT_FILENO)) return false;
+  std::string typedAhead;
+  if (!GraphicsStart(STDIN_FILENO, STDOUT_FILENO, typedAhead)) return false;
   const char* term = std::getenv("TERM");
   if (newterm(nullptr, stdout, stdin) == nullptr) {
     std::fprintf(stderr, "glyfdesk: cannot use the terminal (TERM=%s)\n", term != nullptr ? term : "");
@@ -361,6 +391,7 @@ bool StartTerminal() {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   set_escdelay(25);
+  GiveBackKeys(typedAhead);
   StartColours();
   CheckSize();
   FrontEnd = PcFrontEnd{TerminalPresent, TerminalWaitInput, TerminalStop, TerminalBeep, TerminalSuspend, TerminalResume};
