@@ -4,6 +4,7 @@
 // upper-case 8.3 form, with aliases (MYLONG~1.FNT) for host names that do not fit.
 // Every call returns 0 or an MS-DOS error code.
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,11 @@ struct DosSearch {
   uint16_t Date;
   uint32_t Size;
   std::string Name;  // 8.3, upper case
+  // The host file found: its name in its directory ("." and ".." for those) and its
+  // identity, through a symbolic link the file it leads to.
+  std::string HostName;
+  dev_t Device;
+  ino_t Inode;
   // search state
   std::string Pattern;
   std::string HostDirectory;
@@ -115,11 +121,28 @@ uint16_t DosHostPath(std::string_view name, std::string& hostPath);
 // regular file (named pipe, socket, device). exists: a host file answers to the name.
 uint16_t DosCreateTarget(std::string_view name, std::string& hostPath, bool& exists);
 // The layer keeps directory listings (with their aliases) and the current directory's
-// DOS name until a change of directory or a write through it; a new search reads its
-// own directory afresh, and the current directory's name when a directory above it
-// has changed. A program that changes a directory by other means (a rename on the
-// host) calls this.
+// DOS name until a change of directory or a write through it, and while the
+// directory's stamp shows no change; the current directory's name is made again when
+// a directory above it has changed. A name found on the host as typed, or in upper
+// or lower case, needs no listing. A program that changes a directory by other means
+// (a rename on the host) calls this.
 void DosNamesChanged();
+// What a stat of a directory tells of its entries: which directory it is and when
+// they last changed. Settled: that change lay far enough back when stamped that any
+// later change shows as another time (file systems stamp changes with a clock that
+// lags by up to a tick, some with whole seconds).
+struct DosDirStamp {
+  dev_t Device;
+  ino_t Inode;
+  timespec Modified;
+  bool Settled;
+};
+// The same directory, with no change between the two stamps as far as they show.
+bool DosSameStamp(const DosDirStamp& a, const DosDirStamp& b);
+// One stat of the current directory; false when it cannot be reached.
+bool DosStampCurrentDirectory(DosDirStamp& stamp);
+// A host name as the screen shows it: in code page 437, "?" for what it lacks.
+std::string DosShownName(std::string_view hostName);
 // When the current directory no longer exists (removed from outside, or gone before
 // the program started), changes to the nearest existing parent of where it was.
 // True when it moved.

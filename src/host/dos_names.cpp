@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -33,6 +35,27 @@ char DosUpperChar(char c) {
   for (const auto& [small, capital] : Cp437Capitals)
     if (static_cast<uint8_t>(c) == small) return static_cast<char>(capital);
   return AsciiUpper(c);
+}
+
+char DosLowerChar(char c) {
+  for (const auto& [small, capital] : Cp437Capitals)
+    if (static_cast<uint8_t>(c) == capital) return static_cast<char>(small);
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string DosLowerCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = DosLowerChar(c);
+  return out;
+}
+
+// Of the host names that differ only in letter case, the one spelt all in upper case
+// comes first, then the one all in lower case, then the others in host order. So a
+// name found on the host in upper or lower case needs no listing to tell that no
+// other spelling answers before it.
+int SpellingRank(std::string_view form) {
+  if (DosUpperCase(form) == form) return 0;
+  return DosLowerCase(form) == form ? 1 : 2;
 }
 
 
@@ -126,6 +149,18 @@ bool HostCurrentDirectory(std::string& path) {
   return true;
 }
 
+// The kernel's record of the current directory, also of one removed since
+// ("/a/b (deleted)"); empty where the system does not show it.
+std::string KernelCurrentDirectory() {
+  constexpr std::string_view Removed = " (deleted)";
+  std::vector<char> buffer(PATH_MAX + Removed.size() + 1);
+  ssize_t length = readlink("/proc/self/cwd", buffer.data(), buffer.size());
+  if (length <= 0 || static_cast<size_t>(length) >= buffer.size() || buffer[0] != '/') return "";
+  std::string path(buffer.data(), static_cast<size_t>(length));
+  if (path.ends_with(Removed)) path.resize(path.size() - Removed.size());
+  return path;
+}
+
 bool IsHostDirectory(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -171,32 +206,30 @@ std::string HostFormOf(std::string_view dosName) {
   return out;
 }
 
-// What the layer keeps between a change of directory, a new search or a write
-// through it: the listings (with their aliases) of the directories it has read, and
-// the DOS name of the current directory, so that a key in the shell costs the same
-// however large the parent directories are. A directory's identity and modification
-// time tell whether what is kept of it still holds.
-struct DirStamp {
-  dev_t Device;
-  ino_t Inode;
-  timespec Modified;
-  bool operator==(const DirStamp& o) const {
-    return Device == o.Device && Inode == o.Inode && Modified.tv_sec == o.Modified.tv_sec &&
-           Modified.tv_nsec == o.Modified.tv_nsec;
-  }
-};
-
-bool StampOf(const std::string& hostDirectory, DirStamp& stamp) {
+// What the layer keeps between a change of directory or a write through it: the
+// listings (with their aliases) of the directories it has read, and the DOS name of
+// the current directory, so that a key in the shell costs the same however large the
+// parent directories are. A directory's stamp tells whether what is kept of it still
+// holds.
+bool StampOf(const std::string& hostDirectory, DosDirStamp& stamp) {
   struct stat st;
   if (stat(hostDirectory.c_str(), &st) != 0) return false;
-  stamp = {st.st_dev, st.st_ino, st.st_mtim};
+  // File systems stamp a change with a clock that lags by up to a tick (and some keep
+  // only whole seconds, or two): a change made just after this stat may carry the
+  // same time. A stamp shows every later change only once its time lies that far back.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const long long margin = st.st_mtim.tv_nsec == 0 ? 2'000'000'000LL : 50'000'000LL;
+  const long long age = (now.tv_sec - st.st_mtim.tv_sec) * 1'000'000'000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
+  stamp = {st.st_dev, st.st_ino, st.st_mtim, age > margin};
   return true;
 }
 
+using Entries = std::shared_ptr<const std::vector<DosDirEntry>>;
 struct Listing {
   std::string HostDirectory;
-  DirStamp Stamp;
-  std::vector<DosDirEntry> Entries;
+  DosDirStamp Stamp;
+  Entries Names;
 };
 constexpr size_t KeptListings = 8;
 std::vector<Listing> Listings;
@@ -204,12 +237,8 @@ struct {
   bool Known = false;
   std::string HostPath;
   std::string DosPath;
-  std::vector<DirStamp> Parents;  // from the root down, as they were when the name was made
+  std::vector<DosDirStamp> Parents;  // from the root down, as they were when the name was made
 } CurrentName;
-
-void ForgetListing(const std::string& hostDirectory) {
-  std::erase_if(Listings, [&](const Listing& l) { return l.HostDirectory == hostDirectory; });
-}
 
 // The directories above a host path, from the root down.
 std::vector<std::string> HostParents(const std::string& host) {
@@ -221,26 +250,53 @@ std::vector<std::string> HostParents(const std::string& host) {
 bool ParentsUnchanged() {
   std::vector<std::string> parents = HostParents(CurrentName.HostPath);
   for (size_t i = 0; i < parents.size(); ++i) {
-    DirStamp now;
-    if (!StampOf(parents[i], now) || !(now == CurrentName.Parents[i])) return false;
+    DosDirStamp now;
+    if (!StampOf(parents[i], now) || !DosSameStamp(now, CurrentName.Parents[i])) return false;
   }
   return true;
 }
 
-// The listing of a host directory, read afresh when it is not kept or has changed;
-// nullptr when the directory cannot be read.
-const std::vector<DosDirEntry>* ListingOf(const std::string& hostDirectory) {
-  DirStamp stamp;
+// The listing of a host directory, read afresh when it is not kept, has changed, or
+// was read too soon after a change to show every later one; nullptr when the
+// directory cannot be read.
+Entries ListingOf(const std::string& hostDirectory) {
+  DosDirStamp stamp;
   if (!StampOf(hostDirectory, stamp)) return nullptr;
   auto kept = std::find_if(Listings.begin(), Listings.end(),
                            [&](const Listing& l) { return l.HostDirectory == hostDirectory; });
-  if (kept != Listings.end() && kept->Stamp == stamp) return &kept->Entries;
+  if (kept != Listings.end() && kept->Stamp.Settled && DosSameStamp(kept->Stamp, stamp)) return kept->Names;
   if (kept != Listings.end()) Listings.erase(kept);
-  Listing fresh{hostDirectory, stamp, {}};
-  if (!DosListDirectory(hostDirectory, fresh.Entries)) return nullptr;
+  auto names = std::make_shared<std::vector<DosDirEntry>>();
+  if (!DosListDirectory(hostDirectory, *names)) return nullptr;
   if (Listings.size() >= KeptListings) Listings.erase(Listings.begin());
-  Listings.push_back(std::move(fresh));
-  return &Listings.back().Entries;
+  Listings.push_back({hostDirectory, stamp, names});
+  return names;
+}
+
+bool HostEntryExists(const std::string& directory, const std::string& hostName) {
+  struct stat st;
+  return lstat(JoinHostPath(directory, hostName).c_str(), &st) == 0;
+}
+
+// The host entry a component reaches where a stat or two can tell, as the listing
+// below would find it: an 8.3 name's upper-case, else lower-case, spelling owns the
+// DOS name; a longer name is reached as typed, else in upper, else in lower case.
+// Empty when only the listing can tell (another spelling, an alias, a new name).
+std::string FindSpelling(const std::string& directory, std::string_view component, const std::string& key) {
+  const std::string upper = HostFormOf(key);
+  const std::string lower = HostFormOf(DosLowerCase(key));
+  auto spelt = [&] { return HostEntryExists(directory, upper) ? upper : HostEntryExists(directory, lower) ? lower : ""; };
+  if (IsShortName(key)) return spelt();
+  const std::string hostForm = HostFormOf(component);
+  const std::string typed(component);
+  const bool asHostForm = HostEntryExists(directory, hostForm);
+  const bool asTyped = typed != hostForm && HostEntryExists(directory, typed);
+  if (asHostForm && asTyped) return std::min(hostForm, typed);  // the first in host order, as listed
+  if (asHostForm || asTyped) return asHostForm ? hostForm : typed;
+  // Host text that code page 437 spells otherwise may match names the key does not.
+  const std::string hostKey = DosUpperCase(DosFormOf(WithoutEmptyExtension(component)));
+  if (hostKey != key && hostKey.find(NoDosChar) == std::string::npos) return "";
+  return spelt();
 }
 
 // The host entry that a DOS name component reaches in a host directory: the DOS
@@ -248,12 +304,8 @@ const std::vector<DosDirEntry>* ListingOf(const std::string& hostDirectory) {
 // host name in another letter case. Empty when nothing answers.
 std::string FindHostName(const std::string& directory, std::string_view component) {
   std::string key = DosUpperCase(WithoutEmptyExtension(component));
-  // An upper-case 8.3 host name sorts before its case variants, so it always claims
-  // its own name: no listing needed.
-  struct stat st;
-  if (key == component && IsShortName(key) && lstat(JoinHostPath(directory, HostFormOf(key)).c_str(), &st) == 0)
-    return HostFormOf(key);
-  const std::vector<DosDirEntry>* entries = ListingOf(directory);
+  if (std::string spelling = FindSpelling(directory, component, key); !spelling.empty()) return spelling;
+  Entries entries = ListingOf(directory);
   if (entries == nullptr) return "";
   for (const DosDirEntry& e : *entries)
     if (e.DosName == key) return e.HostName;
@@ -261,24 +313,35 @@ std::string FindHostName(const std::string& directory, std::string_view componen
   std::string hostForm = HostFormOf(component);
   for (const DosDirEntry& e : *entries)
     if (e.HostName == hostForm || e.HostName == component) return e.HostName;
-  // Another letter case; a host name that code page 437 cannot spell is reached only
-  // by its alias or as the host spells it.
+  // Another letter case, in the order of SpellingRank; a host name that code page 437
+  // cannot spell is reached only by its alias or as the host spells it.
   std::string hostKey = DosUpperCase(DosFormOf(WithoutEmptyExtension(component)));
+  const DosDirEntry* found = nullptr;
+  int foundRank = 3;
   for (const DosDirEntry& e : *entries) {
-    std::string folded = DosUpperCase(DosFormOf(e.HostName));
-    if (folded.find(NoDosChar) == std::string::npos && (folded == key || folded == hostKey)) return e.HostName;
+    std::string form = DosFormOf(e.HostName);
+    std::string folded = DosUpperCase(form);
+    if (folded.find(NoDosChar) != std::string::npos || (folded != key && folded != hostKey)) continue;
+    if (int rank = SpellingRank(form); rank < foundRank) {
+      found = &e;
+      foundRank = rank;
+    }
   }
-  return "";
+  return found != nullptr ? found->HostName : "";
 }
 
 // The DOS name of one host entry within its directory.
 std::string DosNameOf(const std::string& directory, const std::string& hostName) {
   std::string form = DosFormOf(hostName);
-  if (IsShortName(form) && DosUpperCase(form) == form) return form;
-  if (const std::vector<DosDirEntry>* entries = ListingOf(directory))
+  std::string upper = DosUpperCase(form);
+  // An 8.3 name in upper case owns its name; one in lower case does unless the
+  // upper-case spelling is there too.
+  if (IsShortName(form) && (upper == form || (SpellingRank(form) == 1 && !HostEntryExists(directory, HostFormOf(upper)))))
+    return upper;
+  if (Entries entries = ListingOf(directory))
     for (const DosDirEntry& e : *entries)
       if (e.HostName == hostName) return e.DosName;
-  return DosUpperCase(form);
+  return upper;
 }
 
 // The 11-character form of a name or pattern, as in a file control block: basis
@@ -313,26 +376,32 @@ bool FcbMatch(const std::string& pattern, const std::string& name) {
   return true;
 }
 
-// The entries of the directory a search walks, "." and ".." first outside the root.
-// FindFirst reads the directory afresh; FindNext walks that snapshot.
+// The entries of the directory a search walks, "." and ".." first outside the root:
+// FindFirst takes the directory's listing, kept while the directory is unchanged,
+// and FindNext walks it.
 struct SearchSnapshot {
   std::string HostDirectory;
-  std::vector<DosDirEntry> Entries;
+  bool Dots = false;
+  Entries Names;  // none for a directory that can be entered but not read
 };
 SearchSnapshot Snapshot;
+const DosDirEntry DotEntries[] = {{".", "."}, {"..", ".."}};
 
 // A directory that can be entered but not read still has "." and "..", as every
 // directory of MS-DOS has.
 bool TakeSnapshot(const std::string& hostDirectory) {
-  Snapshot.HostDirectory = hostDirectory;
-  Snapshot.Entries.clear();
-  const std::vector<DosDirEntry>* entries = ListingOf(hostDirectory);
-  if (hostDirectory != "/") {
-    Snapshot.Entries.push_back({".", "."});
-    Snapshot.Entries.push_back({"..", ".."});
+  Snapshot = {hostDirectory, hostDirectory != "/", ListingOf(hostDirectory)};
+  return Snapshot.Names != nullptr || Snapshot.Dots;
+}
+
+size_t SnapshotSize() { return (Snapshot.Dots ? 2 : 0) + (Snapshot.Names ? Snapshot.Names->size() : 0); }
+
+const DosDirEntry& SnapshotEntry(size_t i) {
+  if (Snapshot.Dots) {
+    if (i < 2) return DotEntries[i];
+    i -= 2;
   }
-  if (entries != nullptr) Snapshot.Entries.insert(Snapshot.Entries.end(), entries->begin(), entries->end());
-  return entries != nullptr || hostDirectory != "/";
+  return (*Snapshot.Names)[i];
 }
 
 // Names MS-DOS keeps for its devices, whatever the extension.
@@ -363,13 +432,17 @@ bool DosListDirectory(const std::string& hostDirectory, std::vector<DosDirEntry>
   closedir(dir);
   std::sort(entries.begin(), entries.end(),
             [](const DosDirEntry& a, const DosDirEntry& b) { return a.HostName < b.HostName; });
-  // Valid 8.3 names claim their names first, so that aliases never take them.
+  // Valid 8.3 names claim their names first, so that aliases never take them; of
+  // the spellings of one name, in the order of SpellingRank.
   std::vector<std::string> forms(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) forms[i] = DosFormOf(entries[i].HostName);
   std::unordered_set<std::string> taken;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    forms[i] = DosFormOf(entries[i].HostName);
-    std::string upper = DosUpperCase(forms[i]);
-    if (IsShortName(forms[i]) && taken.insert(upper).second) entries[i].DosName = std::move(upper);
+  for (int rank = 0; rank < 3; ++rank) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (!entries[i].DosName.empty() || !IsShortName(forms[i]) || SpellingRank(forms[i]) != rank) continue;
+      std::string upper = DosUpperCase(forms[i]);
+      if (taken.insert(upper).second) entries[i].DosName = std::move(upper);
+    }
   }
   std::unordered_map<std::string, unsigned> nextNumber;
   for (size_t i = 0; i < entries.size(); ++i)
@@ -436,7 +509,7 @@ uint16_t DosCurrentDirectory(uint8_t drive, std::string& directory) {
     directory = CurrentName.DosPath;
     return DosOk;
   }
-  std::vector<DirStamp> stamps;
+  std::vector<DosDirStamp> stamps;
   for (const std::string& parent : HostParents(host)) {
     size_t start = parent.size() == 1 ? 1 : parent.size() + 1;
     std::string component = host.substr(start, host.find('/', start) - start);
@@ -462,9 +535,11 @@ uint16_t DosChangeDirectory(std::string_view name) {
 bool DosLeaveVanishedDirectory() {
   std::string host;
   if (HostCurrentDirectory(host)) return false;
-  // Where it stood: as last seen, or as the shell that started the program says.
-  std::string where = LastHostDirectory;
+  // Where it stood: as the kernel keeps it, else as last seen, else as the shell that
+  // started the program says.
+  std::string where = KernelCurrentDirectory();
   const char* pwd = std::getenv("PWD");
+  if (where.empty()) where = LastHostDirectory;
   if (where.empty() && pwd != nullptr && pwd[0] == '/') where = pwd;
   do where = HostParent(where);
   while (where != "/" && (!IsHostDirectory(where) || chdir(where.c_str()) != 0));
@@ -472,6 +547,13 @@ bool DosLeaveVanishedDirectory() {
   DosNamesChanged();
   return true;
 }
+
+bool DosSameStamp(const DosDirStamp& a, const DosDirStamp& b) {
+  return a.Device == b.Device && a.Inode == b.Inode && a.Modified.tv_sec == b.Modified.tv_sec &&
+         a.Modified.tv_nsec == b.Modified.tv_nsec;
+}
+
+bool DosStampCurrentDirectory(DosDirStamp& stamp) { return StampOf(".", stamp); }
 
 void DosNamesChanged() {
   Listings.clear();
@@ -484,9 +566,8 @@ uint16_t DosFindFirst(std::string_view name, uint8_t mask, DosSearch& search) {
   uint16_t rc = DosResolve(name.substr(0, cut), directory);
   if (rc != DosOk) return rc;
   if (!directory.Exists || !IsHostDirectory(directory.HostPath)) return DosPathNotFound;
-  // A new search reads its directory afresh; the current directory's DOS name stays
-  // while the directories above it are as they were when it was made.
-  ForgetListing(directory.HostPath);
+  // The current directory's DOS name stays while the directories above it are as
+  // they were when it was made.
   if (CurrentName.Known && !ParentsUnchanged()) CurrentName = {};
   if (!TakeSnapshot(directory.HostPath)) return DosPathNotFound;
   search.Pattern = FcbForm(name.substr(cut));
@@ -499,8 +580,8 @@ uint16_t DosFindFirst(std::string_view name, uint8_t mask, DosSearch& search) {
 uint16_t DosFindNext(DosSearch& search) {
   if (search.Pattern.size() != 11) return DosNoMoreFiles;
   if (Snapshot.HostDirectory != search.HostDirectory && !TakeSnapshot(search.HostDirectory)) return DosNoMoreFiles;
-  while (search.Next < Snapshot.Entries.size()) {
-    const DosDirEntry& entry = Snapshot.Entries[search.Next++];
+  while (search.Next < SnapshotSize()) {
+    const DosDirEntry& entry = SnapshotEntry(search.Next++);
     if (!FcbMatch(search.Pattern, FcbForm(entry.DosName))) continue;
     bool dots = entry.HostName == "." || entry.HostName == "..";
     std::string hostPath = entry.HostName == "."    ? search.HostDirectory
@@ -514,6 +595,9 @@ uint16_t DosFindNext(DosSearch& search) {
     DosPackTimestamp(st.st_mtime, search.Date, search.Time);
     search.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
     search.Name = entry.DosName;
+    search.HostName = entry.HostName;
+    search.Device = st.st_dev;
+    search.Inode = st.st_ino;
     return DosOk;
   }
   return DosNoMoreFiles;
@@ -531,6 +615,12 @@ std::string DosNameFromHost(std::string_view text) {
 std::string_view BaseName(std::string_view name) {
   size_t cut = name.find_last_of("\\:");
   return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+std::string DosShownName(std::string_view hostName) {
+  std::string shown = DosFormOf(hostName);
+  std::replace(shown.begin(), shown.end(), NoDosChar, '?');
+  return shown;
 }
 
 std::string DosUpperCase(std::string_view text) {
