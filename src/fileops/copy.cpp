@@ -102,7 +102,7 @@ void CopyFile(std::string_view name) {
   WriteMarkup(") :|~");
   const std::string answer = DosNameFromHost(ReadLine(255));
   HideCursor();
-  if (answer.empty()) return;
+  if (answer.empty() || !ListedFileHolds(name)) return;
   const std::string target = CompleteCopyTarget(answer, name);
   LowIntensity();
   SetWindow(1, 1, 80, 25);

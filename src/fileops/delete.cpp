@@ -18,6 +18,7 @@ void DeleteFile(std::string_view name) {
   LastKey = ReadKeyCode();
   if (LastKey >= 'a' && LastKey <= 'z') LastKey = static_cast<uint8_t>(LastKey - 'a' + 'A');
   if (LastKey != 'Y') return;
+  if (!ListedFileHolds(name)) return;
   if (DosDelete(name) == DosOk) return;
   ShowMessage("I cannot delete file ", name, "");
   // The next key is left for the main loop.

@@ -17,7 +17,8 @@ bool AcceptedHeight(uint8_t height);
 extern std::vector<uint8_t> FontBuffer;
 
 // 0 read, 1 cannot open, 2 too tall for EGA, 3 bad size, 4 short read, 5 not a font
-// extension, 6 the highlighted entry is a directory.
+// extension, 6 the highlighted entry is a directory, 7 the name no longer leads to
+// the file the list shows under it (said in a message).
 uint8_t ReadFontFile(std::string_view name, bool report);
 void LoadFontFile(std::string_view name);
 void LoadCharGenerator(const uint8_t* table);

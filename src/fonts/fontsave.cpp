@@ -77,11 +77,13 @@ std::vector<uint8_t> FontFileBytes(int header, bool savedOver) {
   return bytes;
 }
 
-bool SaveFont(std::string_view name) {
-  std::string hostPath;
+// The editor's own file (F2) is the host file it read or last saved, whatever its
+// name's alias leads to now; a typed name is resolved.
+bool SaveFont(std::string_view name, bool ownFile) {
+  std::string hostPath = Editor.Origin.HostPath;
   bool exists = false;
   // Refused as MS-DOS refuses to create the name (blanks, wildcards, a device).
-  if (DosCreateTarget(name, hostPath, exists) != DosOk) {
+  if (!ownFile && DosCreateTarget(name, hostPath, exists) != DosOk) {
     ShowWriteError(name);
     return false;
   }
@@ -92,6 +94,10 @@ bool SaveFont(std::string_view name) {
     return false;
   }
   Editor.SavedFont = FontBuffer;
+  if (!savedOver) {
+    Editor.Origin.HostPath = hostPath;
+    Editor.Origin.Tail.clear();
+  }
   // The directory has a new or changed file: the list and its panel must show it.
   RescanFlag = 1;
   return true;
@@ -125,7 +131,7 @@ void KeepFontOrigin(std::string_view name) {
 void SaveFontKey() {
   // A new font asks for its name; a real NONAME.FNT that was opened saves as any file.
   if (Editor.FileName == NewFontName && Editor.Origin.HostPath.empty()) SaveFontAsKey();
-  else SaveFont(Editor.FileName);
+  else SaveFont(Editor.FileName, true);
 }
 
 void SaveFontAsKey() {
@@ -136,6 +142,6 @@ void SaveFontAsKey() {
     return;
   }
   if (!MayReplaceFile(name, BaseName(name))) return;
-  if (SaveFont(name)) Editor.FileName = name;
+  if (SaveFont(name, false)) Editor.FileName = name;
 }
 

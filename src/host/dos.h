@@ -61,10 +61,19 @@ uint16_t DosGetFileTime(DosHandle handle, uint16_t& date, uint16_t& time);      
 uint16_t DosSetFileTime(DosHandle handle, uint16_t date, uint16_t time);                  // 57h/01h
 void DosSetVerify(bool on);                                                               // 2Eh
 bool DosGetVerify();                                                                      // 54h
-// The file behind a handle, for callers that must know when two handles or names
-// reach the same file (a conversion onto its own source).
-uint16_t DosHandleIdentity(DosHandle handle, dev_t& device, ino_t& inode);
-uint16_t DosNameIdentity(std::string_view name, dev_t& device, ino_t& inode);
+// Which host file a handle or a name reaches, through a symbolic link the file it
+// leads to, for callers that must know when two handles or names reach the same file
+// (a conversion onto its own source, a listed entry): its identity, its kind (the
+// directory and archive attributes) and, for a name, the name the file has in its
+// directory ("." or ".." where the name ends so; empty for a handle).
+struct DosFileIdentity {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  uint8_t Kind = 0;
+  std::string HostName = {};
+};
+uint16_t DosHandleIdentity(DosHandle handle, DosFileIdentity& identity);
+uint16_t DosNameIdentity(std::string_view name, DosFileIdentity& identity);
 // Whether the name reaches the file open on the handle, however it is spelt.
 bool DosSameFile(DosHandle handle, std::string_view name);
 
@@ -82,11 +91,7 @@ struct DosSearch {
   uint16_t Date;
   uint32_t Size;
   std::string Name;  // 8.3, upper case
-  // The host file found: its name in its directory ("." and ".." for those) and its
-  // identity, through a symbolic link the file it leads to.
-  std::string HostName;
-  dev_t Device;
-  ino_t Inode;
+  DosFileIdentity File;
   // search state
   std::string Pattern;
   std::string HostDirectory;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/dos.h"
+
 // A host directory entry with the 8.3 name DOS programs see for it.
 struct DosDirEntry {
   std::string HostName;
@@ -28,6 +30,8 @@ struct DosResolvedName {
 uint16_t DosResolve(std::string_view name, DosResolvedName& resolved);
 
 uint8_t DosAttributeOf(const struct stat& st, std::string_view hostName);
+// The identity of a stat'ed host file of that name.
+DosFileIdentity DosIdentityOf(const struct stat& st, std::string_view hostName);
 // A host time as an MS-DOS packed date and time in local time, within 1980 to 2107.
 void DosPackTimestamp(time_t when, uint16_t& date, uint16_t& time);
 // A host file opened elsewhere, as a DOS handle (the layer closes the descriptor

@@ -498,6 +498,11 @@ uint8_t DosAttributeOf(const struct stat& st, std::string_view hostName) {
   return attr;
 }
 
+DosFileIdentity DosIdentityOf(const struct stat& st, std::string_view hostName) {
+  return {st.st_dev, st.st_ino, static_cast<uint8_t>(DosAttributeOf(st, "") & (DosAttrDirectory | DosAttrArchive)),
+          std::string(hostName)};
+}
+
 uint8_t DosCurrentDrive() { return 2; }
 
 uint16_t DosCurrentDirectory(uint8_t drive, std::string& directory) {
@@ -595,9 +600,7 @@ uint16_t DosFindNext(DosSearch& search) {
     DosPackTimestamp(st.st_mtime, search.Date, search.Time);
     search.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
     search.Name = entry.DosName;
-    search.HostName = entry.HostName;
-    search.Device = st.st_dev;
-    search.Inode = st.st_ino;
+    search.File = DosIdentityOf(st, entry.HostName);
     return DosOk;
   }
   return DosNoMoreFiles;

@@ -1,6 +1,10 @@
 #pragma once
 // Support for the shell tests: the program or its main loop started on a fresh PC
 // with a key script.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string_view>
 
 #include "host/pc.h"
@@ -27,4 +31,13 @@ inline int StartMainLoop(std::string_view keys) {
     EntryComparator = NameLess;
     MainLoop();
   });
+}
+
+// Sets a folder's modification time to one fixed instant long past. Called before
+// the list is read and again after a change, it hides the change from the list's
+// check on each key, as a change within one tick of the file system's clock is
+// hidden: then only the actions' own checks stand between a key and the file.
+inline void HideChangesFromTheFolderTime(const std::filesystem::path& dir) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {978307200, 500}};  // 1 Jan 2001
+  utimensat(AT_FDCWD, dir.c_str(), times, 0);
 }

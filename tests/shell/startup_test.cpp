@@ -121,12 +121,17 @@ TEST(MainLoop, DirectoryThatCannotBeEnteredIsReported) {
   TempDir dir;
   std::filesystem::create_directory(dir.Path / "GONE");
   // The directory vanishes between the scan and the Enter.
+  HideChangesFromTheFolderTime(dir.Path);
   int code = StartMainLoop("Down");
   EXPECT_EQ(code, 124);
   std::filesystem::remove(dir.Path / "GONE");
-  TestKeys("Enter x");
+  HideChangesFromTheFolderTime(dir.Path);
+  TestKeys("Enter");
   code = TestRun([] { MainLoop(); });
   EXPECT_EQ(code, 124);
+  EXPECT_TRUE(ScreenShows("File GONE is gone; the list is read again."));
+  TestKeys("x");
+  EXPECT_EQ(TestRun([] { MainLoop(); }), 124);
   EXPECT_EQ(std::filesystem::current_path(), dir.Path);
   EXPECT_EQ(CurrentFile, "..");  // the list was rebuilt without the vanished entry
 }
