@@ -1,6 +1,7 @@
 // Names as DOS programs see them: 8.3 names and aliases for host names, resolution
 // of DOS paths to host paths, the current directory and the directory search.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -379,10 +380,27 @@ bool FcbMatch(const std::string& pattern, const std::string& name) {
 // The entries of the directory a search walks, "." and ".." first outside the root:
 // FindFirst takes the directory's listing, kept while the directory is unchanged,
 // and FindNext walks it.
+// The directory is held open, so that each entry's stat looks up one name.
 struct SearchSnapshot {
   std::string HostDirectory;
   bool Dots = false;
   Entries Names;  // none for a directory that can be entered but not read
+  int Fd = -1;
+  SearchSnapshot() = default;
+  SearchSnapshot(const SearchSnapshot&) = delete;
+  SearchSnapshot& operator=(SearchSnapshot&& o) noexcept {
+    std::swap(HostDirectory, o.HostDirectory);
+    std::swap(Dots, o.Dots);
+    std::swap(Names, o.Names);
+    std::swap(Fd, o.Fd);
+    return *this;
+  }
+  SearchSnapshot(std::string directory, bool dots, Entries names)
+      : HostDirectory(std::move(directory)), Dots(dots), Names(std::move(names)),
+        Fd(open(HostDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+  ~SearchSnapshot() {
+    if (Fd >= 0) close(Fd);
+  }
 };
 SearchSnapshot Snapshot;
 const DosDirEntry DotEntries[] = {{".", "."}, {"..", ".."}};
@@ -390,7 +408,7 @@ const DosDirEntry DotEntries[] = {{".", "."}, {"..", ".."}};
 // A directory that can be entered but not read still has "." and "..", as every
 // directory of MS-DOS has.
 bool TakeSnapshot(const std::string& hostDirectory) {
-  Snapshot = {hostDirectory, hostDirectory != "/", ListingOf(hostDirectory)};
+  Snapshot = SearchSnapshot(hostDirectory, hostDirectory != "/", ListingOf(hostDirectory));
   return Snapshot.Names != nullptr || Snapshot.Dots;
 }
 
@@ -589,11 +607,9 @@ uint16_t DosFindNext(DosSearch& search) {
     const DosDirEntry& entry = SnapshotEntry(search.Next++);
     if (!FcbMatch(search.Pattern, FcbForm(entry.DosName))) continue;
     bool dots = entry.HostName == "." || entry.HostName == "..";
-    std::string hostPath = entry.HostName == "."    ? search.HostDirectory
-                           : entry.HostName == ".." ? HostParent(search.HostDirectory)
-                                                    : JoinHostPath(search.HostDirectory, entry.HostName);
     struct stat st;
-    if (stat(hostPath.c_str(), &st) != 0) continue;  // a dangling link, or gone since the snapshot
+    // A dangling link, or gone since the snapshot.
+    if (fstatat(Snapshot.Fd, entry.HostName.c_str(), &st, 0) != 0) continue;
     uint8_t attr = DosAttributeOf(st, dots ? "" : entry.HostName);
     if (attr & (DosAttrHidden | DosAttrSystem | DosAttrDirectory) & ~search.Mask) continue;
     search.Attr = attr;

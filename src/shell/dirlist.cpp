@@ -159,8 +159,8 @@ std::string_view NameExtension(std::string_view name) {
   return name.substr(dot, 4);
 }
 
-void AddEntry(const DirEntry& entry) {
-  DirEntry* e = new (std::nothrow) DirEntry(entry);
+void AddEntry(DirEntry entry) {
+  DirEntry* e = new (std::nothrow) DirEntry(std::move(entry));
   if (e == nullptr) RunTimeError(203);
   Entries.push_back(e);
 }
@@ -179,8 +179,9 @@ void ScanDirectory() {
   uint16_t rc = DosFindFirst("*.*", DosAttrReadOnly | DosAttrDirectory | DosAttrArchive, found);
   for (; rc == DosOk; rc = DosFindNext(found)) {
     if (!IsListed(found) || found.Name == ".") continue;
+    // The next search step fills found afresh.
     AddEntry({found.Attr, (uint32_t{found.Date} << 16) | found.Time, static_cast<int32_t>(found.Size), found.Name,
-              found.File});
+              std::move(found.File)});
   }
 }
 
@@ -239,10 +240,8 @@ void LeaveVanishedDirectory() {
   CurrentIndex = 0;
 }
 
-bool NameLess(const DirEntry& a, const DirEntry& b) {
-  return std::lexicographical_compare(a.Name.begin(), a.Name.end(), b.Name.begin(), b.Name.end(),
-                                      [](char x, char y) { return static_cast<uint8_t>(x) < static_cast<uint8_t>(y); });
-}
+// A string's order compares characters as unsigned bytes.
+bool NameLess(const DirEntry& a, const DirEntry& b) { return a.Name < b.Name; }
 
 void QuickSortEntries(ptrdiff_t first, ptrdiff_t last) {
   ptrdiff_t i = first, j = last;

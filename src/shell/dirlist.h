@@ -25,7 +25,7 @@ extern std::vector<DirEntry*> Entries;
 extern size_t CurrentIndex;
 extern EntryLess EntryComparator;
 
-void AddEntry(const DirEntry& entry);
+void AddEntry(DirEntry entry);
 // Also removes what saves killed half-way left in the directory.
 void ScanDirectory();
 // Frees, scans and sorts the list again. In the same directory the highlight stays
