@@ -101,6 +101,21 @@ struct DosSearch {
 uint16_t DosFindFirst(std::string_view name, uint8_t mask, DosSearch& search);
 uint16_t DosFindNext(DosSearch& search);
 
+// The current directory's entries as a search of "*.*" with the mask finds them ("."
+// left out, ".." first outside the root), without the stat of each entry a search
+// makes, so that a folder of 200,000 names costs its reading: Attr holds what the
+// reading tells (directory, hidden), from a stat only for a symbolic link, which is
+// left out when it leads nowhere. DosExamine gives the rest of one entry.
+struct DosListedName {
+  std::string Name;  // 8.3, upper case
+  std::string HostName;
+  uint8_t Attr;
+};
+uint16_t DosListCurrentDirectory(uint8_t mask, std::vector<DosListedName>& names);
+// What a search reports of an entry of the current directory, by its host name:
+// attributes, date and time, size and the file's identity (Name is left as it is).
+uint16_t DosExamine(std::string_view hostName, DosSearch& found);
+
 // Adds the words of a command tail, split at every character of code 20h or less as
 // MS-DOS splits it; a word holds at most 255 characters, like every string.
 void DosTailWords(std::string_view tail, std::vector<std::string>& words);

@@ -1,6 +1,7 @@
 #pragma once
 // Shared between the name side (dos_names.cpp: 8.3 names, aliases, path resolution,
 // directory search) and the file side (dos.cpp: handles, file I/O, dates, errors).
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 struct DosDirEntry {
   std::string HostName;
   std::string DosName;
+  uint8_t Type = DT_UNKNOWN;  // as the directory reading tells it
 };
 
 // The entries of a host directory ("." and ".." left out), sorted by host name, with

@@ -96,30 +96,40 @@ std::string AliasChars(std::string_view text) {
   return out;
 }
 
-// The alias BASIS~N.EXT with the smallest N free in the directory. Every cut-down
-// basis (6 characters before a one-digit number, 5 before two digits, ...) keeps the
-// number to try next with it, since names are only ever added: each alias then
+// The names of a directory taken so far, and what making aliases has learnt: since
+// names are only ever added, every cut-down basis (6 characters before a one-digit
+// number, 5 before two digits, ...) keeps the number to try next with it, and every
+// 6-character basis the number of digits below which all are taken. Each alias then
 // costs a few probes however many names share its basis.
-std::string MakeAlias(std::string_view dosName, std::unordered_set<std::string>& taken,
-                      std::unordered_map<std::string, unsigned>& nextNumber) {
+struct AliasTable {
+  std::unordered_set<std::string> Taken;
+  std::unordered_map<std::string, unsigned> NextNumber;
+  std::unordered_map<std::string, unsigned> FirstDigits;
+};
+
+// The alias BASIS~N.EXT with the smallest N free in the directory.
+std::string MakeAlias(std::string_view dosName, AliasTable& table) {
   std::string_view name = dosName.substr(std::min(dosName.find_first_not_of('.'), dosName.size()));
   size_t dot = name.rfind('.');
   std::string basis = AliasChars(name.substr(0, dot));
   std::string extension = dot == std::string_view::npos ? "" : AliasChars(name.substr(dot + 1)).substr(0, 3);
   if (basis.empty()) basis = "_";
   if (!extension.empty()) extension.insert(0, ".");
+  unsigned& first = table.FirstDigits.try_emplace(basis.substr(0, 6) + extension, 1).first->second;
   unsigned low = 1;
-  for (size_t digits = 1;; ++digits, low *= 10) {
+  for (unsigned d = 1; d < first; ++d) low *= 10;
+  for (unsigned digits = first;; ++digits, low *= 10) {
     std::string cut = basis.substr(0, digits < 7 ? 7 - digits : 0);
-    unsigned& n = nextNumber.try_emplace(cut + extension, low).first->second;
+    unsigned& n = table.NextNumber.try_emplace(cut + extension, low).first->second;
     n = std::max(n, low);
     for (; n < low * 10; ++n) {
       std::string alias = cut + "~" + std::to_string(n) + extension;
-      if (taken.insert(alias).second) {
+      if (table.Taken.insert(alias).second) {
         ++n;
         return alias;
       }
     }
+    first = digits + 1;
   }
 }
 
@@ -445,7 +455,7 @@ bool DosListDirectory(const std::string& hostDirectory, std::vector<DosDirEntry>
   if (dir == nullptr) return false;
   while (const dirent* d = readdir(dir)) {
     std::string_view name = d->d_name;
-    if (name != "." && name != "..") entries.push_back({std::string(name), ""});
+    if (name != "." && name != "..") entries.push_back({std::string(name), "", d->d_type});
   }
   closedir(dir);
   std::sort(entries.begin(), entries.end(),
@@ -453,18 +463,22 @@ bool DosListDirectory(const std::string& hostDirectory, std::vector<DosDirEntry>
   // Valid 8.3 names claim their names first, so that aliases never take them; of
   // the spellings of one name, in the order of SpellingRank.
   std::vector<std::string> forms(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) forms[i] = DosFormOf(entries[i].HostName);
-  std::unordered_set<std::string> taken;
+  std::vector<int> ranks(entries.size(), -1);  // -1: no 8.3 name
+  for (size_t i = 0; i < entries.size(); ++i) {
+    forms[i] = DosFormOf(entries[i].HostName);
+    if (IsShortName(forms[i])) ranks[i] = SpellingRank(forms[i]);
+  }
+  AliasTable table;
+  table.Taken.reserve(entries.size());
   for (int rank = 0; rank < 3; ++rank) {
     for (size_t i = 0; i < entries.size(); ++i) {
-      if (!entries[i].DosName.empty() || !IsShortName(forms[i]) || SpellingRank(forms[i]) != rank) continue;
+      if (ranks[i] != rank) continue;
       std::string upper = DosUpperCase(forms[i]);
-      if (taken.insert(upper).second) entries[i].DosName = std::move(upper);
+      if (table.Taken.insert(upper).second) entries[i].DosName = std::move(upper);
     }
   }
-  std::unordered_map<std::string, unsigned> nextNumber;
   for (size_t i = 0; i < entries.size(); ++i)
-    if (entries[i].DosName.empty()) entries[i].DosName = MakeAlias(forms[i], taken, nextNumber);
+    if (entries[i].DosName.empty()) entries[i].DosName = MakeAlias(forms[i], table);
   return true;
 }
 
@@ -598,6 +612,42 @@ uint16_t DosFindFirst(std::string_view name, uint8_t mask, DosSearch& search) {
   search.Mask = mask;
   search.Next = 0;
   return DosFindNext(search);
+}
+
+uint16_t DosListCurrentDirectory(uint8_t mask, std::vector<DosListedName>& names) {
+  names.clear();
+  std::string here;
+  if (!HostCurrentDirectory(here)) return DosPathNotFound;
+  if (CurrentName.Known && !ParentsUnchanged()) CurrentName = {};
+  Entries listing = ListingOf(here);
+  if (listing == nullptr && here == "/") return DosPathNotFound;
+  if (here != "/") names.push_back({"..", "..", DosAttrDirectory});
+  if (listing == nullptr) return DosOk;
+  names.reserve(names.size() + listing->size());
+  for (const DosDirEntry& e : *listing) {
+    uint8_t attr = e.HostName.front() == '.' ? DosAttrHidden : 0;
+    if (e.Type == DT_DIR) attr |= DosAttrDirectory;
+    // A link (or a type the reading does not tell) is looked up: where it leads decides.
+    struct stat st;
+    if (e.Type == DT_LNK || e.Type == DT_UNKNOWN) {
+      if (stat(e.HostName.c_str(), &st) != 0) continue;
+      attr = DosAttributeOf(st, e.HostName);
+    }
+    if (attr & (DosAttrHidden | DosAttrSystem | DosAttrDirectory) & ~mask) continue;
+    names.push_back({e.DosName, e.HostName, attr});
+  }
+  return DosOk;
+}
+
+uint16_t DosExamine(std::string_view hostName, DosSearch& found) {
+  struct stat st;
+  if (stat(std::string(hostName).c_str(), &st) != 0) return DosErrorFromErrno(errno);
+  const bool dots = hostName == "." || hostName == "..";
+  found.Attr = DosAttributeOf(st, dots ? "" : hostName);
+  DosPackTimestamp(st.st_mtime, found.Date, found.Time);
+  found.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
+  found.File = DosIdentityOf(st, hostName);
+  return DosOk;
 }
 
 uint16_t DosFindNext(DosSearch& search) {

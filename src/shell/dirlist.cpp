@@ -59,7 +59,7 @@ const TypeLabel* FindFileType(std::string_view name) {
   return nullptr;
 }
 
-bool IsListed(const DosSearch& found) {
+bool IsListed(const DosListedName& found) {
   return (found.Attr & DosAttrDirectory) != 0 || FindFileType(found.Name) != nullptr;
 }
 
@@ -112,10 +112,10 @@ std::string AliasedHostName(const DirEntry& e) {
 }
 
 // The listed entry a name as the list shows it stands for, or nullptr.
-const DirEntry* ListedEntry(std::string_view name) {
+DirEntry* ListedEntry(std::string_view name) {
   const std::string key = DosUpperCase(name);
-  if (const DirEntry* e = HighlightedEntry(); e != nullptr && e->Name == key) return e;
-  for (const DirEntry* e : Entries)
+  if (CurrentIndex < Entries.size() && Entries[CurrentIndex]->Name == key) return Entries[CurrentIndex];
+  for (DirEntry* e : Entries)
     if (e->Name == key) return e;
   return nullptr;
 }
@@ -175,14 +175,24 @@ void ScanDirectory() {
     known = DosStampCurrentDirectory(now);
   }
   Listed = {known, now};
+  std::vector<DosListedName> names;
+  DosListCurrentDirectory(DosAttrReadOnly | DosAttrDirectory | DosAttrArchive, names);
+  Entries.reserve(names.size());
+  for (DosListedName& found : names)
+    if (IsListed(found))
+      AddEntry({found.Attr, 0, 0, std::move(found.Name), {.HostName = std::move(found.HostName)}, false});
+}
+
+void ExamineEntry(DirEntry& entry) {
+  if (entry.Examined) return;
+  entry.Examined = true;
   DosSearch found;
-  uint16_t rc = DosFindFirst("*.*", DosAttrReadOnly | DosAttrDirectory | DosAttrArchive, found);
-  for (; rc == DosOk; rc = DosFindNext(found)) {
-    if (!IsListed(found) || found.Name == ".") continue;
-    // The next search step fills found afresh.
-    AddEntry({found.Attr, (uint32_t{found.Date} << 16) | found.Time, static_cast<int32_t>(found.Size), found.Name,
-              std::move(found.File)});
-  }
+  // Gone since the scan: the entry stays as read, and an action on it refuses.
+  if (DosExamine(entry.File.HostName, found) != DosOk) return;
+  entry.Attr = found.Attr;
+  entry.DateTime = (uint32_t{found.Date} << 16) | found.Time;
+  entry.Size = static_cast<int32_t>(found.Size);
+  entry.File = std::move(found.File);
 }
 
 void RebuildList() {
@@ -197,8 +207,8 @@ void RebuildList() {
   ScanDirectory();
   SortEntries();
   if (!keep) return;
-  auto same =
-      std::find_if(Entries.begin(), Entries.end(), [&](const DirEntry* e) { return SameFile(e->File, was.File); });
+  auto same = std::find_if(Entries.begin(), Entries.end(),
+                           [&](const DirEntry* e) { return e->File.HostName == was.File.HostName; });
   // Gone: the entry that now stands where it stood.
   if (same == Entries.end() && EntryComparator != nullptr)
     same = std::lower_bound(Entries.begin(), Entries.end(), was,
@@ -213,8 +223,9 @@ bool ListedDirectoryChanged() {
 }
 
 bool ListedFileHolds(std::string_view name) {
-  const DirEntry* listed = ListedEntry(name);
+  DirEntry* listed = ListedEntry(name);
   if (listed == nullptr) return true;
+  ExamineEntry(*listed);
   DosFileIdentity now;
   const uint16_t rc = DosNameIdentity(listed->Name, now);
   if (rc == DosOk && SameFile(now, listed->File)) return true;
@@ -330,6 +341,7 @@ void DrawHighlight() {
 // Each value on the row of its label. With no highlighted entry only the directory
 // is shown.
 void DrawInfoPanel() {
+  if (CurrentIndex < Entries.size()) ExamineEntry(*Entries[CurrentIndex]);
   const DirEntry* e = HighlightedEntry();
   SetBackground(7);
   SetTextColor(0);

@@ -8,14 +8,19 @@
 
 #include "host/dos.h"
 
+// A scan reads a folder's names; the rest of an entry (attributes beyond the
+// directory bit, date, size, the identity of its file) is read when the entry is
+// first shown in the panel or acted on, so that the list of a large folder costs its
+// reading.
 struct DirEntry {
   uint8_t Attr;
   uint32_t DateTime;  // low 16 bits the time, high 16 bits the date
   int32_t Size;
   std::string Name;   // as DOS returns it, at most 12 characters
   // The host file listed under the name, by which actions make sure that the name
-  // still leads to it.
+  // still leads to it. HostName is known from the scan.
   DosFileIdentity File = {};
+  bool Examined = true;  // the fields above are read
 };
 
 using EntryLess = bool (*)(const DirEntry& a, const DirEntry& b);
@@ -26,10 +31,12 @@ extern size_t CurrentIndex;
 extern EntryLess EntryComparator;
 
 void AddEntry(DirEntry entry);
+// Reads the rest of a scanned entry, once.
+void ExamineEntry(DirEntry& entry);
 // Also removes what saves killed half-way left in the directory.
 void ScanDirectory();
 // Frees, scans and sorts the list again. In the same directory the highlight stays
-// on the file it was on, or goes to the entry that follows where it was.
+// on the host name it was on, or goes to the entry that follows where it was.
 void RebuildList();
 // One stat of the current directory on each key: true when it changed since it was
 // listed (also when it was listed so soon after a change that a later one could

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,8 +168,8 @@ class ScanTest : public DirListTest {
     ScanDirectory();
     SortEntries();
   }
-  const DirEntry* Find(std::string_view name) {
-    for (const DirEntry* e : Entries)
+  DirEntry* Find(std::string_view name) {
+    for (DirEntry* e : Entries)
       if (e->Name == name) return e;
     return nullptr;
   }
@@ -182,11 +183,18 @@ TEST_F(ScanTest, ListsFontsProgramsAndDirectoriesOnly) {
   fs::create_directory(Temp.Path / "SUB");
   Scan();
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "A.EXE", "FONT.FNT", "SUB"}));
-  const DirEntry* font = Find("FONT.FNT");
+  EXPECT_EQ(Find("SUB")->Attr & Dir, Dir);
+  // The rest of an entry is read when it is shown or acted on.
+  DirEntry* font = Find("FONT.FNT");
   ASSERT_NE(font, nullptr);
+  EXPECT_FALSE(font->Examined);
+  ExamineEntry(*font);
   EXPECT_EQ(font->Size, 4096);
   EXPECT_EQ(font->Attr & (Dir | Arch), Arch);
-  EXPECT_EQ(Find("SUB")->Attr & Dir, Dir);
+  EXPECT_EQ(font->File.HostName, "FONT.FNT");
+  struct stat st;
+  ASSERT_EQ(stat("FONT.FNT", &st), 0);
+  EXPECT_TRUE(font->File.Device == st.st_dev && font->File.Inode == st.st_ino);
 }
 
 TEST_F(ScanTest, TakesEveryListedExtensionAndAnyDirectory) {
