@@ -159,7 +159,7 @@ struct DosDirStamp {
 };
 // The same directory, with no change between the two stamps as far as they show.
 bool DosSameStamp(const DosDirStamp& a, const DosDirStamp& b);
-// One stat of the current directory; false when it cannot be reached.
+// One stat of the current directory; false when it cannot be reached or was removed.
 bool DosStampCurrentDirectory(DosDirStamp& stamp);
 // A host name as the screen shows it: in code page 437, "?" for what it lacks.
 std::string DosShownName(std::string_view hostName);

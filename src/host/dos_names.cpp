@@ -33,9 +33,10 @@ constexpr std::array<std::pair<uint8_t, uint8_t>, 8> Cp437Capitals = {
     {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F}, {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}}};
 
 char DosUpperChar(char c) {
+  if (static_cast<uint8_t>(c) < 0x80) return AsciiUpper(c);
   for (const auto& [small, capital] : Cp437Capitals)
     if (static_cast<uint8_t>(c) == small) return static_cast<char>(capital);
-  return AsciiUpper(c);
+  return c;
 }
 
 char DosLowerChar(char c) {
@@ -149,8 +150,9 @@ std::string HostParent(const std::string& path) {
 // under it can be left for its nearest parent.
 std::string LastHostDirectory;
 
+// The buffer stays from call to call: the shell asks on every key.
 bool HostCurrentDirectory(std::string& path) {
-  std::vector<char> buffer(PATH_MAX);
+  static std::vector<char> buffer(PATH_MAX);
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) return false;
     buffer.resize(buffer.size() * 2);
@@ -194,13 +196,14 @@ std::string_view WithoutEmptyExtension(std::string_view component) {
 // malformed bytes, become NoDosChar.
 std::string DosFormOf(std::string_view hostName) {
   std::string out;
+  out.reserve(hostName.size());
   for (size_t i = 0; i < hostName.size();) {
-    char32_t ch;
-    const bool wellFormed = NextWellFormedUtf8(hostName, i, ch);
-    if (wellFormed && ch < 0x80) {
-      out += static_cast<char>(ch);
+    if (static_cast<uint8_t>(hostName[i]) < 0x80) {
+      out += hostName[i++];
       continue;
     }
+    char32_t ch;
+    const bool wellFormed = NextWellFormedUtf8(hostName, i, ch);
     int code = wellFormed ? Cp437FromUnicode(ch) : -1;
     out += code >= 0x80 ? static_cast<char>(code) : NoDosChar;
   }
@@ -224,7 +227,8 @@ std::string HostFormOf(std::string_view dosName) {
 // holds.
 bool StampOf(const std::string& hostDirectory, DosDirStamp& stamp) {
   struct stat st;
-  if (stat(hostDirectory.c_str(), &st) != 0) return false;
+  // A removed directory (the current one can still be reached) has no stamp.
+  if (stat(hostDirectory.c_str(), &st) != 0 || st.st_nlink == 0) return false;
   // File systems stamp a change with a clock that lags by up to a tick (and some keep
   // only whole seconds, or two): a change made just after this stat may carry the
   // same time. A stamp shows every later change only once its time lies that far back.

@@ -108,7 +108,7 @@ std::string AliasedHostName(const DirEntry& e) {
   const std::string& host = e.File.HostName;
   if (host.empty() || host == "." || host == "..") return {};
   std::string shown = DosShownName(host);
-  return DosUpperCase(shown) == e.Name ? std::string() : shown;
+  return shown.size() == e.Name.size() && DosUpperCase(shown) == e.Name ? std::string() : shown;
 }
 
 // The listed entry a name as the list shows it stands for, or nullptr.
@@ -218,7 +218,8 @@ void RebuildList() {
 
 bool ListedDirectoryChanged() {
   DosDirStamp now{};
-  if (!Listed.Known || !DosStampCurrentDirectory(now)) return false;
+  if (!Listed.Known) return false;
+  if (!DosStampCurrentDirectory(now)) return true;
   return !DosSameStamp(now, Listed.Stamp) || (!Listed.Stamp.Settled && now.Settled);
 }
 
@@ -347,9 +348,16 @@ void DrawInfoPanel() {
   SetTextColor(0);
   LowIntensity();
   SetWindow(HostNameLeft, HostNameRow, HostNameRight, HostNameRow);
-  ClearWindow();
-  // One column short of the edge: the cursor stays on the row.
-  if (e != nullptr) WriteText(CutToWidth(AliasedHostName(*e), HostNameRight - HostNameLeft));
+  // One column short of the edge, so that the cursor stays on the row; a name is
+  // written over what stood there, blanks after it.
+  const size_t hostWidth = HostNameRight - HostNameLeft;
+  std::string host = e != nullptr ? CutToWidth(AliasedHostName(*e), hostWidth) : std::string();
+  if (host.empty()) {
+    ClearWindow();
+  } else {
+    host.resize(hostWidth, ' ');
+    WriteText(host);
+  }
   SetWindow(PanelLeft, PanelTop, PanelRight, PanelBottom);
   ClearWindow();
   WritePanelRow(DirectoryRow, ShortenPath(CurrentDir, PanelPathWidth));

@@ -38,9 +38,9 @@ void ScanDirectory();
 // Frees, scans and sorts the list again. In the same directory the highlight stays
 // on the host name it was on, or goes to the entry that follows where it was.
 void RebuildList();
-// One stat of the current directory on each key: true when it changed since it was
-// listed (also when it was listed so soon after a change that a later one could
-// have gone unseen).
+// One stat of the current directory on each key: true when it changed or was
+// removed since it was listed (also when it was listed so soon after a change that a
+// later one could have gone unseen).
 bool ListedDirectoryChanged();
 // The current directory removed from outside (or gone before the start) leaves
 // nothing to list: moves to the nearest existing parent and says so in a message.

@@ -139,10 +139,14 @@ void DrawMainScreen() {
 
 void MainLoop() {
   do {
-    LeaveVanishedDirectory();
-    ReadCurrentDir();
-    // A key acts on the list as it was shown; a change from outside shows after it.
-    if (RescanFlag == 1 || ListedDirectoryChanged()) RebuildList();
+    // The directory is read again when an action asks for it, or when it changed
+    // from outside (removed too), which one stat on each key tells. A key acts on
+    // the list as it was shown; a change from outside shows after it.
+    if (RescanFlag == 1 || ListedDirectoryChanged()) {
+      LeaveVanishedDirectory();
+      RebuildList();
+      ReadCurrentDir();
+    }
     if (RedrawFlag == 1) DrawMainScreen();
     RescanFlag = 0;
     RedrawFlag = 0;
