@@ -225,18 +225,25 @@ std::string HostFormOf(std::string_view dosName) {
 // the current directory, so that a key in the shell costs the same however large the
 // parent directories are. A directory's stamp tells whether what is kept of it still
 // holds.
+long long Nanoseconds(const timespec& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; }
+
+long long NanosecondsNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return Nanoseconds(now);
+}
+
+// File systems stamp a change with a clock that lags by up to a tick (and some keep
+// only whole seconds, or two): a change made just after a stat may carry the time
+// the stat saw. A stamp shows every later change only once its time lies this far back.
+long long StampMargin(const timespec& modified) { return modified.tv_nsec == 0 ? 2'000'000'000LL : 50'000'000LL; }
+
 bool StampOf(const std::string& hostDirectory, DosDirStamp& stamp) {
   struct stat st;
   // A removed directory (the current one can still be reached) has no stamp.
   if (stat(hostDirectory.c_str(), &st) != 0 || st.st_nlink == 0) return false;
-  // File systems stamp a change with a clock that lags by up to a tick (and some keep
-  // only whole seconds, or two): a change made just after this stat may carry the
-  // same time. A stamp shows every later change only once its time lies that far back.
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const long long margin = st.st_mtim.tv_nsec == 0 ? 2'000'000'000LL : 50'000'000LL;
-  const long long age = (now.tv_sec - st.st_mtim.tv_sec) * 1'000'000'000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
-  stamp = {st.st_dev, st.st_ino, st.st_mtim, age > margin};
+  const bool settled = NanosecondsNow() - Nanoseconds(st.st_mtim) > StampMargin(st.st_mtim);
+  stamp = {st.st_dev, st.st_ino, st.st_mtim, settled};
   return true;
 }
 
@@ -244,6 +251,7 @@ using Entries = std::shared_ptr<const std::vector<DosDirEntry>>;
 struct Listing {
   std::string HostDirectory;
   DosDirStamp Stamp;
+  long long Read;  // when it was read to the end, in nanoseconds
   Entries Names;
 };
 constexpr size_t KeptListings = 8;
@@ -271,20 +279,23 @@ bool ParentsUnchanged() {
   return true;
 }
 
-// The listing of a host directory, read afresh when it is not kept, has changed, or
-// was read too soon after a change to show every later one; nullptr when the
-// directory cannot be read.
+// The listing of a host directory, read afresh when it is not kept or has changed;
+// nullptr when the directory cannot be read. A listing read so soon after a change
+// that a later one may not show in the stamp counts as current only for the stamp's
+// margin after its reading, as one operation's lookups need it.
 Entries ListingOf(const std::string& hostDirectory) {
   DosDirStamp stamp;
   if (!StampOf(hostDirectory, stamp)) return nullptr;
   auto kept = std::find_if(Listings.begin(), Listings.end(),
                            [&](const Listing& l) { return l.HostDirectory == hostDirectory; });
-  if (kept != Listings.end() && kept->Stamp.Settled && DosSameStamp(kept->Stamp, stamp)) return kept->Names;
+  if (kept != Listings.end() && DosSameStamp(kept->Stamp, stamp) &&
+      (kept->Stamp.Settled || NanosecondsNow() - kept->Read < StampMargin(stamp.Modified)))
+    return kept->Names;
   if (kept != Listings.end()) Listings.erase(kept);
   auto names = std::make_shared<std::vector<DosDirEntry>>();
   if (!DosListDirectory(hostDirectory, *names)) return nullptr;
   if (Listings.size() >= KeptListings) Listings.erase(Listings.begin());
-  Listings.push_back({hostDirectory, stamp, names});
+  Listings.push_back({hostDirectory, stamp, NanosecondsNow(), names});
   return names;
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/dos.h"
@@ -170,9 +171,10 @@ TEST_F(DosNames, AnUnchangedFolderIsNotListedAgain) {
   setTime(minutes(30));
   EXPECT_EQ(searchAsNobody(), 0);
   // Listed when the folder had only just changed: a change in the same clock tick
-  // would not show in its time, so the listing is not kept for later searches.
+  // would not show in its time, so the listing holds only for a moment.
   setTime(minutes(0));
   EXPECT_EQ(FindAll("*.FNT", 0).size(), 2u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(searchAsNobody(), 0);
 }
 
