@@ -209,11 +209,14 @@ void RebuildList() {
   if (!keep) return;
   auto same = std::find_if(Entries.begin(), Entries.end(),
                            [&](const DirEntry* e) { return e->File.HostName == was.File.HostName; });
-  // Gone: the entry that now stands where it stood.
-  if (same == Entries.end() && EntryComparator != nullptr)
-    same = std::lower_bound(Entries.begin(), Entries.end(), was,
-                            [](const DirEntry* e, const DirEntry& key) { return EntryComparator(*e, key); });
-  if (same != Entries.end() || EntryComparator != nullptr) CurrentIndex = static_cast<size_t>(same - Entries.begin());
+  if (same != Entries.end()) {
+    CurrentIndex = static_cast<size_t>(same - Entries.begin());
+  } else if (EntryComparator != nullptr) {
+    // Gone: the entry that now stands where it stood (past the end, the last one).
+    auto after = std::lower_bound(Entries.begin(), Entries.end(), was,
+                                  [](const DirEntry* e, const DirEntry& key) { return EntryComparator(*e, key); });
+    CurrentIndex = static_cast<size_t>(after - Entries.begin());
+  }
 }
 
 bool ListedDirectoryChanged() {
