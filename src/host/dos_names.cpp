@@ -1,7 +1,6 @@
-// Names as DOS programs see them: 8.3 names and aliases for host names, resolution
-// of DOS paths to host paths, the current directory and the directory search.
+// Names as DOS programs see them: 8.3 names and aliases for host names, the listings
+// kept of host directories, and the resolution of DOS paths to host paths.
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +8,6 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -24,8 +22,6 @@
 namespace {
 
 constexpr std::string_view DosNamePunctuation = "!#$%&'()-@^_`{}~";
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Upper case as MS-DOS makes it for code page 437: the ASCII letters and the
 // accented small letters that have a capital in the code page.
@@ -141,51 +137,6 @@ std::string JoinHostPath(const std::string& directory, std::string_view name) {
   return out;
 }
 
-std::string HostParent(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
-// Where the process stood when the host last told, so that a directory removed from
-// under it can be left for its nearest parent.
-std::string LastHostDirectory;
-
-// The buffer stays from call to call: the shell asks on every key.
-bool HostCurrentDirectory(std::string& path) {
-  static std::vector<char> buffer(PATH_MAX);
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return false;
-    buffer.resize(buffer.size() * 2);
-  }
-  path = buffer.data();
-  LastHostDirectory = path;
-  return true;
-}
-
-// The kernel's record of the current directory, also of one removed since
-// ("/a/b (deleted)"); empty where the system does not show it.
-std::string KernelCurrentDirectory() {
-  constexpr std::string_view Removed = " (deleted)";
-  std::vector<char> buffer(PATH_MAX + Removed.size() + 1);
-  ssize_t length = readlink("/proc/self/cwd", buffer.data(), buffer.size());
-  if (length <= 0 || static_cast<size_t>(length) >= buffer.size() || buffer[0] != '/') return "";
-  std::string path(buffer.data(), static_cast<size_t>(length));
-  if (path.ends_with(Removed)) path.resize(path.size() - Removed.size());
-  return path;
-}
-
-bool IsHostDirectory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Where the last component of a DOS name begins, after its drive and directories.
-size_t LastComponentStart(std::string_view name) {
-  size_t cut = name.size();
-  while (cut > 0 && !IsSeparator(name[cut - 1]) && !(cut == 2 && name[1] == ':')) --cut;
-  return cut;
-}
-
 // "FOO." is the name FOO without an extension.
 std::string_view WithoutEmptyExtension(std::string_view component) {
   if (component.size() > 1 && component.find('.') == component.size() - 1) component.remove_suffix(1);
@@ -221,10 +172,8 @@ std::string HostFormOf(std::string_view dosName) {
 }
 
 // What the layer keeps between a change of directory or a write through it: the
-// listings (with their aliases) of the directories it has read, and the DOS name of
-// the current directory, so that a key in the shell costs the same however large the
-// parent directories are. A directory's stamp tells whether what is kept of it still
-// holds.
+// listings (with their aliases) of the directories it has read. A directory's stamp
+// tells whether what is kept of it still holds.
 long long Nanoseconds(const timespec& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; }
 
 long long NanosecondsNow() {
@@ -238,67 +187,14 @@ long long NanosecondsNow() {
 // the stat saw. A stamp shows every later change only once its time lies this far back.
 long long StampMargin(const timespec& modified) { return modified.tv_nsec == 0 ? 2'000'000'000LL : 50'000'000LL; }
 
-bool StampOf(const std::string& hostDirectory, DosDirStamp& stamp) {
-  struct stat st;
-  // A removed directory (the current one can still be reached) has no stamp.
-  if (stat(hostDirectory.c_str(), &st) != 0 || st.st_nlink == 0) return false;
-  const bool settled = NanosecondsNow() - Nanoseconds(st.st_mtim) > StampMargin(st.st_mtim);
-  stamp = {st.st_dev, st.st_ino, st.st_mtim, settled};
-  return true;
-}
-
-using Entries = std::shared_ptr<const std::vector<DosDirEntry>>;
 struct Listing {
   std::string HostDirectory;
   DosDirStamp Stamp;
   long long Read;  // when it was read to the end, in nanoseconds
-  Entries Names;
+  DosListing Names;
 };
 constexpr size_t KeptListings = 8;
 std::vector<Listing> Listings;
-struct {
-  bool Known = false;
-  std::string HostPath;
-  std::string DosPath;
-  std::vector<DosDirStamp> Parents;  // from the root down, as they were when the name was made
-} CurrentName;
-
-// The directories above a host path, from the root down.
-std::vector<std::string> HostParents(const std::string& host) {
-  std::vector<std::string> parents;
-  for (std::string at = host; at != "/";) parents.insert(parents.begin(), at = HostParent(at));
-  return parents;
-}
-
-bool ParentsUnchanged() {
-  std::vector<std::string> parents = HostParents(CurrentName.HostPath);
-  for (size_t i = 0; i < parents.size(); ++i) {
-    DosDirStamp now;
-    if (!StampOf(parents[i], now) || !DosSameStamp(now, CurrentName.Parents[i])) return false;
-  }
-  return true;
-}
-
-// The listing of a host directory, read afresh when it is not kept or has changed;
-// nullptr when the directory cannot be read. A listing read so soon after a change
-// that a later one may not show in the stamp counts as current only for the stamp's
-// margin after its reading, as one operation's lookups need it.
-Entries ListingOf(const std::string& hostDirectory) {
-  DosDirStamp stamp;
-  if (!StampOf(hostDirectory, stamp)) return nullptr;
-  auto kept = std::find_if(Listings.begin(), Listings.end(),
-                           [&](const Listing& l) { return l.HostDirectory == hostDirectory; });
-  if (kept != Listings.end() && DosSameStamp(kept->Stamp, stamp) &&
-      (kept->Stamp.Settled || NanosecondsNow() - kept->Read < StampMargin(stamp.Modified)))
-    return kept->Names;
-  if (kept != Listings.end()) Listings.erase(kept);
-  auto names = std::make_shared<std::vector<DosDirEntry>>();
-  if (!DosListDirectory(hostDirectory, *names)) return nullptr;
-  if (Listings.size() >= KeptListings) Listings.erase(Listings.begin());
-  Listings.push_back({hostDirectory, stamp, NanosecondsNow(), names});
-  return names;
-}
-
 bool HostEntryExists(const std::string& directory, const std::string& hostName) {
   struct stat st;
   return lstat(JoinHostPath(directory, hostName).c_str(), &st) == 0;
@@ -331,7 +227,7 @@ std::string FindSpelling(const std::string& directory, std::string_view componen
 std::string FindHostName(const std::string& directory, std::string_view component) {
   std::string key = DosUpperCase(WithoutEmptyExtension(component));
   if (std::string spelling = FindSpelling(directory, component, key); !spelling.empty()) return spelling;
-  Entries entries = ListingOf(directory);
+  DosListing entries = DosListingOf(directory);
   if (entries == nullptr) return "";
   for (const DosDirEntry& e : *entries)
     if (e.DosName == key) return e.HostName;
@@ -356,6 +252,71 @@ std::string FindHostName(const std::string& directory, std::string_view componen
   return found != nullptr ? found->HostName : "";
 }
 
+}  // namespace
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string HostParent(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+// Where the process stood when the host last told, so that a directory removed from
+// under it can be left for its nearest parent.
+std::string LastHostDirectory;
+
+// The buffer stays from call to call: the shell asks on every key.
+bool HostCurrentDirectory(std::string& path) {
+  static std::vector<char> buffer(PATH_MAX);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return false;
+    buffer.resize(buffer.size() * 2);
+  }
+  path = buffer.data();
+  LastHostDirectory = path;
+  return true;
+}
+
+bool IsHostDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+size_t LastComponentStart(std::string_view name) {
+  size_t cut = name.size();
+  while (cut > 0 && !IsSeparator(name[cut - 1]) && !(cut == 2 && name[1] == ':')) --cut;
+  return cut;
+}
+
+bool DosStampOf(const std::string& hostDirectory, DosDirStamp& stamp) {
+  struct stat st;
+  // A removed directory (the current one can still be reached) has no stamp.
+  if (stat(hostDirectory.c_str(), &st) != 0 || st.st_nlink == 0) return false;
+  const bool settled = NanosecondsNow() - Nanoseconds(st.st_mtim) > StampMargin(st.st_mtim);
+  stamp = {st.st_dev, st.st_ino, st.st_mtim, settled};
+  return true;
+}
+
+// The listing of a host directory, read afresh when it is not kept or has changed;
+// nullptr when the directory cannot be read. A listing read so soon after a change
+// that a later one may not show in the stamp counts as current only for the stamp's
+// margin after its reading, as one operation's lookups need it.
+DosListing DosListingOf(const std::string& hostDirectory) {
+  DosDirStamp stamp;
+  if (!DosStampOf(hostDirectory, stamp)) return nullptr;
+  auto kept = std::find_if(Listings.begin(), Listings.end(),
+                           [&](const Listing& l) { return l.HostDirectory == hostDirectory; });
+  if (kept != Listings.end() && DosSameStamp(kept->Stamp, stamp) &&
+      (kept->Stamp.Settled || NanosecondsNow() - kept->Read < StampMargin(stamp.Modified)))
+    return kept->Names;
+  if (kept != Listings.end()) Listings.erase(kept);
+  auto names = std::make_shared<std::vector<DosDirEntry>>();
+  if (!DosListDirectory(hostDirectory, *names)) return nullptr;
+  if (Listings.size() >= KeptListings) Listings.erase(Listings.begin());
+  Listings.push_back({hostDirectory, stamp, NanosecondsNow(), names});
+  return names;
+}
+
 // The DOS name of one host entry within its directory.
 std::string DosNameOf(const std::string& directory, const std::string& hostName) {
   std::string form = DosFormOf(hostName);
@@ -364,87 +325,10 @@ std::string DosNameOf(const std::string& directory, const std::string& hostName)
   // upper-case spelling is there too.
   if (IsShortName(form) && (upper == form || (SpellingRank(form) == 1 && !HostEntryExists(directory, HostFormOf(upper)))))
     return upper;
-  if (Entries entries = ListingOf(directory))
+  if (DosListing entries = DosListingOf(directory))
     for (const DosDirEntry& e : *entries)
       if (e.HostName == hostName) return e.DosName;
   return upper;
-}
-
-// The 11-character form of a name or pattern, as in a file control block: basis
-// padded to 8, extension to 3, "*" filling its field with "?".
-std::string FcbForm(std::string_view name) {
-  std::string out(11, ' ');
-  if (name == "." || name == "..") {
-    std::copy(name.begin(), name.end(), out.begin());
-    return out;
-  }
-  size_t dot = name.find('.');
-  auto fill = [&](std::string_view part, size_t at, size_t width) {
-    for (size_t i = 0; i < width && i < part.size(); ++i) {
-      if (part[i] == '*') {
-        std::fill(out.begin() + at + i, out.begin() + at + width, '?');
-        return;
-      }
-      out[at + i] = AsciiUpper(part[i]);
-    }
-  };
-  fill(name.substr(0, dot), 0, 8);
-  if (dot != std::string_view::npos) {
-    std::string_view extension = name.substr(dot + 1);
-    fill(extension.substr(0, extension.find('.')), 8, 3);
-  }
-  return out;
-}
-
-bool FcbMatch(const std::string& pattern, const std::string& name) {
-  for (size_t i = 0; i < 11; ++i)
-    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
-  return true;
-}
-
-// The entries of the directory a search walks, "." and ".." first outside the root:
-// FindFirst takes the directory's listing, kept while the directory is unchanged,
-// and FindNext walks it.
-// The directory is held open, so that each entry's stat looks up one name.
-struct SearchSnapshot {
-  std::string HostDirectory;
-  bool Dots = false;
-  Entries Names;  // none for a directory that can be entered but not read
-  int Fd = -1;
-  SearchSnapshot() = default;
-  SearchSnapshot(const SearchSnapshot&) = delete;
-  SearchSnapshot& operator=(SearchSnapshot&& o) noexcept {
-    std::swap(HostDirectory, o.HostDirectory);
-    std::swap(Dots, o.Dots);
-    std::swap(Names, o.Names);
-    std::swap(Fd, o.Fd);
-    return *this;
-  }
-  SearchSnapshot(std::string directory, bool dots, Entries names)
-      : HostDirectory(std::move(directory)), Dots(dots), Names(std::move(names)),
-        Fd(open(HostDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
-  ~SearchSnapshot() {
-    if (Fd >= 0) close(Fd);
-  }
-};
-SearchSnapshot Snapshot;
-const DosDirEntry DotEntries[] = {{".", "."}, {"..", ".."}};
-
-// A directory that can be entered but not read still has "." and "..", as every
-// directory of MS-DOS has.
-bool TakeSnapshot(const std::string& hostDirectory) {
-  Snapshot = SearchSnapshot(hostDirectory, hostDirectory != "/", ListingOf(hostDirectory));
-  return Snapshot.Names != nullptr || Snapshot.Dots;
-}
-
-size_t SnapshotSize() { return (Snapshot.Dots ? 2 : 0) + (Snapshot.Names ? Snapshot.Names->size() : 0); }
-
-const DosDirEntry& SnapshotEntry(size_t i) {
-  if (Snapshot.Dots) {
-    if (i < 2) return DotEntries[i];
-    i -= 2;
-  }
-  return (*Snapshot.Names)[i];
 }
 
 // Names MS-DOS keeps for its devices, whatever the extension.
@@ -462,7 +346,7 @@ uint16_t CheckNewName(std::string_view name) {
   return DosOk;
 }
 
-}  // namespace
+void DosForgetListings() { Listings.clear(); }
 
 bool DosListDirectory(const std::string& hostDirectory, std::vector<DosDirEntry>& entries) {
   entries.clear();
@@ -550,141 +434,9 @@ DosFileIdentity DosIdentityOf(const struct stat& st, std::string_view hostName) 
           std::string(hostName)};
 }
 
-uint8_t DosCurrentDrive() { return 2; }
-
-uint16_t DosCurrentDirectory(uint8_t drive, std::string& directory) {
-  directory.clear();
-  if (drive != 0 && drive != 3) return DosInvalidDrive;
-  std::string host;
-  if (!HostCurrentDirectory(host)) return DosPathNotFound;
-  if (CurrentName.Known && CurrentName.HostPath == host) {
-    directory = CurrentName.DosPath;
-    return DosOk;
-  }
-  std::vector<DosDirStamp> stamps;
-  for (const std::string& parent : HostParents(host)) {
-    size_t start = parent.size() == 1 ? 1 : parent.size() + 1;
-    std::string component = host.substr(start, host.find('/', start) - start);
-    if (!directory.empty()) directory += '\\';
-    directory += DosNameOf(parent, component);
-    stamps.push_back({});
-    StampOf(parent, stamps.back());
-  }
-  CurrentName = {true, host, directory, std::move(stamps)};
-  return DosOk;
-}
-
-uint16_t DosChangeDirectory(std::string_view name) {
-  DosResolvedName resolved;
-  uint16_t rc = DosResolve(name, resolved);
-  if (rc != DosOk) return rc;
-  if (!resolved.Exists || !IsHostDirectory(resolved.HostPath)) return DosPathNotFound;
-  DosNamesChanged();
-  if (chdir(resolved.HostPath.c_str()) != 0) return DosErrorFromErrno(errno);
-  return DosOk;
-}
-
-bool DosLeaveVanishedDirectory() {
-  std::string host;
-  if (HostCurrentDirectory(host)) return false;
-  // Where it stood: as the kernel keeps it, else as last seen, else as the shell that
-  // started the program says.
-  std::string where = KernelCurrentDirectory();
-  const char* pwd = std::getenv("PWD");
-  if (where.empty()) where = LastHostDirectory;
-  if (where.empty() && pwd != nullptr && pwd[0] == '/') where = pwd;
-  do where = HostParent(where);
-  while (where != "/" && (!IsHostDirectory(where) || chdir(where.c_str()) != 0));
-  if (where == "/" && chdir("/") != 0) return false;
-  DosNamesChanged();
-  return true;
-}
-
 bool DosSameStamp(const DosDirStamp& a, const DosDirStamp& b) {
   return a.Device == b.Device && a.Inode == b.Inode && a.Modified.tv_sec == b.Modified.tv_sec &&
          a.Modified.tv_nsec == b.Modified.tv_nsec;
-}
-
-bool DosStampCurrentDirectory(DosDirStamp& stamp) { return StampOf(".", stamp); }
-
-void DosNamesChanged() {
-  Listings.clear();
-  CurrentName = {};
-}
-
-uint16_t DosFindFirst(std::string_view name, uint8_t mask, DosSearch& search) {
-  size_t cut = LastComponentStart(name);
-  DosResolvedName directory;
-  uint16_t rc = DosResolve(name.substr(0, cut), directory);
-  if (rc != DosOk) return rc;
-  if (!directory.Exists || !IsHostDirectory(directory.HostPath)) return DosPathNotFound;
-  // The current directory's DOS name stays while the directories above it are as
-  // they were when it was made.
-  if (CurrentName.Known && !ParentsUnchanged()) CurrentName = {};
-  if (!TakeSnapshot(directory.HostPath)) return DosPathNotFound;
-  search.Pattern = FcbForm(name.substr(cut));
-  search.HostDirectory = directory.HostPath;
-  search.Mask = mask;
-  search.Next = 0;
-  return DosFindNext(search);
-}
-
-uint16_t DosListCurrentDirectory(uint8_t mask, std::vector<DosListedName>& names) {
-  names.clear();
-  std::string here;
-  if (!HostCurrentDirectory(here)) return DosPathNotFound;
-  if (CurrentName.Known && !ParentsUnchanged()) CurrentName = {};
-  Entries listing = ListingOf(here);
-  if (listing == nullptr && here == "/") return DosPathNotFound;
-  if (here != "/") names.push_back({"..", "..", DosAttrDirectory});
-  if (listing == nullptr) return DosOk;
-  names.reserve(names.size() + listing->size());
-  for (const DosDirEntry& e : *listing) {
-    uint8_t attr = e.HostName.front() == '.' ? DosAttrHidden : 0;
-    if (e.Type == DT_DIR) attr |= DosAttrDirectory;
-    // A link (or a type the reading does not tell) is looked up: where it leads decides.
-    struct stat st;
-    if (e.Type == DT_LNK || e.Type == DT_UNKNOWN) {
-      if (stat(e.HostName.c_str(), &st) != 0) continue;
-      attr = DosAttributeOf(st, e.HostName);
-    }
-    if (attr & (DosAttrHidden | DosAttrSystem | DosAttrDirectory) & ~mask) continue;
-    names.push_back({e.DosName, e.HostName, attr});
-  }
-  return DosOk;
-}
-
-uint16_t DosExamine(std::string_view hostName, DosSearch& found) {
-  struct stat st;
-  if (stat(std::string(hostName).c_str(), &st) != 0) return DosErrorFromErrno(errno);
-  const bool dots = hostName == "." || hostName == "..";
-  found.Attr = DosAttributeOf(st, dots ? "" : hostName);
-  DosPackTimestamp(st.st_mtime, found.Date, found.Time);
-  found.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
-  found.File = DosIdentityOf(st, hostName);
-  return DosOk;
-}
-
-uint16_t DosFindNext(DosSearch& search) {
-  if (search.Pattern.size() != 11) return DosNoMoreFiles;
-  if (Snapshot.HostDirectory != search.HostDirectory && !TakeSnapshot(search.HostDirectory)) return DosNoMoreFiles;
-  while (search.Next < SnapshotSize()) {
-    const DosDirEntry& entry = SnapshotEntry(search.Next++);
-    if (!FcbMatch(search.Pattern, FcbForm(entry.DosName))) continue;
-    bool dots = entry.HostName == "." || entry.HostName == "..";
-    struct stat st;
-    // A dangling link, or gone since the snapshot.
-    if (fstatat(Snapshot.Fd, entry.HostName.c_str(), &st, 0) != 0) continue;
-    uint8_t attr = DosAttributeOf(st, dots ? "" : entry.HostName);
-    if (attr & (DosAttrHidden | DosAttrSystem | DosAttrDirectory) & ~search.Mask) continue;
-    search.Attr = attr;
-    DosPackTimestamp(st.st_mtime, search.Date, search.Time);
-    search.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
-    search.Name = entry.DosName;
-    search.File = DosIdentityOf(st, entry.HostName);
-    return DosOk;
-  }
-  return DosNoMoreFiles;
 }
 
 std::string DosNameFromHost(std::string_view text) {
