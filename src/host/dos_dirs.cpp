@@ -132,6 +132,14 @@ const DosDirEntry& SnapshotEntry(size_t i) {
   return (*Snapshot.Names)[i];
 }
 
+// What a search reports of a host entry, but its DOS name.
+void Report(const struct stat& st, uint8_t attr, std::string_view hostName, DosSearch& found) {
+  found.Attr = attr;
+  DosPackTimestamp(st.st_mtime, found.Date, found.Time);
+  found.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
+  found.File = DosIdentityOf(st, hostName);
+}
+
 }  // namespace
 
 uint8_t DosCurrentDrive() { return 2; }
@@ -237,10 +245,7 @@ uint16_t DosExamine(std::string_view hostName, DosSearch& found) {
   struct stat st;
   if (stat(std::string(hostName).c_str(), &st) != 0) return DosErrorFromErrno(errno);
   const bool dots = hostName == "." || hostName == "..";
-  found.Attr = DosAttributeOf(st, dots ? "" : hostName);
-  DosPackTimestamp(st.st_mtime, found.Date, found.Time);
-  found.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
-  found.File = DosIdentityOf(st, hostName);
+  Report(st, DosAttributeOf(st, dots ? "" : hostName), hostName, found);
   return DosOk;
 }
 
@@ -256,11 +261,8 @@ uint16_t DosFindNext(DosSearch& search) {
     if (fstatat(Snapshot.Fd, entry.HostName.c_str(), &st, 0) != 0) continue;
     uint8_t attr = DosAttributeOf(st, dots ? "" : entry.HostName);
     if (attr & (DosAttrHidden | DosAttrSystem | DosAttrDirectory) & ~search.Mask) continue;
-    search.Attr = attr;
-    DosPackTimestamp(st.st_mtime, search.Date, search.Time);
-    search.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
+    Report(st, attr, entry.HostName, search);
     search.Name = entry.DosName;
-    search.File = DosIdentityOf(st, entry.HostName);
     return DosOk;
   }
   return DosNoMoreFiles;
