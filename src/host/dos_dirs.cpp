@@ -223,7 +223,7 @@ uint16_t DosListCurrentDirectory(uint8_t mask, std::vector<DosListedName>& names
   if (CurrentName.Known && !ParentsUnchanged()) CurrentName = {};
   DosListing listing = DosListingOf(here);
   if (listing == nullptr && here == "/") return DosPathNotFound;
-  if (here != "/") names.push_back({"..", "..", DosAttrDirectory});
+  if (here != "/" && (mask & DosAttrDirectory)) names.push_back({"..", "..", DosAttrDirectory});
   if (listing == nullptr) return DosOk;
   names.reserve(names.size() + listing->size());
   for (const DosDirEntry& e : *listing) {

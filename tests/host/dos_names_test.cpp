@@ -390,6 +390,33 @@ TEST_F(DosSearchTest, MaskDecidesWhichEntriesShow) {
   EXPECT_EQ(attrs(FindAll("*.*", 0x12)).at("GIT~1"), 0x12);
 }
 
+// The shell's list reads names without a stat of each; it finds what a search finds,
+// with the same directory bits, links followed and dangling ones left out.
+TEST_F(DosSearchTest, ListingWithoutStatsFindsWhatASearchFinds) {
+  std::filesystem::create_directory_symlink(Temp.Path / "FONTS.OLD", Temp.Path / "to fonts");
+  std::filesystem::create_symlink(Temp.Path / "plain.fnt", Temp.Path / "TO.FNT");
+  std::filesystem::create_symlink(Temp.Path / "missing.fnt", Temp.Path / "DANGLING.FNT");
+  for (uint8_t mask : {uint8_t{0x31}, uint8_t{0x33}, uint8_t{0x00}}) {
+    std::map<std::string, int> searched, listed;
+    for (const Found& f : FindAll("*.*", mask))
+      if (f.Name != ".") searched[f.Name] = f.Attr & (DosAttrDirectory | DosAttrHidden);
+    std::vector<DosListedName> names;
+    ASSERT_EQ(DosListCurrentDirectory(mask, names), DosOk);
+    for (const DosListedName& n : names) listed[n.Name] = n.Attr & (DosAttrDirectory | DosAttrHidden);
+    EXPECT_EQ(listed, searched) << "mask " << int(mask);
+  }
+  // The rest of an entry, as the search reports it.
+  DosSearch examined, searched;
+  ASSERT_EQ(DosFindFirst("TO.FNT", 0, searched), DosOk);
+  ASSERT_EQ(DosExamine("TO.FNT", examined), DosOk);
+  EXPECT_EQ(examined.Attr, searched.Attr);
+  EXPECT_EQ(examined.Size, 5u);
+  EXPECT_EQ(examined.Date, searched.Date);
+  EXPECT_EQ(examined.File.Inode, searched.File.Inode);
+  EXPECT_EQ(examined.File.HostName, "TO.FNT");
+  EXPECT_EQ(DosExamine("gone.fnt", examined), DosFileNotFound);
+}
+
 TEST_F(DosSearchTest, PatternsFollowDosRules) {
   struct Case {
     const char* Pattern;
