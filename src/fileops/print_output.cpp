@@ -8,9 +8,9 @@
 #include "toolkit/toolkit.h"
 
 bool ReadFontCopy(std::string_view name, std::vector<uint8_t>& font, uint8_t& height) {
-  const uint16_t index = CurrentIndex;
+  const size_t index = CurrentIndex;
   const uint8_t matrix = MatrixHeight;
-  CurrentIndex = EntryCount;  // no highlighted entry
+  CurrentIndex = Entries.size();  // no highlighted entry
   const uint8_t read = ReadFontFile(name, true);
   CurrentIndex = index;
   height = MatrixHeight;

@@ -78,6 +78,7 @@ uint8_t ReadFontFile(std::string_view name, bool report) {
 
   int header = FontHeaderSize(name);
   if (header < 0) return 5;
+  if (!ListedFileHolds(name)) return 7;
 
   DosHandle handle;
   if (DosOpen(name, DosReadOnlyAccess, handle) != DosOk) {

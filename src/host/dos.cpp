@@ -320,34 +320,32 @@ void DosSetVerify(bool on) { VerifyFlag = on; }
 
 bool DosGetVerify() { return VerifyFlag; }
 
-uint16_t DosHandleIdentity(DosHandle handle, dev_t& device, ino_t& inode) {
+uint16_t DosHandleIdentity(DosHandle handle, DosFileIdentity& identity) {
   OpenFile* file = FileOf(handle);
   if (file == nullptr) return DosInvalidHandle;
   struct stat st;
   if (fstat(file->Fd, &st) != 0) return DosErrorFromErrno(errno);
-  device = st.st_dev;
-  inode = st.st_ino;
+  identity = DosIdentityOf(st, "");
   return DosOk;
 }
 
-uint16_t DosNameIdentity(std::string_view name, dev_t& device, ino_t& inode) {
+uint16_t DosNameIdentity(std::string_view name, DosFileIdentity& identity) {
   DosResolvedName resolved;
   uint16_t rc = DosResolve(name, resolved);
   if (rc != DosOk) return rc;
   if (!resolved.Exists) return DosFileNotFound;
   struct stat st;
   if (stat(resolved.HostPath.c_str(), &st) != 0) return DosErrorFromErrno(errno);
-  device = st.st_dev;
-  inode = st.st_ino;
+  std::string_view last = BaseName(name);
+  bool dots = last == "." || last == "..";
+  identity = DosIdentityOf(st, dots ? last : std::string_view(resolved.HostPath).substr(resolved.HostPath.rfind('/') + 1));
   return DosOk;
 }
 
 bool DosSameFile(DosHandle handle, std::string_view name) {
-  dev_t handleDevice, nameDevice;
-  ino_t handleInode, nameInode;
-  return DosHandleIdentity(handle, handleDevice, handleInode) == DosOk &&
-         DosNameIdentity(name, nameDevice, nameInode) == DosOk && handleDevice == nameDevice &&
-         handleInode == nameInode;
+  DosFileIdentity opened, named;
+  return DosHandleIdentity(handle, opened) == DosOk && DosNameIdentity(name, named) == DosOk &&
+         opened.Device == named.Device && opened.Inode == named.Inode;
 }
 
 std::string DosGetEnvironment(std::string_view variable) {

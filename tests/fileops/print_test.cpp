@@ -141,7 +141,7 @@ TEST_F(PrintTest, OpensOnlyForFontFiles) {
     EXPECT_EQ(ScreenRowText(5), std::string(80, ' '));
   }
   Use(AdapterVga);
-  Entries[EntryCount++] = new DirEntry{DosAttrDirectory, 0, 0, "SUB.FNT"};
+  AddEntry({DosAttrDirectory, 0, 0, "SUB.FNT"});
   ASSERT_EQ(Print("", "SUB.FNT"), -1);
   EXPECT_EQ(RedrawFlag, 0);
   FreeEntries();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,7 +52,9 @@ struct FontFileTest : ::testing::Test {
     fs::resize_file(Temp.Path / name, size);
   }
   void Highlight(uint8_t attr, const std::string& name) {
-    Entries[EntryCount++] = new DirEntry{attr, 0, 0, name};
+    struct stat st {};
+    stat(name.c_str(), &st);  // the file's identity, which the list keeps
+    AddEntry({attr, 0, 0, name, {st.st_dev, st.st_ino, static_cast<uint8_t>(attr & DosAttrArchive), name}});
   }
 };
 
