@@ -2,6 +2,7 @@
 // over them, Space to invert a pixel, F2 and F3 to save.
 #include "fonts/fontsave.h"
 #include "fonts/fonts.h"
+#include "host/pc.h"
 #include "shell/shell.h"
 #include "toolkit/help.h"
 #include "toolkit/toolkit.h"
@@ -101,11 +102,13 @@ void RunEditor(std::string_view name) {
     DrawEditorFields();
     MoveCursor(Editor.Column + 29, Editor.Row - Grid.Top + 4);
     ShowCursor();
+    UnsavedWorkFlag = FontBuffer == Editor.SavedFont ? 0 : 1;
     LastKey = ReadKeyCode();
     if (LastKey == KeySpace) InvertPixel();
     else if (LastKey == 0) EditorKey(ReadKeyCode());
     else if (LastKey == KeyEsc) leave = ConfirmLeave();
   } while (!leave);
+  UnsavedWorkFlag = 0;
   HideCursor();
   ResetScreen();
   FontBuffer = {};

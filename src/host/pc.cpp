@@ -29,7 +29,11 @@ constexpr AdapterName AdapterNames[] = {
 
 bool IsEga(AdapterKind kind) { return kind == AdapterEga || kind == AdapterEgaOld; }
 
-void Touch() { ++Video.ScreenSerial; }
+// Every few changes the front end gets a chance to show them: long work that draws
+// (a copy's spinner) is seen while it runs, not only at the next key wait.
+void Touch() {
+  if ((++Video.ScreenSerial & 15) == 0) PcKeepFrontEnd();
+}
 
 void BlankScreen(uint8_t attr) {
   Video.Cells.fill(TextCell{0x20, attr});
@@ -67,7 +71,7 @@ void SetDefaultCursor() {
 }  // namespace
 
 bool PcNoSuspend(bool, ChildSeat& seat) {
-  seat = ChildSeat{-1, false};
+  seat = ChildSeat{-1, false, false};
   return true;
 }
 
