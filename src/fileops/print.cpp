@@ -87,7 +87,8 @@ void PrintFont() {
     return;
   }
   const PcPort port = static_cast<PcPort>(Print.Destination - 1);
-  if (PortWrite(port, text) != 0) ShowMessage("Error writing to ", PortName(port), ".");
+  // The destination goes in as it stands: a command's "|" must not break the line.
+  if (const uint16_t rc = PortWrite(port, text); rc != 0) ShowMessage({}, PortFailureText(port, rc), {});
 }
 
 void ChooseMarkedRow() {

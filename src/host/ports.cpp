@@ -31,6 +31,8 @@ constexpr uint16_t WriteFault = 29;
 constexpr int TickMs = 50;
 // A stopped command gets this long to end before its process group is killed.
 constexpr int StopGraceMs = 200;
+// What a message box holds in one line.
+constexpr size_t MessageRoom = 63;
 
 struct PortSetting {
   std::string_view Name;
@@ -87,7 +89,7 @@ uint16_t SendAll(int fd, std::string_view bytes, bool toCommand) {
       if (TakeBreak()) return PortStopped;
     } else if (n < 0 && errno == EPIPE) {
       if (toCommand) return DosOk;
-      LastFailure = "the reader stopped reading";
+      LastFailure = "the reader stopped";
       return WriteFault;
     } else {
       return n < 0 ? DosErrorFromErrno(errno) : WriteFault;
@@ -101,8 +103,10 @@ uint16_t WriteDevice(const std::string& path, std::string_view bytes) {
   // pipe. Nothing is created: a missing printer device must not turn into a file in /dev.
   const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENXIO) LastFailure = "nothing reads it";
-    return DosErrorFromErrno(errno);
+    const int error = errno;
+    if (error == ENXIO) LastFailure = "nothing reads it";
+    if (error == EISDIR) LastFailure = "a folder, not a device";
+    return DosErrorFromErrno(error);
   }
   uint16_t rc = SendAll(fd, bytes, false);
   if (close(fd) != 0 && rc == DosOk && errno != EINTR) rc = DosErrorFromErrno(errno);
@@ -110,11 +114,11 @@ uint16_t WriteDevice(const std::string& path, std::string_view bytes) {
 }
 
 std::string StatusText(int status) {
-  if (WIFSIGNALED(status)) return "the command was ended by signal " + std::to_string(WTERMSIG(status));
+  if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
   const int code = WEXITSTATUS(status);
-  if (code == 127) return "the command was not found";
-  if (code == 126) return "the command cannot be run";
-  return "the command ended with status " + std::to_string(code);
+  if (code == 127) return "command not found";
+  if (code == 126) return "command cannot run";
+  return "exit status " + std::to_string(code);
 }
 
 // Running the configured command is the point of the setting, so it goes to the
@@ -215,6 +219,11 @@ uint16_t PortWrite(PcPort port, std::string_view bytes) {
 std::string PortFailureText(PcPort port, uint16_t error) {
   if (error == PortStopped) return "Printing stopped.";
   const std::string reason = LastFailure.empty() ? std::string(ErrorWords(error)) : LastFailure;
-  return std::string(Ports[port].Name) + " \x1A " + Cp437Text(PortDestination(port)) + ": " + reason + "; set " +
-         Ports[port].Variable;
+  const std::string head = std::string(Ports[port].Name) + " \x1A ";
+  const std::string tail = ": " + reason + "; set " + Ports[port].Variable;
+  // A long destination gives way, so that the variable to set stays in view.
+  std::string destination = Cp437Text(PortDestination(port));
+  const size_t room = MessageRoom - head.size() - tail.size();
+  if (destination.size() > room) destination = destination.substr(0, room - 3) + "...";
+  return head + destination + tail;
 }

@@ -24,7 +24,8 @@ std::string PortDestination(PcPort port);
 // is kept, signals end the program (and the command), and Ctrl+Break stops the
 // printing and ends the command with its process group.
 uint16_t PortWrite(PcPort port, std::string_view bytes);
-// What a message says of PortWrite's answer (code page 437): "Printing stopped.", or
-// the port, where it leads, what went wrong and the variable that sets it:
+// What a message says of PortWrite's last answer, in code page 437 and at most the 63
+// characters of a message box: "Printing stopped.", or the port, where it leads
+// (cut when long), what went wrong and the variable that sets it:
 // "LPT1 -> /dev/lp0: not found; set GLYFDESK_LPT1" (with the arrow of code 26).
 std::string PortFailureText(PcPort port, uint16_t error);

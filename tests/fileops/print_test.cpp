@@ -314,12 +314,15 @@ TEST_F(PrintTest, DestinationsThatFail) {
     const char* Message;
     int CheckRow;
   } cases[] = {
-      {"GLYFDESK_LPT2", "/nonexistent/dir/lp", "Down Enter PgDn Enter", "Error writing to LPT2.", 7},
-      {"GLYFDESK_LPT2", "/", "Down Enter PgDn Enter", "Error writing to LPT2.", 7},
+      {"GLYFDESK_LPT2", "/nonexistent/dir/lp", "Down Enter PgDn Enter",
+       "LPT2 → /nonexistent/dir/lp: not found; set GLYFDESK_LPT2", 7},
+      {"GLYFDESK_LPT2", "/", "Down Enter PgDn Enter", "LPT2 → /: a folder, not a device; set GLYFDESK_LPT2", 7},
       // a missing device is not created
-      {"GLYFDESK_LPT3", "lpt3.dev", "Down Down Enter PgDn Enter", "Error writing to LPT3.", 8},
-      {"GLYFDESK_LPT1", "|exit 3", "PgDn Enter", "Error writing to LPT1.", 6},
-      {"GLYFDESK_LPT1", "|/nonexistent/command", "PgDn Enter", "Error writing to LPT1.", 6},
+      {"GLYFDESK_LPT3", "lpt3.dev", "Down Down Enter PgDn Enter", "LPT3 → lpt3.dev: not found; set GLYFDESK_LPT3", 8},
+      {"GLYFDESK_LPT1", "|exit 3", "PgDn Enter", "LPT1 → |exit 3: exit status 3; set GLYFDESK_LPT1", 6},
+      // a long destination is cut, so that the variable stays in the box
+      {"GLYFDESK_LPT1", "|/nonexistent/command", "PgDn Enter",
+       "LPT1 → |/nonexistent/c...: command not found; set GLYFDESK_LPT1", 6},
       {nullptr, nullptr, "Down Down Down Down Down Enter NODIR\\X.LST Enter PgDn Enter",
        "Error writing file NODIR\\X.LST.", 11},
       {nullptr, nullptr, "Down Down Down Down Down Enter RO.LST Enter PgDn Enter Y", "Error writing file RO.LST.", 11},
