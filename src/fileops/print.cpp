@@ -39,7 +39,7 @@ void PutAt(int column, uint8_t row, uint8_t colour, uint8_t ch) {
 
 void DrawPrintDialog() {
   DrawDialogBox();
-  WriteMarkup(" Where do you want to store date ?|\t ( ) to LTP1.|\t ( ) to LTP2.|\t ( ) to LTP3.|\t ( ) to COM1.|"
+  WriteMarkup(" Where do you want to store the data?|\t ( ) to LPT1.|\t ( ) to LPT2.|\t ( ) to LPT3.|\t ( ) to COM1.|"
               "\t ( ) to COM2.|\t ( ) to a file (");
   // The typed name as it stands: a "~" or "|" in it must not change the rows.
   WriteText(Print.OutputName);

@@ -142,7 +142,7 @@ void DrawEditorFrame(std::string_view name) {
   MoveCursor(27, 24);
   WriteMarkup("~PgUp~/~PgDn~ - Forward/backward one char.");
   MoveCursor(27, 25);
-  WriteMarkup("~End~/~Home~  - To begining/end of file.");
+  WriteMarkup("~End~/~Home~  - To end/beginning of file.");
   MoveCursor(5, 5);
   WriteText("Row    :");
   MoveCursor(5, 6);

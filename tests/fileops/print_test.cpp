@@ -77,7 +77,7 @@ TEST_F(PrintTest, HelpForTheMarkedRow) {
     // A key closes the help and the dialog is back, with the marker where it was.
     Use(AdapterVga);
     ASSERT_EQ(Print(std::string(c.Keys) + " x"), 124);
-    EXPECT_TRUE(ScreenHas(5, "Where do you want to store date ?"));
+    EXPECT_TRUE(ScreenHas(5, "Where do you want to store the data?"));
     EXPECT_EQ(MarkerRows().size(), 1u);
   }
 }
@@ -340,7 +340,7 @@ TEST_F(PrintTest, DestinationsThatFail) {
     // A key closes the message; the dialog is back with its settings.
     Use(AdapterVga);
     ASSERT_EQ(Print(std::string(c.Keys) + " x"), 124);
-    EXPECT_TRUE(ScreenHas(5, "Where do you want to store date ?"));
+    EXPECT_TRUE(ScreenHas(5, "Where do you want to store the data?"));
     EXPECT_EQ(CheckRows(), (std::vector<int>{c.CheckRow, 13}));
     EXPECT_EQ(MarkerRows(), std::vector<int>{16});
     if (c.Variable != nullptr) env.Set(c.Variable, nullptr);
@@ -361,7 +361,7 @@ TEST_F(PrintTest, ReplacingAFileAsksFirst) {
     Dir.Write("OLD.LST", "old");
     ASSERT_EQ(Print(std::string(ToFile) + "OLD.LST Enter PgDn Enter " + c.Answer), 124);
     EXPECT_EQ(Dir.Read("OLD.LST") == "old", !c.Replaced);
-    EXPECT_TRUE(ScreenHas(5, "Where do you want to store date ?")) << "the answer does not close the dialog";
+    EXPECT_TRUE(ScreenHas(5, "Where do you want to store the data?")) << "the answer does not close the dialog";
   }
   Use(AdapterVga);
   ASSERT_EQ(Print(std::string(ToFile) + "OLD.LST Enter PgDn Enter"), 124);
