@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -45,11 +46,12 @@ bool Ended(pid_t pid) {
   return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid;
 }
 
-// Ends the process groups of the children in pids (0: no child), as ChildStop does.
+// Ends the process groups of the children in pids as ChildStop does; 0 is no child,
+// and -g a process group g that is no child of ours (so not waited for).
 void StopGroups(const pid_t* pids, size_t count, int graceMs, int* status) {
   for (size_t i = 0; i < count; ++i)
-    if (pids[i] > 0)
-      for (int sig : {SIGCONT, SIGTERM, SIGHUP}) SignalGroup(pids[i], sig);
+    if (pids[i] != 0)
+      for (int sig : {SIGCONT, SIGTERM, SIGHUP}) SignalGroup(pids[i] > 0 ? pids[i] : -pids[i], sig);
   constexpr int StepMs = 10;
   for (int waited = 0; waited < graceMs; waited += StepMs) {
     bool all = true;
@@ -58,8 +60,9 @@ void StopGroups(const pid_t* pids, size_t count, int graceMs, int* status) {
     Pause(StepMs * 1'000'000L);
   }
   for (size_t i = 0; i < count; ++i) {
-    if (pids[i] <= 0) continue;
-    SignalGroup(pids[i], SIGKILL);
+    if (pids[i] == 0) continue;
+    SignalGroup(pids[i] > 0 ? pids[i] : -pids[i], SIGKILL);
+    if (pids[i] < 0) continue;
     int got = 0;
     while (waitpid(pids[i], &got, 0) < 0 && errno == EINTR) {
     }
@@ -162,8 +165,15 @@ void ChildRemoveFolder() {
 }
 
 void ChildrenEndAll() {
-  std::array<pid_t, std::tuple_size_v<decltype(Children)>> pids;
-  for (size_t i = 0; i < pids.size(); ++i) pids[i] = Children[i];
+  std::array<pid_t, std::tuple_size_v<decltype(Children)> + 1> pids{};
+  for (size_t i = 0; i + 1 < pids.size(); ++i) pids[i] = Children[i];
+  // A job the child shell runs in the lent terminal's foreground leads a group of its
+  // own: it is hung up as a closed terminal would hang it up.
+  if (LentFd >= 0) {
+    const pid_t foreground = tcgetpgrp(LentFd);
+    if (foreground > 0 && foreground != getpgrp() && std::find(pids.begin(), pids.end(), foreground) == pids.end())
+      pids.back() = -foreground;
+  }
   StopGroups(pids.data(), pids.size(), 500, nullptr);
   ChildTakeTerminalBack();
   ChildRemoveFolder();
