@@ -29,11 +29,7 @@ constexpr AdapterName AdapterNames[] = {
 
 bool IsEga(AdapterKind kind) { return kind == AdapterEga || kind == AdapterEgaOld; }
 
-// Every few changes the front end gets a chance to show them: long work that draws
-// (a copy's spinner) is seen while it runs, not only at the next key wait.
-void Touch() {
-  if ((++Video.ScreenSerial & 15) == 0) PcKeepFrontEnd();
-}
+void Touch() { ++Video.ScreenSerial; }
 
 void BlankScreen(uint8_t attr) {
   Video.Cells.fill(TextCell{0x20, attr});

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/children.h"
+#include "host/dos.h"
 #include "host/ports.h"
 #include "support/testpc.h"
 
@@ -87,6 +88,21 @@ TEST_F(ChildrenTest, TheEndTakesChildrenAndTheirFolder) {
   ChildrenEndAll();
   EXPECT_EQ(LiveInGroup(pid), 0);
   EXPECT_FALSE(fs::exists(folder));
+}
+
+// Ends that leave through exit (a run-time error stop, the program's own end) take
+// the children along.
+TEST_F(ChildrenTest, ARunTimeErrorStopEndsTheChildren) {
+  EXPECT_EXIT(
+      {
+        const pid_t pid = StartGroup("sleep 30 & sleep 30");
+        Dir.Write("group.txt", std::to_string(pid));
+        ChildNote(pid);
+        FrontEnd.Stop = [](int) {};  // the program's own, not the test's that unwinds
+        RunTimeError(2);
+      },
+      ::testing::ExitedWithCode(2), "");
+  EXPECT_EQ(LiveInGroup(std::stoi(Dir.Read("group.txt"))), 0);
 }
 
 struct PortTest : ::testing::Test {
