@@ -136,14 +136,17 @@ void ChildLendTerminal(int fd) {
 
 void ChildTakeTerminalBack() {
   if (LentFd < 0) return;
-  // Taking the foreground back from the background is what SIGTTOU would stop.
+  ChildGiveForeground(LentFd, getpgrp());
+  tcsetattr(LentFd, TCSADRAIN, &LentModes);
+  LentFd = -1;
+}
+
+void ChildGiveForeground(int fd, pid_t group) {
   struct sigaction ignore {}, old {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGTTOU, &ignore, &old);
-  tcsetpgrp(LentFd, getpgrp());
-  tcsetattr(LentFd, TCSADRAIN, &LentModes);
+  tcsetpgrp(fd, group);
   sigaction(SIGTTOU, &old, nullptr);
-  LentFd = -1;
 }
 
 void ChildNoteFolder(const char* path) {

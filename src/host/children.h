@@ -19,6 +19,9 @@ int ChildStop(pid_t pid, int graceMs);
 // foreground when the child has ended, or when GLYFDESK ends while it runs.
 void ChildLendTerminal(int fd);
 void ChildTakeTerminalBack();
+// Makes group the terminal's foreground, also from the background (where SIGTTOU
+// would stop GLYFDESK). Async-signal-safe.
+void ChildGiveForeground(int fd, pid_t group);
 
 // A scratch folder of a child's (DOSBox's configuration), removed by ChildRemoveFolder
 // or at the end. One at a time.

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -129,16 +128,6 @@ void WaitForChild(pid_t pid, int terminal, BreakAction onBreak) {
   ChildForget(pid);
 }
 
-// Taking the terminal's foreground from the background is what SIGTTOU would stop.
-template <typename Action>
-void IgnoringSigttou(Action action) {
-  struct sigaction ignore {}, old {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGTTOU, &ignore, &old);
-  action();
-  sigaction(SIGTTOU, &old, nullptr);
-}
-
 // Starts path as the leader of a process group of its own and waits for it.
 // terminal >= 0: the child's standard files, and the child takes the terminal's
 // foreground with the default signal handling; the terminal comes back as it was.
@@ -194,8 +183,8 @@ uint16_t Spawn(const std::string& path, const std::vector<std::string>& args, co
   // Also here, so that the group exists whichever of the two runs first.
   setpgid(pid, pid);
   // The child may have taken the foreground already, which makes this call one
-  // from the background: SIGTTOU would stop GLYFDESK.
-  if (terminal >= 0) IgnoringSigttou([&] { tcsetpgrp(terminal, pid); });
+  // from the background.
+  if (terminal >= 0) ChildGiveForeground(terminal, pid);
   int error = 0;
   ssize_t got;
   do got = read(report[0], &error, sizeof error);

@@ -219,7 +219,7 @@ uint16_t PortWrite(PcPort port, std::string_view bytes) {
 std::string PortFailureText(PcPort port, uint16_t error) {
   if (error == PortStopped) return "Printing stopped.";
   const std::string reason = LastFailure.empty() ? std::string(ErrorWords(error)) : LastFailure;
-  const std::string head = std::string(Ports[port].Name) + " \x1A ";
+  const std::string head = std::string(PortName(port)) + " \x1A ";
   const std::string tail = ": " + reason + "; set " + Ports[port].Variable;
   // A long destination gives way, so that the variable to set stays in view.
   std::string destination = Cp437Text(PortDestination(port));
