@@ -2,6 +2,7 @@
 // over them, Space to invert a pixel, F2 and F3 to save.
 #include "fonts/fontsave.h"
 #include "fonts/fonts.h"
+#include "host/pc.h"
 #include "shell/shell.h"
 #include "toolkit/help.h"
 #include "toolkit/toolkit.h"
@@ -109,11 +110,13 @@ void RunEditor(std::string_view name) {
     DrawGlyphCells();
     DrawEditorFields();
     PlaceCursorOnCell();
+    UnsavedWorkFlag = FontBuffer == Editor.SavedFont ? 0 : 1;
     LastKey = ReadKeyCode();
     if (LastKey == KeySpace) InvertPixel();
     else if (LastKey == 0) EditorKey(ReadKeyCode());
     else if (LastKey == KeyEsc) leave = ConfirmLeave();
   } while (!leave);
+  UnsavedWorkFlag = 0;
   HideCursor();
   ResetScreen();
   FontBuffer = {};
@@ -148,7 +151,7 @@ void DrawEditorFrame(std::string_view name) {
   MoveCursor(27, 24);
   WriteMarkup("~PgUp~/~PgDn~ - Forward/backward one char.");
   MoveCursor(27, 25);
-  WriteMarkup("~End~/~Home~  - To begining/end of file.");
+  WriteMarkup("~End~/~Home~  - To end/beginning of file.");
   MoveCursor(5, 5);
   WriteText("Row    :");
   MoveCursor(5, 6);

@@ -76,7 +76,10 @@ bool WindowKeyToPc(int32_t keycode, uint16_t modifiers, ScriptKey& out);
 
 // SIGTERM and SIGHUP only note the signal (and wake the waiting front end through
 // SignalWakeFd); SIGINT raises a break; crash signals (and SIGQUIT and the other
-// signals that end a process outright) call crashRestore, then die as they would have.
+// signals that end a process outright, the real-time ones included) call
+// crashRestore and end the children, then die as they would have. The signals that
+// would end the process yet mean nothing here (SIGPIPE, SIGXFSZ, SIGPROF, SIGVTALRM,
+// SIGIO) are ignored.
 void InstallSignalHandlers(void (*crashRestore)());
 // Read end of a pipe that becomes readable when a signal arrives.
 int SignalWakeFd();

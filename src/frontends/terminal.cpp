@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frontends/frontends_internal.h"
@@ -279,7 +280,7 @@ void TerminalBeep(unsigned, unsigned) {
 // The child gets the terminal as the shell left it, and under the emulated screen's
 // text up to the cursor, as it would on the PC (so "Type EXIT ..." stays in view).
 bool TerminalSuspend(bool needsTerminal, ChildSeat& seat) {
-  seat = ChildSeat{-1, true};
+  seat = ChildSeat{-1, true, false};
   if (!needsTerminal) return true;
   LeaveCurses(false);
   std::string text;
@@ -324,6 +325,14 @@ constexpr PcKeyCode KeyCodes[] = {
     {KEY_C3, 0, 81},     {KEY_SR, 0, 72},         {KEY_SF, 0, 80},      {KEY_SLEFT, 0, 75},   {KEY_SRIGHT, 0, 77},
     {KEY_SHOME, 0, 71},  {KEY_SEND, 0, 79},       {KEY_SPREVIOUS, 0, 73}, {KEY_SNEXT, 0, 81}, {KEY_SIC, 0, 82},
     {KEY_SDC, 0, 83},    {KEY_ENTER, 13, 28},     {KEY_BACKSPACE, 8, 14}, {KEY_BTAB, 0, 15},
+};
+
+// Home and End as other terminals send them, for a TERM whose entry names other
+// codes: an xterm entry inside tmux (which sends ESC [1~ and ESC [4~), rxvt's codes,
+// and xterm's own in both cursor modes.
+constexpr std::pair<const char*, int> HomeEndCodes[] = {
+    {"\033[1~", KEY_HOME}, {"\033[4~", KEY_END}, {"\033[7~", KEY_HOME}, {"\033[8~", KEY_END},
+    {"\033[H", KEY_HOME},  {"\033[F", KEY_END},  {"\033OH", KEY_HOME},  {"\033OF", KEY_END},
 };
 
 // Bytes that are keys of their own rather than Ctrl+letters: Enter (LF, or CR under
@@ -389,6 +398,9 @@ bool StartTerminal() {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
+  // Only codes the entry leaves free: one it gives another key keeps that meaning.
+  for (const auto& [code, key] : HomeEndCodes)
+    if (key_defined(code) == 0) define_key(code, key);
   nodelay(stdscr, TRUE);
   set_escdelay(25);
   GiveBackKeys(typedAhead);

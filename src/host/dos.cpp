@@ -198,10 +198,13 @@ uint16_t DosCreate(std::string_view name, uint8_t attribute, DosHandle& handle) 
   return TakeFile(fd, false, handle);
 }
 
+// File work is where the programs spend long: the front end shows the screen meanwhile
+// (a copy's spinner) and takes keys and signals.
 uint16_t DosRead(DosHandle handle, void* buffer, uint32_t count, uint32_t& done) {
   done = 0;
   OpenFile* file = FileOf(handle);
   if (file == nullptr) return DosInvalidHandle;
+  PcKeepFrontEnd();
   auto* bytes = static_cast<uint8_t*>(buffer);
   while (done < count) {
     ssize_t n = read(file->Fd, bytes + done, count - done);
@@ -217,6 +220,7 @@ uint16_t DosWrite(DosHandle handle, const void* buffer, uint32_t count, uint32_t
   done = 0;
   OpenFile* file = FileOf(handle);
   if (file == nullptr) return DosInvalidHandle;
+  PcKeepFrontEnd();
   file->Written = true;
   if (file->TimeSet) file->WrittenAfterTime = true;
   if (count == 0) {

@@ -21,7 +21,7 @@ struct KeyLine {
   std::string_view Text;
 };
 constexpr KeyLine KeyLines[] = {
-    {"\x11\xC4\xD9", "- Load fonts"}, {"F1", " - Help"},         {"F2", " - Load build in fonts"},
+    {"\x11\xC4\xD9", "- Load fonts"}, {"F1", " - Help"},         {"F2", " - Load built-in fonts"},
     {"F3", " - View fonts"},          {"F4", " - Edit fonts"},   {"F5", " - Copy"},
     {"F6", " - Print fonts"},         {"F7", " - Create fonts"}, {"F8", " - Delete"},
     {"", ""},                         {"F9", " - DOS shell"},    {"F10", "- Exit from program"},

@@ -294,7 +294,7 @@ TEST(CommandLine, AnExistingHostPathIsAFileName) {
 TEST(CommandLine, HelpOptionShowsTheSyntaxWithShadow) {
   TempDir dir;
   EXPECT_EQ(RunGlyfDesk({"-?"}, "Esc"), 0);
-  EXPECT_NE(ScreenRowText(6).find("Syntax: GLYFDESK [font] [parametr]"), std::string::npos);
+  EXPECT_NE(ScreenRowText(6).find("Syntax: GLYFDESK [font] [option]"), std::string::npos);
   EXPECT_EQ(ScreenChars(10, 19, 1), "\xB1");  // the shadow of command-line mode
 }
 
