@@ -128,7 +128,7 @@ void CopyFile(std::string_view name) {
   RescanFlag = 1;
 
   OpenNameBox();
-  WriteMarkup("\tWhere you want to copy file (");
+  WriteMarkup("\tWhere to copy the file (");
   WriteText(name);
   WriteMarkup(") :|~");
   std::string typed;  // stays empty when the name is too long for the field

@@ -28,7 +28,7 @@ constexpr KeyLine KeyLines[] = {
 };
 
 constexpr std::string_view InfoLabels =
-    "Information:||Directory   : |File type   : |File name   : |Attribut    : |Size        : |Date        : |";
+    "Information:||Directory   : |File type   : |File name   : |Attributes  : |Size        : |Date        : |";
 
 void ReadCurrentDir() {
   std::string directory;
