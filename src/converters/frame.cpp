@@ -1,15 +1,95 @@
 #include "converters/frame.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
+
+#include "fonts/fonts.h"
 #include "toolkit/paths.h"
 
 ConverterFrame Frame = {nullptr, {}, 0};
 
 namespace {
 
-void OnBreak(int) { _exit(255); }
+// The write behind: one buffer at a time goes from the program to the writer thread.
+// Handed and Written count the buffers handed over and those written; the writer
+// waits on Handed, the program on Written. Only atomics and plain fields, so nothing
+// needs tearing down however the program ends.
+struct WriteBehindState {
+  std::atomic<uint32_t> Handed;
+  std::atomic<uint32_t> Written;
+  bool WriterStarted;
+  bool WriterFailed;  // no thread could be made: buffers are written in place
+  // The buffer handed over last. The writer reads it and sets Error until Written
+  // reaches Handed; Unsettled stays until the program has taken that Error.
+  DosHandle Handle;
+  const char* Bytes;
+  uint32_t Count;
+  uint16_t Error;
+  bool Unsettled;
+  bool Checked;  // a check has passed since the handover: its site reports a failure
+  IoSite Site;
+  // A break request waits for a write under way, so that only whole buffers reach
+  // the disk, as they do when the program writes them itself.
+  std::atomic<int> Busy;
+  std::atomic<int> BreakRequested;
+};
+WriteBehindState Behind;
+
+void OnBreak(int) {
+  Behind.BreakRequested = 1;
+  if (Behind.Busy == 0) _exit(255);
+}
+
+void* WriterLoop(void*) {
+  uint32_t done = 0;
+  for (;;) {
+    Behind.Handed.wait(done);
+    Behind.Busy = 1;
+    if (Behind.BreakRequested != 0) _exit(255);
+    uint32_t written = 0;
+    uint16_t rc = DosWrite(Behind.Handle, Behind.Bytes, Behind.Count, written);
+    Behind.Error = rc != DosOk ? rc : written < Behind.Count ? uint16_t{DosDiskFull} : uint16_t{0};
+    Behind.Busy = 0;
+    if (Behind.BreakRequested != 0) _exit(255);
+    Behind.Written = ++done;
+    Behind.Written.notify_one();
+  }
+}
+
+// The writer takes no signals: a break request reaches the program's own thread.
+bool StartWriter() {
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  pthread_t writer;
+  bool started = pthread_create(&writer, nullptr, WriterLoop, nullptr) == 0;
+  if (started) pthread_detach(writer);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return started;
+}
+
+bool WriterDone() { return Behind.Written == Behind.Handed; }
+
+void WaitForWriter() {
+  for (uint32_t written = Behind.Written; written != Behind.Handed; written = Behind.Written)
+    Behind.Written.wait(written);
+}
+
+// The failure of the finished write, as the same write made in place would have shown
+// it: reported now when a check has passed since the handover, else left pending for
+// the next check.
+void TakeWriteResult() {
+  uint16_t error = Behind.Error;
+  Behind.Unsettled = false;
+  Behind.Error = 0;
+  if (error == 0) return;
+  if (Behind.Checked) RunTimeError(error, Behind.Site.Segment, Behind.Site.Offset);
+  SetIoError(error);
+}
 
 void InstallSignals() {
   struct sigaction action = {};
@@ -30,24 +110,29 @@ int DigitValue(char c, bool hex) {
   return -1;
 }
 
+// Text for a Linux terminal: the converters' own texts end their lines in CR LF.
+std::string WithLineFeeds(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r') out += c;
+  return out;
+}
+
 }  // namespace
 
 void StartConverter(int argc, char** argv, const ConverterTexts& texts) {
   Frame.Texts = &texts;
   Frame.Words.clear();
   Frame.PendingError = 0;
-  for (int i = 1; i < argc; ++i) {
-    std::string word;
-    for (const char* p = argv[i];; ++p) {
-      if (*p != '\0' && static_cast<unsigned char>(*p) > 32) {
-        word += *p;
-        continue;
-      }
-      if (!word.empty()) Frame.Words.push_back(word);
-      word.clear();
-      if (*p == '\0') break;
-    }
+  bool help = argc > 1 && std::strcmp(argv[1], "--help") == 0;
+  if (help || (argc > 1 && std::strcmp(argv[1], "--version") == 0)) {
+    std::string text(texts.Title);
+    text += '\n';
+    if (help) text.append(WithLineFeeds(texts.Usage.empty() ? texts.Messages[1] : texts.Usage)) += '\n';
+    WriteOutput(text);
+    DosExit(Frame.PendingError == 0 ? 0 : 1);
   }
+  for (int i = 1; i < argc; ++i) DosTailWords(argv[i], Frame.Words);
   InstallSignals();
   WriteOutput(std::string("\r\n").append(texts.Title).append("\r\n\r\n"));
 }
@@ -87,14 +172,31 @@ void SetIoError(uint16_t code) {
 }
 
 void CheckIo(IoSite site) {
+  if (Behind.Unsettled) {
+    bool firstCheck = !Behind.Checked;
+    if (firstCheck) {
+      Behind.Checked = true;
+      Behind.Site = site;
+    }
+    // An error pending here came after the handover. At the first check after it, it
+    // replaces the write's failure, as a newer failure does; a later check comes after
+    // the one that would have reported the write's.
+    if (Frame.PendingError != 0) {
+      WaitForWriter();
+      if (firstCheck) Behind.Error = 0;
+    }
+    if (WriterDone()) TakeWriteResult();
+  }
   if (Frame.PendingError == 0) return;
   RunTimeError(Frame.PendingError, site.Segment, site.Offset);
 }
 
-void ExitWithMessage(uint8_t code) {
+void ExitWithMessage(uint8_t code) { ExitWithText(code, Frame.Texts->Messages[code]); }
+
+void ExitWithText(uint8_t code, std::string_view message) {
   std::string text;
   if (Frame.Texts->ErrorPrefix && code > 1) text = "Error: ";
-  text.append(Frame.Texts->Messages[code]).append(code == 0 ? "\r\n" : "\r\n\r\n");
+  text.append(message).append(code == 0 ? "\r\n" : "\r\n\r\n");
   WriteOutput(text);
   DosExit(code);
 }
@@ -161,7 +263,37 @@ void WriteBytes(DosHandle handle, const char* bytes, uint32_t count) {
     SetIoError(DosDiskFull);
 }
 
+void WriteBehind(DosHandle handle, const char* bytes, uint32_t count) {
+  SettleWrites();
+  if (Frame.PendingError != 0) return;
+  if (!Behind.WriterStarted && !Behind.WriterFailed) {
+    Behind.WriterStarted = StartWriter();
+    Behind.WriterFailed = !Behind.WriterStarted;
+  }
+  if (Behind.WriterFailed) {
+    WriteBytes(handle, bytes, count);
+    return;
+  }
+  Behind.Handle = handle;
+  Behind.Bytes = bytes;
+  Behind.Count = count;
+  Behind.Unsettled = true;
+  Behind.Checked = false;
+  ++Behind.Handed;
+  Behind.Handed.notify_one();
+}
+
+void SettleWrites() {
+  if (!Behind.Unsettled) return;
+  WaitForWriter();
+  TakeWriteResult();
+}
+
 void CloseFile(DosHandle handle) { SetIoError(DosClose(handle)); }
+
+uint32_t FontHeaderBytes(std::string_view name) {
+  return DosUpperCase(name).ends_with(".FON") ? FonHeaderSize : 0;
+}
 
 void HoldBreak(bool hold) {
   sigset_t set;

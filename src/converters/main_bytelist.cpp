@@ -13,6 +13,10 @@ constexpr ConverterTexts ByteListTexts = {
     false,
     {"All done . . .", "Syntax: [binary_file] [date_file]", "Error: Cannot open Binary File !", "", "",
      "Error: Cannot create Date File !"},
+    "Usage: bytelist FILE DATA_FILE\n"
+    "Lists every byte of any file as DB lines of three-digit values, eight to a line.\n"
+    "Exit status: 0 done, 1 syntax, 2 file not opened, 5 data file not created; a\n"
+    "failure while converting gives the run-time error.",
 };
 
 // The checks, in run order.
