@@ -1,5 +1,6 @@
 #include "converters/dblisting.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -12,7 +13,8 @@ namespace {
 // to a line), a glyph comment every 16 values, and 8 bytes of over-write. One run never
 // fills more than one buffer.
 constexpr size_t RunSize = 16 * 1024;
-constexpr size_t RunText = RunSize * 10 + 64;
+constexpr size_t MostTextPerValue = 10;
+constexpr size_t RunText = RunSize * MostTextPerValue + 64;
 constexpr size_t TextCapacity = DbBufferSize + RunText;
 static_assert(RunText <= DbBufferSize);
 
@@ -59,12 +61,20 @@ char* PutComment(DbListing& d, char* p) {
   return p + text[7];
 }
 
+// The buffers grow to their full size only as text arrives, so that a small listing
+// does not pay for memory it never fills.
+void MakeRoom(DbListing& d, size_t values) {
+  size_t need = d.Fill + values * MostTextPerValue + 64;
+  if (d.Text.size() < need) d.Text.resize(std::min(TextCapacity, std::max(need, 2 * d.Text.size())));
+}
+
 // A full buffer goes to the disk behind the program, and the text beyond it moves to
 // the front of the other buffer, which its own write has left free by then.
 void FlushFullBuffer(DbListing& d) {
   if (d.Fill < DbBufferSize || Frame.PendingError != 0) return;
   WriteBehind(d.Handle, d.Text.data(), DbBufferSize);
   d.Fill -= DbBufferSize;
+  d.Spare.resize(TextCapacity);
   std::memcpy(d.Spare.data(), d.Text.data() + DbBufferSize, d.Fill);
   d.Text.swap(d.Spare);
 }
@@ -122,8 +132,8 @@ void StartListing(DbListing& d, DosHandle handle, uint8_t lineEnd, bool comments
   d.LineCount = 0;
   d.GlyphRowCount = 8;
   d.GlyphNumber = 0;
-  d.Text.assign(TextCapacity, 0);
-  d.Spare.assign(TextCapacity, 0);
+  d.Text.assign(4096, 0);
+  d.Spare.clear();
   std::memcpy(d.Text.data(), "\tDB\t", 4);
   d.Fill = 4;
 }
@@ -149,6 +159,7 @@ void WriteDataByte(DbListing& d, uint8_t value) {
 void WriteDataBytes(DbListing& d, const uint8_t* values, size_t count) {
   while (count > 0 && Frame.PendingError == 0) {
     size_t run = count < RunSize ? count : RunSize;
+    MakeRoom(d, run);
     FormatRun(d, values, run);
     FlushFullBuffer(d);
     values += run;

@@ -1,4 +1,5 @@
 // BYTELIST: lists any file as a DB data file, eight values to a line.
+#include <algorithm>
 #include <vector>
 
 #include "converters/dblisting.h"
@@ -40,12 +41,13 @@ ByteListRun Run;
 // size is taken once per chunk; a file that changes meanwhile is seen as if it had
 // changed between two chunks. An empty file lists as empty.
 void ListBytes() {
-  std::vector<uint8_t> chunk(ChunkSize);
   SourceSizeResult size = TakeSourceSize(Run.Source);
   SetIoError(size.Error);
   CheckIo(SizeChecked);
+  // A small file needs no more than a page; one that grows is read in more chunks.
+  std::vector<uint8_t> chunk(std::clamp<uint32_t>(size.Size, 4096, ChunkSize));
   while (size.Size != Run.BytesRead) {
-    SourceRead r = ReadSource(Run.Source, chunk.data(), ChunkSize);
+    SourceRead r = ReadSource(Run.Source, chunk.data(), static_cast<uint32_t>(chunk.size()));
     if (r.Got == 0) SetIoError(r.Error);
     CheckIo(ReadChecked);
     size = TakeSourceSize(Run.Source);

@@ -183,8 +183,10 @@ int main(int argc, char** argv) {
               std::to_string(Run.TargetHeight) + "\r\n\r\nPlease wait . . .");
   CheckIo(MatrixChecked);
 
-  Run.In.resize(ChunkSize);
-  Run.Out.resize(ChunkSize);
+  // No larger than the source's glyphs and the destination: a small font pays for no more.
+  Run.In.resize(static_cast<size_t>(std::min<uint64_t>(ChunkSize, uint64_t{Run.SourceHeight} * 256)));
+  uint64_t destinationSize = FonHeaderSize + uint64_t{256} * static_cast<uint32_t>(Run.TargetHeight);
+  Run.Out.resize(static_cast<size_t>(std::clamp<uint64_t>(destinationSize, 1, ChunkSize)));
   HoldBreak(true);
   if (FontHeaderBytes(destinationName) != 0) PutHeader(Run.SourceHeader != 0);
   if (int64_t{Run.SourceHeight} > Run.TargetHeight)

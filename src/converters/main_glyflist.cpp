@@ -50,7 +50,7 @@ GlyfListRun Run;
 // next byte read, or by the check after closing when the last byte's text filled the
 // buffer; so the last byte of every chunk gets its text on its own.
 void ListFontBytes() {
-  std::vector<uint8_t> chunk(ChunkSize);
+  std::vector<uint8_t> chunk(std::min(Run.SourceSize, ChunkSize));
   uint32_t remaining = Run.SourceSize;
   while (remaining > 0) {
     SourceRead r = ReadSource(Run.Font, chunk.data(), std::min(remaining, ChunkSize));
