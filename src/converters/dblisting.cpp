@@ -82,14 +82,17 @@ void FlushFullBuffer(DbListing& d) {
 // Whole lines from a line start: the same text WriteDataByte gives, without its tests.
 // With comments the lines hold 8 values and GlyphRowCount is 0 or 8 at every line
 // start, so a glyph's first line always ends in its comment.
+// The common line lengths (8 values: height 16 and BYTELIST, 7: height 14, 1: heights
+// 2 and 3) are made with the length known, so that a line is straight copies.
 template <size_t Length>
 char* PutLines(DbListing& d, char* p, const uint8_t*& values, size_t& count, size_t length) {
   if constexpr (Length != 0) length = Length;
   while (count >= length) {
-    std::memcpy(p, &ValueTexts[values[0] * 4 + 1], 4);
+    std::memcpy(p, &ValueTexts[size_t{values[0]} * 4 + 1], 4);
     p += 3;
+#pragma GCC unroll 8
     for (size_t k = 1; k < length; ++k) {
-      std::memcpy(p, &ValueTexts[values[k] * 4], 4);
+      std::memcpy(p, &ValueTexts[size_t{values[k]} * 4], 4);
       p += 4;
     }
     if (d.Comments) {
@@ -114,7 +117,14 @@ void FormatRun(DbListing& d, const uint8_t* values, size_t count) {
     --count;
   }
   char* p = d.Text.data() + d.Fill;
-  p = length == 8 ? PutLines<8>(d, p, values, count, length) : PutLines<0>(d, p, values, count, length);
+  if (length == 8)
+    p = PutLines<8>(d, p, values, count, length);
+  else if (length == 7)
+    p = PutLines<7>(d, p, values, count, length);
+  else if (length == 1)
+    p = PutLines<1>(d, p, values, count, length);
+  else
+    p = PutLines<0>(d, p, values, count, length);
   d.Fill = static_cast<size_t>(p - d.Text.data());
   while (count > 0) {
     WriteDataByte(d, *values++);
