@@ -69,14 +69,16 @@ void MakeRoom(DbListing& d, size_t values) {
 }
 
 // A full buffer goes to the disk behind the program, and the text beyond it moves to
-// the front of the other buffer, which its own write has left free by then.
+// the front of the next buffer, whose own write is over by then.
 void FlushFullBuffer(DbListing& d) {
   if (d.Fill < DbBufferSize || Frame.PendingError != 0) return;
   WriteBehind(d.Handle, d.Text.data(), DbBufferSize);
   d.Fill -= DbBufferSize;
-  d.Spare.resize(TextCapacity);
-  std::memcpy(d.Spare.data(), d.Text.data() + DbBufferSize, d.Fill);
-  d.Text.swap(d.Spare);
+  std::vector<char>& next = d.Written[d.Next];
+  next.resize(TextCapacity);
+  std::memcpy(next.data(), d.Text.data() + DbBufferSize, d.Fill);
+  d.Text.swap(next);
+  d.Next = static_cast<uint8_t>((d.Next + 1) % WriteBehindDepth);
 }
 
 // Whole lines from a line start: the same text WriteDataByte gives, without its tests.
@@ -143,7 +145,7 @@ void StartListing(DbListing& d, DosHandle handle, uint8_t lineEnd, bool comments
   d.GlyphRowCount = 8;
   d.GlyphNumber = 0;
   d.Text.assign(4096, 0);
-  d.Spare.clear();
+  d.Next = 0;
   std::memcpy(d.Text.data(), "\tDB\t", 4);
   d.Fill = 4;
 }

@@ -4,10 +4,12 @@
 // whenever it holds DbBufferSize bytes, and with the rest when the file is closed;
 // a program that stops on a run-time error loses what is still in the buffer.
 // A full buffer is written behind (WriteBehind) while the next one fills.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "converters/frame.h"
 #include "host/dos.h"
 
 inline constexpr uint32_t DbBufferSize = 256 * 1024;
@@ -20,9 +22,12 @@ struct DbListing {
   uint8_t LineCount;
   uint16_t GlyphRowCount;
   uint8_t GlyphNumber;
-  std::vector<char> Text;   // the buffer that fills; its first Fill bytes are the text
-  std::vector<char> Spare;  // the full buffer before it, maybe still being written
+  std::vector<char> Text;  // the buffer that fills; its first Fill bytes are the text
   size_t Fill;
+  // The full buffers before it, in turn, maybe still being written; Next is the one
+  // to fill after Text, written longest ago.
+  std::array<std::vector<char>, WriteBehindDepth> Written;
+  uint8_t Next;
 };
 
 // Sets up the listing and writes the first line's TAB "DB" TAB.

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 
@@ -14,24 +15,32 @@ ConverterFrame Frame = {nullptr, {}, 0};
 
 namespace {
 
-// The write behind: one buffer at a time goes from the program to the writer thread.
-// Handed and Written count the buffers handed over and those written; the writer
-// waits on Handed, the program on Written. Only atomics and plain fields, so nothing
-// needs tearing down however the program ends.
-struct WriteBehindState {
-  std::atomic<uint32_t> Handed;
-  std::atomic<uint32_t> Written;
-  bool WriterStarted;
-  bool WriterFailed;  // no thread could be made: buffers are written in place
-  // The buffer handed over last. The writer reads it and sets Error until Written
-  // reaches Handed; Unsettled stays until the program has taken that Error.
+// The write behind: a queue of WriteBehindDepth buffers between the program and the
+// writer thread, deep enough that the writer never waits for the program while it
+// formats. Handed and Written count the buffers handed over and those the writer has
+// done with (written, or passed over after a failure); buffer n sits in slot n modulo
+// the depth. Only atomics and plain fields, so nothing needs tearing down however the
+// program ends.
+struct QueuedWrite {
   DosHandle Handle;
   const char* Bytes;
   uint32_t Count;
-  uint16_t Error;
-  bool Unsettled;
   bool Checked;  // a check has passed since the handover: its site reports a failure
   IoSite Site;
+};
+struct WriteBehindState {
+  std::array<QueuedWrite, WriteBehindDepth> Queue;
+  std::atomic<uint32_t> Handed;
+  std::atomic<uint32_t> Written;
+  uint32_t Settled;    // buffers whose outcome the program has taken
+  uint32_t CheckedUpTo;  // buffers before this one have Checked set
+  // Set by the writer at its first failure, after which it writes nothing more:
+  // FailedAt is the failed buffer's number + 1.
+  uint16_t Error;
+  std::atomic<uint32_t> FailedAt;
+  bool FailureTaken;
+  bool WriterStarted;
+  bool WriterFailed;  // no thread could be made: buffers are written in place
   // A break request waits for a write under way, so that only whole buffers reach
   // the disk, as they do when the program writes them itself.
   std::atomic<int> Busy;
@@ -45,18 +54,23 @@ void OnBreak(int) {
 }
 
 void* WriterLoop(void*) {
-  uint32_t done = 0;
-  for (;;) {
+  for (uint32_t done = 0;; Behind.Written.notify_one()) {
     Behind.Handed.wait(done);
+    const QueuedWrite& w = Behind.Queue[done % WriteBehindDepth];
     Behind.Busy = 1;
     if (Behind.BreakRequested != 0) _exit(255);
-    uint32_t written = 0;
-    uint16_t rc = DosWrite(Behind.Handle, Behind.Bytes, Behind.Count, written);
-    Behind.Error = rc != DosOk ? rc : written < Behind.Count ? uint16_t{DosDiskFull} : uint16_t{0};
+    if (Behind.FailedAt == 0) {
+      uint32_t written = 0;
+      uint16_t rc = DosWrite(w.Handle, w.Bytes, w.Count, written);
+      if (rc == DosOk && written < w.Count) rc = DosDiskFull;
+      if (rc != DosOk) {
+        Behind.Error = rc;
+        Behind.FailedAt = done + 1;
+      }
+    }
     Behind.Busy = 0;
     if (Behind.BreakRequested != 0) _exit(255);
     Behind.Written = ++done;
-    Behind.Written.notify_one();
   }
 }
 
@@ -72,23 +86,32 @@ bool StartWriter() {
   return started;
 }
 
-bool WriterDone() { return Behind.Written == Behind.Handed; }
-
-void WaitForWriter() {
-  for (uint32_t written = Behind.Written; written != Behind.Handed; written = Behind.Written)
+// Waits until no more than outstanding buffers are still with the writer.
+void WaitForWriter(uint32_t outstanding) {
+  for (uint32_t written = Behind.Written; Behind.Handed - written > outstanding; written = Behind.Written)
     Behind.Written.wait(written);
 }
 
-// The failure of the finished write, as the same write made in place would have shown
-// it: reported now when a check has passed since the handover, else left pending for
-// the next check.
-void TakeWriteResult() {
-  uint16_t error = Behind.Error;
-  Behind.Unsettled = false;
-  Behind.Error = 0;
-  if (error == 0) return;
-  if (Behind.Checked) RunTimeError(error, Behind.Site.Segment, Behind.Site.Offset);
-  SetIoError(error);
+// A new run (the fuzz target runs many in one process) starts with an empty queue.
+void ResetWriteBehind() {
+  WaitForWriter(0);
+  Behind.Settled = Behind.CheckedUpTo = Behind.Handed;
+  Behind.FailedAt = 0;
+  Behind.FailureTaken = false;
+}
+
+// Takes the outcome of the buffers the writer is done with. A failure ends the program
+// as the same write made in place would have: at once when a check has passed since
+// its handover (that check's site reports it), else it is left pending for the next
+// check, unless an error met after the handover is pending already and replaces it.
+void TakeWriteResults() {
+  Behind.Settled = Behind.Written;
+  uint32_t failedAt = Behind.FailedAt;
+  if (failedAt == 0 || Behind.FailureTaken) return;
+  Behind.FailureTaken = true;
+  const QueuedWrite& w = Behind.Queue[(failedAt - 1) % WriteBehindDepth];
+  if (w.Checked) RunTimeError(Behind.Error, w.Site.Segment, w.Site.Offset);
+  if (Frame.PendingError == 0) SetIoError(Behind.Error);
 }
 
 void InstallSignals() {
@@ -124,6 +147,7 @@ void StartConverter(int argc, char** argv, const ConverterTexts& texts) {
   Frame.Texts = &texts;
   Frame.Words.clear();
   Frame.PendingError = 0;
+  ResetWriteBehind();
   bool help = argc > 1 && std::strcmp(argv[1], "--help") == 0;
   if (help || (argc > 1 && std::strcmp(argv[1], "--version") == 0)) {
     std::string text(texts.Title);
@@ -172,20 +196,17 @@ void SetIoError(uint16_t code) {
 }
 
 void CheckIo(IoSite site) {
-  if (Behind.Unsettled) {
-    bool firstCheck = !Behind.Checked;
-    if (firstCheck) {
-      Behind.Checked = true;
-      Behind.Site = site;
+  if (Behind.Settled != Behind.Handed) {
+    // A failure must be known before an error of the program's own is reported.
+    if (Frame.PendingError != 0) WaitForWriter(0);
+    TakeWriteResults();
+    // Slots older than the queue hold newer buffers; theirs were written by now.
+    if (Behind.Handed - Behind.CheckedUpTo > WriteBehindDepth) Behind.CheckedUpTo = Behind.Handed - WriteBehindDepth;
+    for (; Behind.CheckedUpTo != Behind.Handed; ++Behind.CheckedUpTo) {
+      QueuedWrite& w = Behind.Queue[Behind.CheckedUpTo % WriteBehindDepth];
+      w.Checked = true;
+      w.Site = site;
     }
-    // An error pending here came after the handover. At the first check after it, it
-    // replaces the write's failure, as a newer failure does; a later check comes after
-    // the one that would have reported the write's.
-    if (Frame.PendingError != 0) {
-      WaitForWriter();
-      if (firstCheck) Behind.Error = 0;
-    }
-    if (WriterDone()) TakeWriteResult();
   }
   if (Frame.PendingError == 0) return;
   RunTimeError(Frame.PendingError, site.Segment, site.Offset);
@@ -264,8 +285,6 @@ void WriteBytes(DosHandle handle, const char* bytes, uint32_t count) {
 }
 
 void WriteBehind(DosHandle handle, const char* bytes, uint32_t count) {
-  SettleWrites();
-  if (Frame.PendingError != 0) return;
   if (!Behind.WriterStarted && !Behind.WriterFailed) {
     Behind.WriterStarted = StartWriter();
     Behind.WriterFailed = !Behind.WriterStarted;
@@ -274,19 +293,19 @@ void WriteBehind(DosHandle handle, const char* bytes, uint32_t count) {
     WriteBytes(handle, bytes, count);
     return;
   }
-  Behind.Handle = handle;
-  Behind.Bytes = bytes;
-  Behind.Count = count;
-  Behind.Unsettled = true;
-  Behind.Checked = false;
+  // A slot for this buffer: the writer is done with the one WriteBehindDepth before.
+  WaitForWriter(WriteBehindDepth - 1);
+  TakeWriteResults();
+  if (Frame.PendingError != 0) return;
+  QueuedWrite& w = Behind.Queue[Behind.Handed % WriteBehindDepth];
+  w = {handle, bytes, count, false, {}};
   ++Behind.Handed;
   Behind.Handed.notify_one();
 }
 
 void SettleWrites() {
-  if (!Behind.Unsettled) return;
-  WaitForWriter();
-  TakeWriteResult();
+  WaitForWriter(0);
+  TakeWriteResults();
 }
 
 void CloseFile(DosHandle handle) { SetIoError(DosClose(handle)); }

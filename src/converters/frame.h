@@ -49,7 +49,7 @@ bool ParseNumber(std::string_view text, int32_t& value);
 // A newer failure replaces the pending one.
 void SetIoError(uint16_t code);
 // Returns when no error is pending; otherwise the run-time error report ends the program.
-// A buffer still being written behind (WriteBehind) counts as written in place.
+// Buffers still being written behind (WriteBehind) count as written in place.
 void CheckIo(IoSite site);
 [[noreturn]] void ExitWithMessage(uint8_t code);
 // The same with a text of its own in place of the code's message.
@@ -86,17 +86,20 @@ SourceSizeResult TakeSourceSize(DosHandle handle);
 // which would truncate the file.
 void WriteBytes(DosHandle handle, const char* bytes, uint32_t count);
 
-// WriteBytes on a thread of its own, so that the program formats its next buffer while
-// this one goes to the disk. The bytes must stay as they are until the next WriteBehind
-// or SettleWrites returns, which first wait for this write. Nothing is handed over
-// while an error is pending, and a failed write keeps every later buffer off the disk.
-// Whatever the timing, a failure ends the program as the same write made in place
-// would: the first CheckIo after the handover reports it, unless an error that the
-// program met later and before that check replaces it.
+// WriteBytes on a thread of its own, so that the program formats its next buffers while
+// this one goes to the disk. Returns once the writer is done with the buffer handed
+// over WriteBehindDepth calls before, so a program that rotates WriteBehindDepth + 1
+// buffers never writes into one still being written. Nothing is handed over while an
+// error is pending, and after a failed write nothing more is written. Whatever the
+// timing, a failure ends the program as the same write made in place would: the first
+// CheckIo after the handover reports it, unless an error that the program met later,
+// before that check, replaces it.
+inline constexpr uint32_t WriteBehindDepth = 4;
 void WriteBehind(DosHandle handle, const char* bytes, uint32_t count);
-// Waits for the write behind; its failure is pending afterwards (or, when a check has
-// passed since the handover, reported as that check would have reported it).
+// Waits for every write behind; a failure is pending afterwards (or reported, as the
+// check after its handover would have reported it).
 void SettleWrites();
+
 // Closes and leaves a failure pending.
 void CloseFile(DosHandle handle);
 
