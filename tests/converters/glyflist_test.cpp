@@ -145,6 +145,8 @@ TEST_F(GlyfList, DiskFull) {
   const Case cases[] = {
       {200000, 16, DbBufferSize + 1000, "0000:01DF"},
       {200000, 16, 1000, "0000:01DF"},
+      // Several buffers on their way to the disk when one fails.
+      {2000000, 16, 3 * DbBufferSize + 5, "0000:01DF"},
       {lastFills, 2, 100, "0000:024A"},
       {lastFills + 1, 2, 100, "0000:01DF"},
       {1000, 16, 100, "0000:025E"},
