@@ -28,7 +28,7 @@
 
 extern char** environ;
 
-enum { MaxCommands = 16, MaxRemoved = 16, MaxWords = 64 };
+enum { MaxCommands = 32, MaxRemoved = 64, MaxWords = 64 };
 
 static char** Commands[MaxCommands];
 static int CommandCount;
