@@ -28,7 +28,7 @@ constexpr IoSite SizeChecked = {0x0000, 0x0178};
 constexpr IoSite SourceClosed = {0x0000, 0x01A0};
 constexpr IoSite ListingClosed = {0x0000, 0x01B4};
 
-constexpr uint32_t ChunkSize = 64 * 1024;
+constexpr uint32_t ChunkSize = 256 * 1024;
 
 struct ByteListRun {
   uint32_t BytesRead;

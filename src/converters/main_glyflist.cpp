@@ -35,7 +35,7 @@ constexpr IoSite ReadChecked = {0x0000, 0x01DF};
 constexpr IoSite SourceClosed = {0x0000, 0x024A};
 constexpr IoSite ListingClosed = {0x0000, 0x025E};
 
-constexpr uint32_t ChunkSize = 64 * 1024;
+constexpr uint32_t ChunkSize = 256 * 1024;
 
 struct GlyfListRun {
   uint8_t Height;
