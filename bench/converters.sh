@@ -4,8 +4,8 @@
 # the values), on a memory file system and on a disk. The reference for each is `dd`
 # writing an output of the same size (from /dev/zero, in blocks of 1 MiB), and `xxd -i`
 # is shown beside them. Every run is timed alone (bench/timer.c: spawn, program,
-# wait), all of them taking turns; the median of RUNS is printed with the ratio to its
-# dd (goal: at most 1.2).
+# wait), all of them taking turns, each after the file systems are synced; the median
+# of RUNS is printed with the ratio to its dd (goal: at most 1.2).
 #
 # usage: bench/converters.sh [BUILD_DIR...]   (default: build; several, e.g. an older
 #        build, are measured side by side in the same runs. RUNS (5), and PLACES, the
@@ -71,7 +71,7 @@ measure() {
   done
   commands+=(xxd -i INPUT.BIN XXD.TXT)
   removed+=(-r XXD.TXT)
-  mapfile -t medians < <("$TIMER" -n "$runs" "${removed[@]}" -- "${commands[@]}" | cut -d' ' -f1)
+  mapfile -t medians < <("$TIMER" -n "$runs" -s "${removed[@]}" -- "${commands[@]}" | cut -d' ' -f1)
   echo "64 MiB random input in $place ($(stat -f -c %T "$place")), median of $runs runs"
   at=0
   for i in "${!names[@]}"; do

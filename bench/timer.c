@@ -4,10 +4,12 @@
 // order turning every round), so that a change in the machine's load touches all
 // alike. Prints one line per command: the median and the smallest run in nanoseconds.
 //
-// usage: timer [-n RUNS] [-r FILE]... [-i LIST] [-t SECONDS] -- COMMAND [ARG...] [:: COMMAND [ARG...]]...
+// usage: timer [-n RUNS] [-r FILE]... [-s] [-i LIST] [-t SECONDS] -- COMMAND [ARG...] [:: COMMAND [ARG...]]...
 //   -n RUNS     timed runs of each command (default 21), after one untimed run of each
 //   -r FILE     removed before every run, outside the interval (an output that the
 //               next run would otherwise find and replace)
+//   -s          the file systems are synced before every run, outside the interval, so
+//               that no run pays for writing back what the one before left dirty
 //   -i LIST     a run is one spawn per line of the file LIST, each with "{}" in the
 //               command's words replaced by the line; the run's time is their sum
 //   -t SECONDS  a spawn still running after SECONDS is killed and the timer ends
@@ -37,6 +39,7 @@ static int RemovedCount;
 static char** Items;  // the lines of -i LIST, or one empty item
 static int ItemCount;
 static int Limit;
+static int SyncFirst;
 static posix_spawn_file_actions_t Quiet;
 static volatile sig_atomic_t OutOfTime;
 
@@ -98,6 +101,7 @@ static long long SpawnOnce(int c, const char* item) {
 
 static long long RunOnce(int c) {
   for (int i = 0; i < RemovedCount; ++i) unlink(Removed[i]);
+  if (SyncFirst) sync();
   long long total = 0;
   for (int i = 0; i < ItemCount; ++i) total += SpawnOnce(c, Items[i]);
   return total;
@@ -137,6 +141,8 @@ int main(int argc, char** argv) {
       runs = atoi(argv[++i]);
     else if (strcmp(argv[i], "-r") == 0 && i + 1 < argc && RemovedCount < MaxRemoved)
       Removed[RemovedCount++] = argv[++i];
+    else if (strcmp(argv[i], "-s") == 0)
+      SyncFirst = 1;
     else if (strcmp(argv[i], "-i") == 0 && i + 1 < argc) {
       if (!ReadItems(argv[++i])) {
         fprintf(stderr, "timer: no lines in %s\n", argv[i]);
@@ -148,7 +154,7 @@ int main(int argc, char** argv) {
       break;
   }
   if (i >= argc || strcmp(argv[i], "--") != 0 || i + 1 >= argc || runs < 1) {
-    fprintf(stderr, "usage: timer [-n RUNS] [-r FILE]... [-i LIST] [-t SECONDS] -- COMMAND [ARG...] [:: COMMAND [ARG...]]...\n");
+    fprintf(stderr, "usage: timer [-n RUNS] [-r FILE]... [-s] [-i LIST] [-t SECONDS] -- COMMAND [ARG...] [:: COMMAND [ARG...]]...\n");
     return 2;
   }
   if (ItemCount == 0) {
