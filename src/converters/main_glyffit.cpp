@@ -25,9 +25,9 @@ constexpr ConverterTexts GlyfFitTexts = {
     "Copies a font of 256 glyphs into a new font file whose glyphs are HEIGHT rows\n"
     "high (0 to 65535), adding empty rows at the bottom of each glyph or cutting rows\n"
     "off there. A .FON file has a 20-byte header before its glyphs.\n"
-    "Exit status: 0 done, 1 syntax, 2 source not opened, 3 destination not created,\n"
-    "4 height not a number in range; a failure while converting gives the run-time\n"
-    "error.",
+    "Exit status: 0 done, 1 syntax, 2 source not opened, 3 destination not created\n"
+    "(also when it is the source itself), 4 height not a number in range; a failure\n"
+    "while converting gives the run-time error.",
 };
 
 // Refused before anything is truncated: a conversion onto its own source.
