@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "converters/frame.h"
+#include "fonts/glyphfit.h"
 
 namespace {
 
@@ -112,16 +113,10 @@ void CopyGlyph(uint64_t rows, uint64_t zeroRows) {
   PutRepeated(0, zeroRows);
 }
 
-// Source taller: the first TargetHeight rows of every glyph.
-void CutGlyphs() {
-  for (Run.GlyphIndex = 0; Run.GlyphIndex < 256; ++Run.GlyphIndex)
-    CopyGlyph(static_cast<uint32_t>(Run.TargetHeight), 0);
-}
-
-// Source not taller: every row, then zero rows up to TargetHeight.
-void PadGlyphs() {
-  for (Run.GlyphIndex = 0; Run.GlyphIndex < 256; ++Run.GlyphIndex)
-    CopyGlyph(Run.SourceHeight, static_cast<uint32_t>(Run.TargetHeight) - Run.SourceHeight);
+// Every glyph fitted to the target height: its first rows, then zero rows.
+void FitAllGlyphs() {
+  const RowFit fit = FitRows(Run.SourceHeight, static_cast<uint32_t>(Run.TargetHeight));
+  for (Run.GlyphIndex = 0; Run.GlyphIndex < 256; ++Run.GlyphIndex) CopyGlyph(fit.Kept, fit.Blank);
 }
 
 }  // namespace
@@ -156,10 +151,7 @@ int main(int argc, char** argv) {
   Run.In.resize(ChunkSize);
   Run.Out.resize(ChunkSize);
   HoldBreak(true);
-  if (int64_t{Run.SourceHeight} > Run.TargetHeight)
-    CutGlyphs();
-  else
-    PadGlyphs();
+  FitAllGlyphs();
   WriteOut();
   HoldBreak(false);
 

@@ -3,23 +3,13 @@
 #include "fileops/printout.h"
 #include "fonts/fonts.h"
 #include "host/dos.h"
-#include "shell/dirlist.h"
 #include "shell/shell.h"
 #include "toolkit/toolkit.h"
 
 bool ReadFontCopy(std::string_view name, std::vector<uint8_t>& font, uint8_t& height) {
-  const uint16_t index = CurrentIndex;
-  const uint8_t matrix = MatrixHeight;
-  CurrentIndex = EntryCount;  // no highlighted entry
-  const uint8_t read = ReadFontFile(name, true);
-  CurrentIndex = index;
-  height = MatrixHeight;
-  MatrixHeight = matrix;
+  const uint8_t read = ReadFontTable(name, font, height, true);
   if (read == 5) ShowMessage("The font must be a .FNT or .FON file!");
-  if (read != 0) return false;
-  font = std::move(FontBuffer);
-  FontBuffer = {};
-  return true;
+  return read == 0;
 }
 
 bool SaveOutputFile(std::string_view typed, const void* bytes, size_t size) {

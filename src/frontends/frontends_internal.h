@@ -56,7 +56,8 @@ bool LookUpPcKey(std::span<const PcKeyCode> table, int32_t key, ScriptKey& out);
 ScriptKey PcKeyOfCtrlLetter(char letter);
 // Ctrl+C / Ctrl+Break: the break request with an empty key to wake a reader.
 inline constexpr ScriptKey BreakKey = {0, 0, true};
-// Raises the break request when asked and puts the key in the keyboard buffer.
+// Raises the break request when asked and puts the key in the keyboard buffer; a
+// mouse event goes to the mouse driver.
 void DeliverPcKey(const ScriptKey& key);
 
 // ncurses get_wch result (isKeyCode: KEY_CODE_YES) -> PC key; false for keys the

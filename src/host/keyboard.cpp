@@ -39,6 +39,13 @@ void KbdWaitForKey() {
   }
 }
 
+void KbdWaitForKeyOrMouse() {
+  while (Buffer.empty() && !MouseEventWaiting()) {
+    FrontEnd.Present();
+    FrontEnd.WaitInput(-1);
+  }
+}
+
 uint16_t KbdReadKey() {
   KbdWaitForKey();
   uint16_t key = Buffer.front();

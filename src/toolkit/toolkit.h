@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+struct MouseEvent;
+
 using BoxStyle = std::array<uint8_t, 11>;
 // top-left, top tee, top-right, left tee, cross, right tee, bottom-left, bottom tee,
 // bottom-right, horizontal, vertical
@@ -48,6 +50,9 @@ void WriteText(std::string_view text);
 void WriteNumber(int32_t value, int width);
 std::string ReadLine(int capacity);
 int32_t ReadNumber();
+// An optional sign, then decimal digits or "$" and hexadecimal digits, as ReadNumber
+// takes a word; false for anything else or a value that does not fit 32 bits.
+bool ParseNumberWord(std::string_view word, int32_t& value);
 void Beep(unsigned frequency, unsigned milliseconds);
 
 void DrawBox(int left, int top, int right, int bottom, const BoxStyle& style, uint8_t shadow);
@@ -86,6 +91,9 @@ bool SaveWholeFile(std::string_view name, std::string_view shownName, const void
 void ResetScreen();
 bool KeyWaiting();
 uint8_t ReadKeyCode();
+// Waits for a key or, while the mouse events are on, a mouse event: true with the
+// event taken when the mouse came first, false when a key waits for ReadKeyCode.
+bool ReadMouseEvent(MouseEvent& event);
 void FlushKeyboard();
 void HideCursor();
 void ShowCursor();
