@@ -13,10 +13,7 @@ bool ReadFontCopy(std::string_view name, std::vector<uint8_t>& font, uint8_t& he
 }
 
 bool SaveOutputFile(std::string_view typed, const void* bytes, size_t size) {
-  // The question box reads a key into LastKey; the dialog's own loop must not see it.
-  const uint8_t key = LastKey;
   const bool written = SaveWholeFile(DosNameFromHost(typed), typed, bytes, size, true);
-  LastKey = key;
   // The directory holds a new file: the main list must show it.
   if (written) RescanFlag = 1;
   return written;

@@ -73,8 +73,8 @@ void ShowQuestion(std::string_view head, std::string_view name, std::string_view
 // The box in which the copy and save-as dialogs ask for a name (black on light
 // grey, rows 8 to 13), its text area the active window, the cursor shown.
 void OpenNameBox();
-// The question box answered at once: the key goes to LastKey (an extended key
-// answers no as a whole, its scan code read too). True for Y.
+// The question box answered at once: true for Y in either case; any other key is
+// no (an extended key as a whole, its scan code read too). LastKey is left alone.
 bool AskYes(std::string_view head, std::string_view name, std::string_view rest);
 // The question whether to replace a file (shown as shownName), answered at once: true for Y.
 bool AskReplace(std::string_view shownName);
