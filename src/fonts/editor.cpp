@@ -319,7 +319,7 @@ void DrawEditorFrame(std::string_view name) {
   MoveCursor(59, 23);
   WriteMarkup("~ESC~ - Exit to menu");
   // F1's box leads on to a page of the letter keys and the mouse.
-  MoveCursor(64, 25);
+  MoveCursor(66, 25);
   WriteMarkup("~F1~ - More keys");
   MoveCursor(27, 23);
   WriteMarkup("~Space~     - Put/clear point.");
