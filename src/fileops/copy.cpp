@@ -135,7 +135,7 @@ void CopyFile(std::string_view name) {
   ReadName(typed);
   const std::string answer = DosNameFromHost(typed);
   HideCursor();
-  if (answer.empty()) return;
+  if (answer.empty() || !ListedFileHolds(name)) return;
   const std::string target = CompleteCopyTarget(answer, name);
   LowIntensity();
   SetWindow(1, 1, 80, 25);

@@ -19,6 +19,7 @@ void DeleteFile(std::string_view name) {
   LastKey = ReadKeyCode();
   if (LastKey >= 'a' && LastKey <= 'z') LastKey = static_cast<uint8_t>(LastKey - 'a' + 'A');
   if (LastKey != 'Y') return;
+  if (!ListedFileHolds(name)) return;
   if (DosDelete(name) == DosOk) return;
   // The read-only attribute is the refusal a user can lift, so the box names it.
   DosSearch found;

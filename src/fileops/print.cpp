@@ -39,7 +39,7 @@ void PutAt(int column, uint8_t row, uint8_t colour, uint8_t ch) {
 
 void DrawPrintDialog() {
   DrawDialogBox();
-  WriteMarkup(" Where do you want to store date ?|\t ( ) to LTP1.|\t ( ) to LTP2.|\t ( ) to LTP3.|\t ( ) to COM1.|"
+  WriteMarkup(" Where do you want to store the data?|\t ( ) to LPT1.|\t ( ) to LPT2.|\t ( ) to LPT3.|\t ( ) to COM1.|"
               "\t ( ) to COM2.|\t ( ) to a file (");
   // The typed name as it stands: a "~" or "|" in it must not change the rows.
   WriteText(Print.OutputName);
@@ -88,7 +88,8 @@ void PrintFont() {
     return;
   }
   const PcPort port = static_cast<PcPort>(Print.Destination - 1);
-  if (PortWrite(port, text) != 0) ShowMessage("Error writing to ", PortName(port), ".");
+  // The destination goes in as it stands: a command's "|" must not break the line.
+  if (const uint16_t rc = PortWrite(port, text); rc != 0) ShowMessage({}, PortFailureText(port, rc), {});
 }
 
 void ChooseMarkedRow() {

@@ -24,7 +24,7 @@ bool ActiveDisplayCode(int8_t& code) {
 void LoadBuiltInFont(bool report) {
   InstallBuiltInFont();
   HideCursor();
-  if (report && BuiltInFontFailed) ShowMessage("I cannot load build-in fonts !");
+  if (report && BuiltInFontFailed) ShowMessage("I cannot load the built-in fonts!");
 }
 
 void InstallBuiltInFont() {

@@ -272,6 +272,7 @@ void RunEditor(std::string_view name) {
     DrawGlyphCells();
     DrawEditorFields();
     PlaceCursorOnCell();
+    UnsavedWorkFlag = FontBuffer == Editor.SavedFont ? 0 : 1;
     MouseEvent event{};
     if (ReadMouseEvent(event)) {
       EditorMouse(event);
@@ -288,6 +289,7 @@ void RunEditor(std::string_view name) {
     MouseSetEvents(true);
   } while (!leave);
   MouseSetEvents(false);
+  UnsavedWorkFlag = 0;
   HideCursor();
   ResetScreen();
   FontBuffer = {};
@@ -326,7 +328,7 @@ void DrawEditorFrame(std::string_view name) {
   MoveCursor(27, 24);
   WriteMarkup("~PgUp~/~PgDn~ - Forward/backward one char.");
   MoveCursor(27, 25);
-  WriteMarkup("~End~/~Home~  - To begining/end of file.");
+  WriteMarkup("~End~/~Home~  - To end/beginning of file.");
   MoveCursor(5, 5);
   WriteText("Row    :");
   MoveCursor(5, 6);

@@ -75,6 +75,7 @@ void ReleaseFontBuffer() {
 uint8_t ReadFontTable(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report) {
   int header = FontHeaderSize(name);
   if (header < 0) return 5;
+  if (!ListedFileHolds(name)) return 7;
 
   DosHandle handle;
   if (DosOpen(name, DosReadOnlyAccess, handle) != DosOk) {
@@ -122,7 +123,7 @@ void LoadFontFile(std::string_view name) {
   if (AdapterClass == ClassEga && height > EgaMaxHeight) {
     ReleaseFontBuffer();
     RedrawFlag = 1;
-    ShowMessage("Incorrect height!| The EGA shows fonts of 1 to 14 rows, not ", std::to_string(height), ".");
+    ShowMessage("Incorrect height!| The font has ", std::to_string(height), " rows; an EGA shows at most 14.");
     return;
   }
   if (AdapterClass == ClassMcga || AdapterClass == ClassVga) MarkGlyphZero();

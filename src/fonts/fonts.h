@@ -25,7 +25,8 @@ uint32_t FontFileHeight(std::string_view name, uint32_t size);
 extern std::vector<uint8_t> FontBuffer;
 
 // 0 read, 1 cannot open, 3 bad size, 4 short read, 5 not a font extension, 6 the
-// highlighted entry is a directory. (2, too tall for the adapter, is a load's
+// highlighted entry is a directory, 7 the name no longer leads to the file the list
+// shows under it (said in a message). (2, too tall for the adapter, is a load's
 // refusal: the file itself reads on every adapter.)
 uint8_t ReadFontFile(std::string_view name, bool report);
 // What ReadFontFile does after its directory test, into the given table and height

@@ -54,14 +54,21 @@ std::vector<uint8_t> FontFileBytes(int header, bool savedOver) {
   return bytes;
 }
 
-// ask: the question comes before an existing file is replaced.
+// ask: the question comes before an existing file is replaced. The editor's own file
+// (F2) is the host file it read or last saved, whatever its name's alias leads to now.
 bool SaveFont(std::string_view name, bool ask) {
-  std::string hostPath;
-  const bool savedOver =
-      !Editor.Origin.HostPath.empty() && DosHostPath(name, hostPath) == DosOk && hostPath == Editor.Origin.HostPath;
+  const bool ownFile = !ask && !Editor.Origin.HostPath.empty();
+  std::string hostPath = Editor.Origin.HostPath;
+  if (!ownFile && DosHostPath(name, hostPath) != DosOk) hostPath.clear();  // a new file
+  const bool savedOver = !Editor.Origin.HostPath.empty() && hostPath == Editor.Origin.HostPath;
   const std::vector<uint8_t> bytes = FontFileBytes(FontHeaderSize(name), savedOver);
-  if (!SaveWholeFile(name, name, bytes.data(), bytes.size(), ask)) return false;
+  if (!SaveWholeFile(name, name, bytes.data(), bytes.size(), ask, ownFile ? &hostPath : nullptr)) return false;
   Editor.SavedFont = FontBuffer;
+  // A new file is the editor's own from now on.
+  if (!savedOver) {
+    if (DosHostPath(name, Editor.Origin.HostPath) != DosOk) Editor.Origin.HostPath.clear();
+    Editor.Origin.Tail.clear();
+  }
   // The directory has a new or changed file: the list and its panel must show it.
   RescanFlag = 1;
   return true;

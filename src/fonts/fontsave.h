@@ -70,13 +70,13 @@ inline constexpr std::string_view NewFontName = "NONAME.FNT";
 // What the editor keeps of the file it read, so that saving it over gives back
 // the bytes around the glyph table.
 struct FontOrigin {
-  std::string HostPath;          // empty for a new font
+  std::string HostPath;          // the file read or last saved; empty for a new font
   std::vector<uint8_t> Header;   // the 20 header bytes of a .FON file
   std::vector<uint8_t> Tail;     // bytes after the glyph table
 };
 
 struct EditorState {
-  std::string FileName;            // where F2 saves; NewFontName for a new font
+  std::string FileName;            // the name shown; NewFontName for a new font
   FontOrigin Origin;
   std::vector<uint8_t> SavedFont;  // the buffer as last read or saved
   uint8_t Glyph;
@@ -96,8 +96,9 @@ extern EditorState Editor;
 // Reads the header and the bytes after the glyph table of a font file that
 // ReadFontFile has just accepted.
 void KeepFontOrigin(std::string_view name);
-// F2: writes the font to the editor's file name; a new
-// font asks for a name. Failures show a message and leave the file as it was.
+// F2: writes the font to the host file the editor read or last saved, whatever its
+// name's alias leads to now; a new font asks for a name. Failures show a message and
+// leave the file as it was.
 void SaveFontKey();
 // F3: asks for a name, confirms replacing an existing file, saves and takes the name.
 void SaveFontAsKey();

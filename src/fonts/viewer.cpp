@@ -337,7 +337,7 @@ void DrawViewerFrame(std::string_view name) {
   MoveCursor(36, 24);
   WriteMarkup("~PgUp~/~PgDn~ - Forward/backward 10 chars.");
   MoveCursor(36, 25);
-  WriteMarkup("~End~/~Home~  - To begining/end of file.");
+  WriteMarkup("~End~/~Home~  - To end/beginning of file.");
   DrawGridFrame(45, 3);
   MoveCursor(5, 3);
   WriteText("      Hex        Binary       Dec");

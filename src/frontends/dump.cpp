@@ -6,6 +6,8 @@
 #include <openssl/opensslv.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,33 +47,54 @@ bool LoadCrypto(std::string& error) {
 
 int CellHeight() { return std::clamp<int>(Video.CharHeight, 1, MaxGlyphRows); }
 
+// Per glyph line: the eight pixels, in order in memory, all ones where a bit is set.
+constexpr std::array<uint64_t, 256> PixelMasks = [] {
+  std::array<uint64_t, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    std::array<uint8_t, 8> pixels{};
+    for (int x = 0; x < 8; ++x) pixels[x] = (bits & (0x80 >> x)) ? 0xFF : 0;
+    masks[bits] = std::bit_cast<uint64_t>(pixels);
+  }
+  return masks;
+}();
+
 }  // namespace
 
 int ScreenPixelHeight() { return ScreenRows * CellHeight(); }
 
-void RenderScreenRgb(std::vector<uint8_t>& rgb, bool blinkVisible, bool cursorVisible) {
+void RenderCharacterRow(int row, bool blinkVisible, bool cursorVisible, uint8_t* indices, int firstColumn,
+                        int endColumn) {
   const int h = CellHeight();
-  rgb.resize(static_cast<size_t>(ScreenPixelWidth) * ScreenRows * h * 3);
-  const bool cursorShown = cursorVisible && VideoCursorShown();
-  for (int row = 0; row < ScreenRows; ++row)
-    for (int col = 0; col < ScreenColumns; ++col) {
-      TextCell cell = Video.Cells[row * ScreenColumns + col];
-      const Rgb fg = PcPalette[cell.Attr & 0x0F];
-      const Rgb bg = PcPalette[(cell.Attr >> 4) & 0x07];
-      const bool hideGlyph = (cell.Attr & 0x80) != 0 && !blinkVisible;
-      const bool cursorHere = cursorShown && col == Video.CursorColumn && row == Video.CursorRow;
-      for (int line = 0; line < h; ++line) {
-        uint8_t bits = hideGlyph ? 0 : Video.CharGen[cell.Char * MaxGlyphRows + line];
-        if (cursorHere && line >= (Video.CursorStart & 0x1F) && line <= (Video.CursorEnd & 0x1F)) bits = 0xFF;
-        uint8_t* p = &rgb[((static_cast<size_t>(row) * h + line) * ScreenPixelWidth + col * 8) * 3];
-        for (int x = 0; x < 8; ++x, p += 3) {
-          const Rgb& c = (bits & (0x80 >> x)) ? fg : bg;
-          p[0] = c.R;
-          p[1] = c.G;
-          p[2] = c.B;
-        }
-      }
+  const bool cursorHere = cursorVisible && VideoCursorShown() && row == Video.CursorRow;
+  constexpr uint64_t EveryByte = 0x0101010101010101;
+  for (int col = firstColumn; col < endColumn; ++col) {
+    const TextCell cell = Video.Cells[row * ScreenColumns + col];
+    const uint64_t fg = (cell.Attr & 0x0F) * EveryByte, bg = ((cell.Attr >> 4) & 0x07) * EveryByte;
+    const bool hideGlyph = (cell.Attr & 0x80) != 0 && !blinkVisible;
+    const bool cursorCell = cursorHere && col == Video.CursorColumn;
+    for (int line = 0; line < h; ++line) {
+      uint8_t bits = hideGlyph ? 0 : Video.CharGen[cell.Char * MaxGlyphRows + line];
+      if (cursorCell && line >= (Video.CursorStart & 0x1F) && line <= (Video.CursorEnd & 0x1F)) bits = 0xFF;
+      const uint64_t eight = (fg & PixelMasks[bits]) | (bg & ~PixelMasks[bits]);
+      std::memcpy(indices + static_cast<size_t>(line) * ScreenPixelWidth + col * 8, &eight, 8);
     }
+  }
+}
+
+void RenderScreenRgb(std::vector<uint8_t>& rgb, bool blinkVisible, bool cursorVisible) {
+  const size_t rowPixels = static_cast<size_t>(ScreenPixelWidth) * CellHeight();
+  rgb.resize(rowPixels * ScreenRows * 3);
+  std::vector<uint8_t> indices(rowPixels);
+  uint8_t* p = rgb.data();
+  for (int row = 0; row < ScreenRows; ++row) {
+    RenderCharacterRow(row, blinkVisible, cursorVisible, indices.data());
+    for (uint8_t index : indices) {
+      const Rgb& c = PcPalette[index];
+      *p++ = c.R;
+      *p++ = c.G;
+      *p++ = c.B;
+    }
+  }
 }
 
 bool FontSha256Hex(std::string& hex, std::string& error) {

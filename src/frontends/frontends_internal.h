@@ -9,6 +9,7 @@
 
 #include "host/keyscript.h"
 #include "host/optional.h"
+#include "host/pc.h"
 
 // --- Picture and dump -------------------------------------------------------
 
@@ -20,6 +21,11 @@ extern const Rgb PcPalette[16];
 // Rows of the picture: 25 character rows of Video.CharHeight scan lines.
 int ScreenPixelHeight();
 inline constexpr int ScreenPixelWidth = 640;
+// Draws character row row (0 to 24) from the character generator as palette
+// indices, 640 x ScreenPixelHeight() / 25 of them, line after line; only the cells
+// from firstColumn up to endColumn are drawn.
+void RenderCharacterRow(int row, bool blinkVisible, bool cursorVisible, uint8_t* indices, int firstColumn = 0,
+                        int endColumn = ScreenColumns);
 // Draws the screen from the character generator into rgb (3 bytes a pixel,
 // 640 x ScreenPixelHeight()). blinkVisible: blinking characters show their
 // foreground; cursorVisible: the cursor's scan lines are drawn when it is shown.
@@ -71,7 +77,10 @@ bool WindowKeyToPc(int32_t keycode, uint16_t modifiers, ScriptKey& out);
 
 // SIGTERM and SIGHUP only note the signal (and wake the waiting front end through
 // SignalWakeFd); SIGINT raises a break; crash signals (and SIGQUIT and the other
-// signals that end a process outright) call crashRestore, then die as they would have.
+// signals that end a process outright, the real-time ones included) call
+// crashRestore and end the children, then die as they would have. The signals that
+// would end the process yet mean nothing here (SIGPIPE, SIGXFSZ, SIGPROF, SIGVTALRM,
+// SIGIO) are ignored.
 void InstallSignalHandlers(void (*crashRestore)());
 // Read end of a pipe that becomes readable when a signal arrives.
 int SignalWakeFd();
@@ -84,6 +93,11 @@ bool ActOnSignals();
 
 bool StartTerminal();
 void StartHeadless();
+
+// The path of a module of the program (the window, the sixel encoder): in the
+// program's own folder, so that the build tree and an installed copy each open
+// their own.
+std::string ModuleBesideProgram(const char* fileName);
 
 // The window front end lives in a module of its own (it alone needs SDL), beside the
 // program, and exports this table under WindowModuleSymbol.

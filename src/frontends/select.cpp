@@ -12,20 +12,10 @@
 
 namespace {
 
-// The window module is looked for in the program's own folder, so that the build
-// tree and an installed copy each open their own.
-std::string WindowModulePath() {
-  char exe[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (length <= 0) return GLYF_WINDOW_MODULE;
-  std::string path(exe, static_cast<size_t>(length));
-  return path.substr(0, path.rfind('/') + 1) + GLYF_WINDOW_MODULE;
-}
-
 // Opens the window module on first use; nullptr with a message on standard error
 // when it cannot be opened.
 const WindowModule* LoadWindowModule() {
-  static OptionalLibrary library = {WindowModulePath()};
+  static OptionalLibrary library = {ModuleBesideProgram(GLYF_WINDOW_MODULE)};
   static void* table = nullptr;
   const LoadedSymbol symbols[] = {{WindowModuleSymbol, &table}};
   std::string error;
@@ -50,6 +40,14 @@ bool WindowReachable() {
 }
 
 }  // namespace
+
+std::string ModuleBesideProgram(const char* fileName) {
+  char exe[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (length <= 0) return fileName;
+  std::string path(exe, static_cast<size_t>(length));
+  return path.substr(0, path.rfind('/') + 1) + fileName;
+}
 
 bool StartFrontEnd() {
   const char* value = std::getenv("GLYFDESK_DISPLAY");

@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "frontends/frontends_internal.h"
+#include "host/children.h"
 #include "host/dos.h"
 #include "host/pc.h"
 
@@ -38,9 +39,11 @@ void OnInterrupt(int) {
 }
 
 // The handler is reset to the default on entry, so raising the signal again ends
-// the process as the signal would have (core dump included).
+// the process as the signal would have (core dump included). Children go first, so
+// that none is left running.
 void OnCrash(int sig) {
   if (CrashRestore != nullptr) CrashRestore();
+  ChildrenEndAll();
   raise(sig);
 }
 
@@ -52,6 +55,16 @@ void Handle(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &action, nullptr);
 }
 
+// Signals whose default would end the process, yet which tell GLYFDESK nothing it
+// must act on: a reader gone (SIGPIPE) and a file past its size limit (SIGXFSZ) are
+// errors of the write that met them; GLYFDESK sets no profiling or virtual timers
+// (SIGPROF, SIGVTALRM) and asks for no signal-driven input (SIGIO).
+constexpr int IgnoredSignals[] = {SIGPIPE, SIGXFSZ, SIGPROF, SIGVTALRM, SIGIO};
+// Crashes, and the other signals whose default is to end the process outright: the
+// screen is given back, then the signal ends the process as it would have.
+constexpr int FatalSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS,
+                                SIGQUIT, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGSTKFLT, SIGPWR};
+
 }  // namespace
 
 void InstallSignalHandlers(void (*crashRestore)()) {
@@ -60,10 +73,10 @@ void InstallSignalHandlers(void (*crashRestore)()) {
   Handle(SIGTERM, OnEndSignal, 0);
   Handle(SIGHUP, OnEndSignal, 0);
   Handle(SIGINT, OnInterrupt, 0);
-  // Crashes, and the other signals whose default is to end the process outright.
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGQUIT, SIGXCPU, SIGUSR1, SIGUSR2,
-                  SIGALRM})
-    Handle(sig, OnCrash, SA_RESETHAND | SA_NODEFER);
+  for (int sig : IgnoredSignals) Handle(sig, SIG_IGN, 0);
+  for (int sig : FatalSignals) Handle(sig, OnCrash, SA_RESETHAND | SA_NODEFER);
+  // The real-time signals end a process by default too.
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Handle(sig, OnCrash, SA_RESETHAND | SA_NODEFER);
 }
 
 int SignalWakeFd() { return WakePipe[0]; }

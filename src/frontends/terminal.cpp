@@ -17,9 +17,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frontends/frontends_internal.h"
+#include "frontends/graphics.h"
 #include "frontends/linuxconsole.h"
 #include "host/cp437.h"
 #include "host/dos.h"
@@ -48,6 +50,7 @@ volatile sig_atomic_t Cursed = 0;
 void LeaveCurses(bool forGood) {
   if (Cursed == 0) return;
   Cursed = 0;
+  GraphicsClear();
   if (forGood)
     ConsoleFontRestore();
   else
@@ -152,6 +155,18 @@ void TerminalPresent() {
   ActOnSignals();
   ConsoleFontMirror();
   if (Cursed == 0 || Term.TooSmall) return;
+  if (GraphicsOn()) {
+    // The picture stands for the cells: curses keeps a blank screen under it, and a
+    // clear it still owes goes out before the picture.
+    SetCursorVisibility(0);
+    refresh();
+    if (GraphicsPresent(!Term.ShownValid)) {
+      Term.ShownValid = true;
+      return;
+    }
+    clear();  // the cells take over
+    Term.ShownValid = false;
+  }
   if (Term.ShownValid && Video.ScreenSerial == Term.ShownSerial) return;
   auto same = [](TextCell a, TextCell b) { return a.Char == b.Char && a.Attr == b.Attr; };
   std::array<cchar_t, ScreenColumns> run;
@@ -177,6 +192,11 @@ void TerminalPresent() {
   move(Video.CursorRow, Video.CursorColumn);
   SetCursorVisibility(shown ? 1 : 0);
   refresh();
+}
+
+// Keys read while the terminal was asked about pictures, for curses to read again.
+void GiveBackKeys(const std::string& keys) {
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key) ungetch(static_cast<unsigned char>(*key));
 }
 
 [[noreturn]] void TerminalGone() { DosExit(static_cast<uint8_t>(128 + SIGHUP)); }
@@ -213,6 +233,15 @@ void TerminalWaitInput(int timeoutMs) {
   for (;;) {
     const bool interrupted = ActOnSignals();
     if (Cursed == 0) return;
+    // The terminal's answers about pictures, when they came after the start.
+    std::string typed;
+    bool redraw = false;
+    if (GraphicsReadLate(typed, redraw) > 0) stdinReadable = false;  // read there: no end of file
+    GiveBackKeys(typed);
+    if (redraw) {
+      CheckSize();
+      TerminalPresent();
+    }
     int reads = 0;
     if (ReadAvailableKeys(reads) || interrupted || timeoutMs == 0 || KbdBufferFull()) return;
     if (stdinReadable) {
@@ -251,7 +280,7 @@ void TerminalBeep(unsigned, unsigned) {
 // The child gets the terminal as the shell left it, and under the emulated screen's
 // text up to the cursor, as it would on the PC (so "Type EXIT ..." stays in view).
 bool TerminalSuspend(bool needsTerminal, ChildSeat& seat) {
-  seat = ChildSeat{-1, true};
+  seat = ChildSeat{-1, true, false};
   if (!needsTerminal) return true;
   LeaveCurses(false);
   std::string text;
@@ -298,6 +327,14 @@ constexpr PcKeyCode KeyCodes[] = {
     {KEY_SDC, 0, 83},    {KEY_ENTER, 13, 28},     {KEY_BACKSPACE, 8, 14}, {KEY_BTAB, 0, 15},
 };
 
+// Home and End as other terminals send them, for a TERM whose entry names other
+// codes: an xterm entry inside tmux (which sends ESC [1~ and ESC [4~), rxvt's codes,
+// and xterm's own in both cursor modes.
+constexpr std::pair<const char*, int> HomeEndCodes[] = {
+    {"\033[1~", KEY_HOME}, {"\033[4~", KEY_END}, {"\033[7~", KEY_HOME}, {"\033[8~", KEY_END},
+    {"\033[H", KEY_HOME},  {"\033[F", KEY_END},  {"\033OH", KEY_HOME},  {"\033OF", KEY_END},
+};
+
 // Bytes that are keys of their own rather than Ctrl+letters: Enter (LF, or CR under
 // nonl), Esc, Backspace (BS or DEL), Tab, and Ctrl+2 (an extended key), Ctrl+\,
 // Ctrl+], Ctrl+6 and Ctrl+-.
@@ -333,6 +370,8 @@ bool StartTerminal() {
   Term.ForegroundCount = 8;
   Term.CursorVisibility = -1;
   if (!ConsoleFontStart(STDOUT_FILENO)) return false;
+  std::string typedAhead;
+  if (!GraphicsStart(STDIN_FILENO, STDOUT_FILENO, typedAhead)) return false;
   const char* term = std::getenv("TERM");
   if (newterm(nullptr, stdout, stdin) == nullptr) {
     std::fprintf(stderr, "glyfdesk: cannot use the terminal (TERM=%s)\n", term != nullptr ? term : "");
@@ -359,8 +398,12 @@ bool StartTerminal() {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
+  // Only codes the entry leaves free: one it gives another key keeps that meaning.
+  for (const auto& [code, key] : HomeEndCodes)
+    if (key_defined(code) == 0) define_key(code, key);
   nodelay(stdscr, TRUE);
   set_escdelay(25);
+  GiveBackKeys(typedAhead);
   StartColours();
   CheckSize();
   FrontEnd = PcFrontEnd{TerminalPresent, TerminalWaitInput, TerminalStop, TerminalBeep, TerminalSuspend, TerminalResume};

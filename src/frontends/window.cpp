@@ -113,7 +113,12 @@ bool TypeText(std::string_view text) {
 bool HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      // Closing the window interrupts the program as a break would.
+      // Closing the window interrupts the program as a break would; unsaved edits
+      // are not lost that way: the editor asks, as on Esc.
+      if (UnsavedWorkFlag == 1) {
+        DeliverPcKey(ScriptKey{27, 1, false});
+        return true;
+      }
       DosExit(255);
     case SDL_WINDOWEVENT:
       Win.ShownValid = false;
@@ -174,12 +179,14 @@ void WindowBeep(unsigned, unsigned) {
 }
 
 // A child that needs a terminal gets the one GLYFDESK was started from, when that
-// terminal is ours to lend (GLYFDESK is in its foreground); the window stays as it is.
+// terminal is ours to lend (GLYFDESK is in its foreground); the window goes on
+// showing the screen, which says where the child is.
 bool WindowSuspend(bool needsTerminal, ChildSeat& seat) {
-  seat = ChildSeat{-1, true};
+  seat = ChildSeat{-1, true, false};
   if (!needsTerminal) return true;
   if (!isatty(STDIN_FILENO) || tcgetpgrp(STDIN_FILENO) != getpgrp()) return false;
   seat.Terminal = STDIN_FILENO;
+  seat.Apart = true;
   return true;
 }
 

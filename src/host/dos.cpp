@@ -198,10 +198,13 @@ uint16_t DosCreate(std::string_view name, uint8_t attribute, DosHandle& handle) 
   return TakeFile(fd, false, handle);
 }
 
+// File work is where the programs spend long: the front end shows the screen meanwhile
+// (a copy's spinner) and takes keys and signals.
 uint16_t DosRead(DosHandle handle, void* buffer, uint32_t count, uint32_t& done) {
   done = 0;
   OpenFile* file = FileOf(handle);
   if (file == nullptr) return DosInvalidHandle;
+  PcKeepFrontEnd();
   auto* bytes = static_cast<uint8_t*>(buffer);
   while (done < count) {
     ssize_t n = read(file->Fd, bytes + done, count - done);
@@ -217,6 +220,7 @@ uint16_t DosWrite(DosHandle handle, const void* buffer, uint32_t count, uint32_t
   done = 0;
   OpenFile* file = FileOf(handle);
   if (file == nullptr) return DosInvalidHandle;
+  PcKeepFrontEnd();
   file->Written = true;
   if (file->TimeSet) file->WrittenAfterTime = true;
   if (count == 0) {
@@ -320,34 +324,32 @@ void DosSetVerify(bool on) { VerifyFlag = on; }
 
 bool DosGetVerify() { return VerifyFlag; }
 
-uint16_t DosHandleIdentity(DosHandle handle, dev_t& device, ino_t& inode) {
+uint16_t DosHandleIdentity(DosHandle handle, DosFileIdentity& identity) {
   OpenFile* file = FileOf(handle);
   if (file == nullptr) return DosInvalidHandle;
   struct stat st;
   if (fstat(file->Fd, &st) != 0) return DosErrorFromErrno(errno);
-  device = st.st_dev;
-  inode = st.st_ino;
+  identity = DosIdentityOf(st, "");
   return DosOk;
 }
 
-uint16_t DosNameIdentity(std::string_view name, dev_t& device, ino_t& inode) {
+uint16_t DosNameIdentity(std::string_view name, DosFileIdentity& identity) {
   DosResolvedName resolved;
   uint16_t rc = DosResolve(name, resolved);
   if (rc != DosOk) return rc;
   if (!resolved.Exists) return DosFileNotFound;
   struct stat st;
   if (stat(resolved.HostPath.c_str(), &st) != 0) return DosErrorFromErrno(errno);
-  device = st.st_dev;
-  inode = st.st_ino;
+  std::string_view last = BaseName(name);
+  bool dots = last == "." || last == "..";
+  identity = DosIdentityOf(st, dots ? last : std::string_view(resolved.HostPath).substr(resolved.HostPath.rfind('/') + 1));
   return DosOk;
 }
 
 bool DosSameFile(DosHandle handle, std::string_view name) {
-  dev_t handleDevice, nameDevice;
-  ino_t handleInode, nameInode;
-  return DosHandleIdentity(handle, handleDevice, handleInode) == DosOk &&
-         DosNameIdentity(name, nameDevice, nameInode) == DosOk && handleDevice == nameDevice &&
-         handleInode == nameInode;
+  DosFileIdentity opened, named;
+  return DosHandleIdentity(handle, opened) == DosOk && DosNameIdentity(name, named) == DosOk &&
+         opened.Device == named.Device && opened.Inode == named.Inode;
 }
 
 std::string DosGetEnvironment(std::string_view variable) {

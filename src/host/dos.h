@@ -4,6 +4,7 @@
 // upper-case 8.3 form, with aliases (MYLONG~1.FNT) for host names that do not fit.
 // Every call returns 0 or an MS-DOS error code.
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,10 +65,19 @@ uint16_t DosGetFileTime(DosHandle handle, uint16_t& date, uint16_t& time);      
 uint16_t DosSetFileTime(DosHandle handle, uint16_t date, uint16_t time);                  // 57h/01h
 void DosSetVerify(bool on);                                                               // 2Eh
 bool DosGetVerify();                                                                      // 54h
-// The file behind a handle, for callers that must know when two handles or names
-// reach the same file (a conversion onto its own source).
-uint16_t DosHandleIdentity(DosHandle handle, dev_t& device, ino_t& inode);
-uint16_t DosNameIdentity(std::string_view name, dev_t& device, ino_t& inode);
+// Which host file a handle or a name reaches, through a symbolic link the file it
+// leads to, for callers that must know when two handles or names reach the same file
+// (a conversion onto its own source, a listed entry): its identity, its kind (the
+// directory and archive attributes) and, for a name, the name the file has in its
+// directory ("." or ".." where the name ends so; empty for a handle).
+struct DosFileIdentity {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  uint8_t Kind = 0;
+  std::string HostName = {};
+};
+uint16_t DosHandleIdentity(DosHandle handle, DosFileIdentity& identity);
+uint16_t DosNameIdentity(std::string_view name, DosFileIdentity& identity);
 // Whether the name reaches the file open on the handle, however it is spelt.
 bool DosSameFile(DosHandle handle, std::string_view name);
 
@@ -85,6 +95,7 @@ struct DosSearch {
   uint16_t Date;
   uint32_t Size;
   std::string Name;  // 8.3, upper case
+  DosFileIdentity File;
   // search state
   std::string Pattern;
   std::string HostDirectory;
@@ -93,6 +104,21 @@ struct DosSearch {
 };
 uint16_t DosFindFirst(std::string_view name, uint8_t mask, DosSearch& search);
 uint16_t DosFindNext(DosSearch& search);
+
+// The current directory's entries as a search of "*.*" with the mask finds them ("."
+// left out, ".." first outside the root), without the stat of each entry a search
+// makes, so that a folder of 200,000 names costs its reading: Attr holds what the
+// reading tells (directory, hidden), from a stat only for a symbolic link, which is
+// left out when it leads nowhere. DosExamine gives the rest of one entry.
+struct DosListedName {
+  std::string Name;  // 8.3, upper case
+  std::string HostName;
+  uint8_t Attr;
+};
+uint16_t DosListCurrentDirectory(uint8_t mask, std::vector<DosListedName>& names);
+// What a search reports of an entry of the current directory, by its host name:
+// attributes, date and time, size and the file's identity (Name is left as it is).
+uint16_t DosExamine(std::string_view hostName, DosSearch& found);
 
 // Adds the words of a command tail, split at every character of code 20h or less as
 // MS-DOS splits it; a word holds at most 255 characters, like every string.
@@ -119,11 +145,28 @@ uint16_t DosHostPath(std::string_view name, std::string& hostPath);
 // regular file (named pipe, socket, device). exists: a host file answers to the name.
 uint16_t DosCreateTarget(std::string_view name, std::string& hostPath, bool& exists);
 // The layer keeps directory listings (with their aliases) and the current directory's
-// DOS name until a change of directory or a write through it; a new search reads its
-// own directory afresh, and the current directory's name when a directory above it
-// has changed. A program that changes a directory by other means (a rename on the
-// host) calls this.
+// DOS name until a change of directory or a write through it, and while the
+// directory's stamp shows no change; the current directory's name is made again when
+// a directory above it has changed. A name found on the host as typed, or in upper
+// or lower case, needs no listing. A program that changes a directory by other means
+// (a rename on the host) calls this.
 void DosNamesChanged();
+// What a stat of a directory tells of its entries: which directory it is and when
+// they last changed. Settled: that change lay far enough back when stamped that any
+// later change shows as another time (file systems stamp changes with a clock that
+// lags by up to a tick, some with whole seconds).
+struct DosDirStamp {
+  dev_t Device;
+  ino_t Inode;
+  timespec Modified;
+  bool Settled;
+};
+// The same directory, with no change between the two stamps as far as they show.
+bool DosSameStamp(const DosDirStamp& a, const DosDirStamp& b);
+// One stat of the current directory; false when it cannot be reached or was removed.
+bool DosStampCurrentDirectory(DosDirStamp& stamp);
+// A host name as the screen shows it: in code page 437, "?" for what it lacks.
+std::string DosShownName(std::string_view hostName);
 // When the current directory no longer exists (removed from outside, or gone before
 // the program started), changes to the nearest existing parent of where it was.
 // True when it moved.

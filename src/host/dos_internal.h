@@ -1,23 +1,53 @@
 #pragma once
-// Shared between the name side (dos_names.cpp: 8.3 names, aliases, path resolution,
-// directory search) and the file side (dos.cpp: handles, file I/O, dates, errors).
+// Shared within the MS-DOS layer. Names lie below (dos_names.cpp: 8.3 names,
+// aliases, kept listings, path resolution); above them stand the directory services
+// (dos_dirs.cpp: search, directory changes, the current directory) and the file
+// services (dos.cpp: handles, file I/O, dates, errors).
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/dos.h"
 
 // A host directory entry with the 8.3 name DOS programs see for it.
 struct DosDirEntry {
   std::string HostName;
   std::string DosName;
+  uint8_t Type = DT_UNKNOWN;  // as the directory reading tells it
 };
 
 // The entries of a host directory ("." and ".." left out), sorted by host name, with
 // their DOS names. False when the directory cannot be read.
 bool DosListDirectory(const std::string& hostDirectory, std::vector<DosDirEntry>& entries);
+
+// The listing of a host directory as the layer keeps it, read afresh when its stamp
+// shows a change; nullptr when the directory cannot be read. A listing stays valid for
+// whoever holds it.
+using DosListing = std::shared_ptr<const std::vector<DosDirEntry>>;
+DosListing DosListingOf(const std::string& hostDirectory);
+void DosForgetListings();
+// A host directory's stamp; false when it is gone.
+bool DosStampOf(const std::string& hostDirectory, DosDirStamp& stamp);
+// The DOS name of one host entry within its host directory.
+std::string DosNameOf(const std::string& directory, const std::string& hostName);
+
+// Where the process stands; false when its directory is gone. LastHostDirectory is
+// where it stood when the host last told.
+bool HostCurrentDirectory(std::string& path);
+extern std::string LastHostDirectory;
+bool IsHostDirectory(const std::string& path);
+// The parent of a host path ("/" for the root and its children).
+std::string HostParent(const std::string& path);
+// Where the last component of a DOS name begins, after its drive and directories.
+size_t LastComponentStart(std::string_view name);
+// a to z in upper case, the rest as it stands.
+char AsciiUpper(char c);
 
 struct DosResolvedName {
   std::string HostPath;  // the host file reached, or its directory plus the last component as given
@@ -28,6 +58,8 @@ struct DosResolvedName {
 uint16_t DosResolve(std::string_view name, DosResolvedName& resolved);
 
 uint8_t DosAttributeOf(const struct stat& st, std::string_view hostName);
+// The identity of a stat'ed host file of that name.
+DosFileIdentity DosIdentityOf(const struct stat& st, std::string_view hostName);
 // A host time as an MS-DOS packed date and time in local time, within 1980 to 2107.
 void DosPackTimestamp(time_t when, uint16_t& date, uint16_t& time);
 // A host file opened elsewhere, as a DOS handle (the layer closes the descriptor

@@ -1,5 +1,5 @@
-// Names as DOS programs see them: 8.3 names and aliases for host names, resolution
-// of DOS paths to host paths, the current directory and the directory search.
+// Names as DOS programs see them: 8.3 names and aliases for host names, the listings
+// kept of host directories, and the resolution of DOS paths to host paths.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,8 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <ctime>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -22,17 +23,37 @@ namespace {
 
 constexpr std::string_view DosNamePunctuation = "!#$%&'()-@^_`{}~";
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Upper case as MS-DOS makes it for code page 437: the ASCII letters and the
 // accented small letters that have a capital in the code page.
 constexpr std::array<std::pair<uint8_t, uint8_t>, 8> Cp437Capitals = {
     {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F}, {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}}};
 
 char DosUpperChar(char c) {
+  if (static_cast<uint8_t>(c) < 0x80) return AsciiUpper(c);
   for (const auto& [small, capital] : Cp437Capitals)
     if (static_cast<uint8_t>(c) == small) return static_cast<char>(capital);
-  return AsciiUpper(c);
+  return c;
+}
+
+char DosLowerChar(char c) {
+  for (const auto& [small, capital] : Cp437Capitals)
+    if (static_cast<uint8_t>(c) == capital) return static_cast<char>(small);
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string DosLowerCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = DosLowerChar(c);
+  return out;
+}
+
+// Of the host names that differ only in letter case, the one spelt all in upper case
+// comes first, then the one all in lower case, then the others in host order. So a
+// name found on the host in upper or lower case needs no listing to tell that no
+// other spelling answers before it.
+int SpellingRank(std::string_view form) {
+  if (DosUpperCase(form) == form) return 0;
+  return DosLowerCase(form) == form ? 1 : 2;
 }
 
 
@@ -72,30 +93,40 @@ std::string AliasChars(std::string_view text) {
   return out;
 }
 
-// The alias BASIS~N.EXT with the smallest N free in the directory. Every cut-down
-// basis (6 characters before a one-digit number, 5 before two digits, ...) keeps the
-// number to try next with it, since names are only ever added: each alias then
+// The names of a directory taken so far, and what making aliases has learnt: since
+// names are only ever added, every cut-down basis (6 characters before a one-digit
+// number, 5 before two digits, ...) keeps the number to try next with it, and every
+// 6-character basis the number of digits below which all are taken. Each alias then
 // costs a few probes however many names share its basis.
-std::string MakeAlias(std::string_view dosName, std::unordered_set<std::string>& taken,
-                      std::unordered_map<std::string, unsigned>& nextNumber) {
+struct AliasTable {
+  std::unordered_set<std::string> Taken;
+  std::unordered_map<std::string, unsigned> NextNumber;
+  std::unordered_map<std::string, unsigned> FirstDigits;
+};
+
+// The alias BASIS~N.EXT with the smallest N free in the directory.
+std::string MakeAlias(std::string_view dosName, AliasTable& table) {
   std::string_view name = dosName.substr(std::min(dosName.find_first_not_of('.'), dosName.size()));
   size_t dot = name.rfind('.');
   std::string basis = AliasChars(name.substr(0, dot));
   std::string extension = dot == std::string_view::npos ? "" : AliasChars(name.substr(dot + 1)).substr(0, 3);
   if (basis.empty()) basis = "_";
   if (!extension.empty()) extension.insert(0, ".");
+  unsigned& first = table.FirstDigits.try_emplace(basis.substr(0, 6) + extension, 1).first->second;
   unsigned low = 1;
-  for (size_t digits = 1;; ++digits, low *= 10) {
+  for (unsigned d = 1; d < first; ++d) low *= 10;
+  for (unsigned digits = first;; ++digits, low *= 10) {
     std::string cut = basis.substr(0, digits < 7 ? 7 - digits : 0);
-    unsigned& n = nextNumber.try_emplace(cut + extension, low).first->second;
+    unsigned& n = table.NextNumber.try_emplace(cut + extension, low).first->second;
     n = std::max(n, low);
     for (; n < low * 10; ++n) {
       std::string alias = cut + "~" + std::to_string(n) + extension;
-      if (taken.insert(alias).second) {
+      if (table.Taken.insert(alias).second) {
         ++n;
         return alias;
       }
     }
+    first = digits + 1;
   }
 }
 
@@ -104,38 +135,6 @@ std::string JoinHostPath(const std::string& directory, std::string_view name) {
   if (out.empty() || out.back() != '/') out += '/';
   out += name;
   return out;
-}
-
-std::string HostParent(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
-// Where the process stood when the host last told, so that a directory removed from
-// under it can be left for its nearest parent.
-std::string LastHostDirectory;
-
-bool HostCurrentDirectory(std::string& path) {
-  std::vector<char> buffer(PATH_MAX);
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return false;
-    buffer.resize(buffer.size() * 2);
-  }
-  path = buffer.data();
-  LastHostDirectory = path;
-  return true;
-}
-
-bool IsHostDirectory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Where the last component of a DOS name begins, after its drive and directories.
-size_t LastComponentStart(std::string_view name) {
-  size_t cut = name.size();
-  while (cut > 0 && !IsSeparator(name[cut - 1]) && !(cut == 2 && name[1] == ':')) --cut;
-  return cut;
 }
 
 // "FOO." is the name FOO without an extension.
@@ -148,13 +147,14 @@ std::string_view WithoutEmptyExtension(std::string_view component) {
 // malformed bytes, become NoDosChar.
 std::string DosFormOf(std::string_view hostName) {
   std::string out;
+  out.reserve(hostName.size());
   for (size_t i = 0; i < hostName.size();) {
-    char32_t ch;
-    const bool wellFormed = NextWellFormedUtf8(hostName, i, ch);
-    if (wellFormed && ch < 0x80) {
-      out += static_cast<char>(ch);
+    if (static_cast<uint8_t>(hostName[i]) < 0x80) {
+      out += hostName[i++];
       continue;
     }
+    char32_t ch;
+    const bool wellFormed = NextWellFormedUtf8(hostName, i, ch);
     int code = wellFormed ? Cp437FromUnicode(ch) : -1;
     out += code >= 0x80 ? static_cast<char>(code) : NoDosChar;
   }
@@ -171,76 +171,54 @@ std::string HostFormOf(std::string_view dosName) {
   return out;
 }
 
-// What the layer keeps between a change of directory, a new search or a write
-// through it: the listings (with their aliases) of the directories it has read, and
-// the DOS name of the current directory, so that a key in the shell costs the same
-// however large the parent directories are. A directory's identity and modification
-// time tell whether what is kept of it still holds.
-struct DirStamp {
-  dev_t Device;
-  ino_t Inode;
-  timespec Modified;
-  bool operator==(const DirStamp& o) const {
-    return Device == o.Device && Inode == o.Inode && Modified.tv_sec == o.Modified.tv_sec &&
-           Modified.tv_nsec == o.Modified.tv_nsec;
-  }
-};
+// What the layer keeps between a change of directory or a write through it: the
+// listings (with their aliases) of the directories it has read. A directory's stamp
+// tells whether what is kept of it still holds.
+long long Nanoseconds(const timespec& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; }
 
-bool StampOf(const std::string& hostDirectory, DirStamp& stamp) {
-  struct stat st;
-  if (stat(hostDirectory.c_str(), &st) != 0) return false;
-  stamp = {st.st_dev, st.st_ino, st.st_mtim};
-  return true;
+long long NanosecondsNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return Nanoseconds(now);
 }
+
+// File systems stamp a change with a clock that lags by up to a tick (and some keep
+// only whole seconds, or two): a change made just after a stat may carry the time
+// the stat saw. A stamp shows every later change only once its time lies this far back.
+long long StampMargin(const timespec& modified) { return modified.tv_nsec == 0 ? 2'000'000'000LL : 50'000'000LL; }
 
 struct Listing {
   std::string HostDirectory;
-  DirStamp Stamp;
-  std::vector<DosDirEntry> Entries;
+  DosDirStamp Stamp;
+  long long Read;  // when it was read to the end, in nanoseconds
+  DosListing Names;
 };
 constexpr size_t KeptListings = 8;
 std::vector<Listing> Listings;
-struct {
-  bool Known = false;
-  std::string HostPath;
-  std::string DosPath;
-  std::vector<DirStamp> Parents;  // from the root down, as they were when the name was made
-} CurrentName;
-
-void ForgetListing(const std::string& hostDirectory) {
-  std::erase_if(Listings, [&](const Listing& l) { return l.HostDirectory == hostDirectory; });
+bool HostEntryExists(const std::string& directory, const std::string& hostName) {
+  struct stat st;
+  return lstat(JoinHostPath(directory, hostName).c_str(), &st) == 0;
 }
 
-// The directories above a host path, from the root down.
-std::vector<std::string> HostParents(const std::string& host) {
-  std::vector<std::string> parents;
-  for (std::string at = host; at != "/";) parents.insert(parents.begin(), at = HostParent(at));
-  return parents;
-}
-
-bool ParentsUnchanged() {
-  std::vector<std::string> parents = HostParents(CurrentName.HostPath);
-  for (size_t i = 0; i < parents.size(); ++i) {
-    DirStamp now;
-    if (!StampOf(parents[i], now) || !(now == CurrentName.Parents[i])) return false;
-  }
-  return true;
-}
-
-// The listing of a host directory, read afresh when it is not kept or has changed;
-// nullptr when the directory cannot be read.
-const std::vector<DosDirEntry>* ListingOf(const std::string& hostDirectory) {
-  DirStamp stamp;
-  if (!StampOf(hostDirectory, stamp)) return nullptr;
-  auto kept = std::find_if(Listings.begin(), Listings.end(),
-                           [&](const Listing& l) { return l.HostDirectory == hostDirectory; });
-  if (kept != Listings.end() && kept->Stamp == stamp) return &kept->Entries;
-  if (kept != Listings.end()) Listings.erase(kept);
-  Listing fresh{hostDirectory, stamp, {}};
-  if (!DosListDirectory(hostDirectory, fresh.Entries)) return nullptr;
-  if (Listings.size() >= KeptListings) Listings.erase(Listings.begin());
-  Listings.push_back(std::move(fresh));
-  return &Listings.back().Entries;
+// The host entry a component reaches where a stat or two can tell, as the listing
+// below would find it: an 8.3 name's upper-case, else lower-case, spelling owns the
+// DOS name; a longer name is reached as typed, else in upper, else in lower case.
+// Empty when only the listing can tell (another spelling, an alias, a new name).
+std::string FindSpelling(const std::string& directory, std::string_view component, const std::string& key) {
+  const std::string upper = HostFormOf(key);
+  const std::string lower = HostFormOf(DosLowerCase(key));
+  auto spelt = [&] { return HostEntryExists(directory, upper) ? upper : HostEntryExists(directory, lower) ? lower : ""; };
+  if (IsShortName(key)) return spelt();
+  const std::string hostForm = HostFormOf(component);
+  const std::string typed(component);
+  const bool asHostForm = HostEntryExists(directory, hostForm);
+  const bool asTyped = typed != hostForm && HostEntryExists(directory, typed);
+  if (asHostForm && asTyped) return std::min(hostForm, typed);  // the first in host order, as listed
+  if (asHostForm || asTyped) return asHostForm ? hostForm : typed;
+  // Host text that code page 437 spells otherwise may match names the key does not.
+  const std::string hostKey = DosUpperCase(DosFormOf(WithoutEmptyExtension(component)));
+  if (hostKey != key && hostKey.find(NoDosChar) == std::string::npos) return "";
+  return spelt();
 }
 
 // The host entry that a DOS name component reaches in a host directory: the DOS
@@ -248,12 +226,8 @@ const std::vector<DosDirEntry>* ListingOf(const std::string& hostDirectory) {
 // host name in another letter case. Empty when nothing answers.
 std::string FindHostName(const std::string& directory, std::string_view component) {
   std::string key = DosUpperCase(WithoutEmptyExtension(component));
-  // An upper-case 8.3 host name sorts before its case variants, so it always claims
-  // its own name: no listing needed.
-  struct stat st;
-  if (key == component && IsShortName(key) && lstat(JoinHostPath(directory, HostFormOf(key)).c_str(), &st) == 0)
-    return HostFormOf(key);
-  const std::vector<DosDirEntry>* entries = ListingOf(directory);
+  if (std::string spelling = FindSpelling(directory, component, key); !spelling.empty()) return spelling;
+  DosListing entries = DosListingOf(directory);
   if (entries == nullptr) return "";
   for (const DosDirEntry& e : *entries)
     if (e.DosName == key) return e.HostName;
@@ -261,78 +235,100 @@ std::string FindHostName(const std::string& directory, std::string_view componen
   std::string hostForm = HostFormOf(component);
   for (const DosDirEntry& e : *entries)
     if (e.HostName == hostForm || e.HostName == component) return e.HostName;
-  // Another letter case; a host name that code page 437 cannot spell is reached only
-  // by its alias or as the host spells it.
+  // Another letter case, in the order of SpellingRank; a host name that code page 437
+  // cannot spell is reached only by its alias or as the host spells it.
   std::string hostKey = DosUpperCase(DosFormOf(WithoutEmptyExtension(component)));
+  const DosDirEntry* found = nullptr;
+  int foundRank = 3;
   for (const DosDirEntry& e : *entries) {
-    std::string folded = DosUpperCase(DosFormOf(e.HostName));
-    if (folded.find(NoDosChar) == std::string::npos && (folded == key || folded == hostKey)) return e.HostName;
+    std::string form = DosFormOf(e.HostName);
+    std::string folded = DosUpperCase(form);
+    if (folded.find(NoDosChar) != std::string::npos || (folded != key && folded != hostKey)) continue;
+    if (int rank = SpellingRank(form); rank < foundRank) {
+      found = &e;
+      foundRank = rank;
+    }
   }
-  return "";
+  return found != nullptr ? found->HostName : "";
+}
+
+}  // namespace
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string HostParent(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+// Where the process stood when the host last told, so that a directory removed from
+// under it can be left for its nearest parent.
+std::string LastHostDirectory;
+
+// The buffer stays from call to call: the shell asks on every key.
+bool HostCurrentDirectory(std::string& path) {
+  static std::vector<char> buffer(PATH_MAX);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return false;
+    buffer.resize(buffer.size() * 2);
+  }
+  path = buffer.data();
+  LastHostDirectory = path;
+  return true;
+}
+
+bool IsHostDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+size_t LastComponentStart(std::string_view name) {
+  size_t cut = name.size();
+  while (cut > 0 && !IsSeparator(name[cut - 1]) && !(cut == 2 && name[1] == ':')) --cut;
+  return cut;
+}
+
+bool DosStampOf(const std::string& hostDirectory, DosDirStamp& stamp) {
+  struct stat st;
+  // A removed directory (the current one can still be reached) has no stamp.
+  if (stat(hostDirectory.c_str(), &st) != 0 || st.st_nlink == 0) return false;
+  const bool settled = NanosecondsNow() - Nanoseconds(st.st_mtim) > StampMargin(st.st_mtim);
+  stamp = {st.st_dev, st.st_ino, st.st_mtim, settled};
+  return true;
+}
+
+// The listing of a host directory, read afresh when it is not kept or has changed;
+// nullptr when the directory cannot be read. A listing read so soon after a change
+// that a later one may not show in the stamp counts as current only for the stamp's
+// margin after its reading, as one operation's lookups need it.
+DosListing DosListingOf(const std::string& hostDirectory) {
+  DosDirStamp stamp;
+  if (!DosStampOf(hostDirectory, stamp)) return nullptr;
+  auto kept = std::find_if(Listings.begin(), Listings.end(),
+                           [&](const Listing& l) { return l.HostDirectory == hostDirectory; });
+  if (kept != Listings.end() && DosSameStamp(kept->Stamp, stamp) &&
+      (kept->Stamp.Settled || NanosecondsNow() - kept->Read < StampMargin(stamp.Modified)))
+    return kept->Names;
+  if (kept != Listings.end()) Listings.erase(kept);
+  auto names = std::make_shared<std::vector<DosDirEntry>>();
+  if (!DosListDirectory(hostDirectory, *names)) return nullptr;
+  if (Listings.size() >= KeptListings) Listings.erase(Listings.begin());
+  Listings.push_back({hostDirectory, stamp, NanosecondsNow(), names});
+  return names;
 }
 
 // The DOS name of one host entry within its directory.
 std::string DosNameOf(const std::string& directory, const std::string& hostName) {
   std::string form = DosFormOf(hostName);
-  if (IsShortName(form) && DosUpperCase(form) == form) return form;
-  if (const std::vector<DosDirEntry>* entries = ListingOf(directory))
+  std::string upper = DosUpperCase(form);
+  // An 8.3 name in upper case owns its name; one in lower case does unless the
+  // upper-case spelling is there too.
+  if (IsShortName(form) && (upper == form || (SpellingRank(form) == 1 && !HostEntryExists(directory, HostFormOf(upper)))))
+    return upper;
+  if (DosListing entries = DosListingOf(directory))
     for (const DosDirEntry& e : *entries)
       if (e.HostName == hostName) return e.DosName;
-  return DosUpperCase(form);
-}
-
-// The 11-character form of a name or pattern, as in a file control block: basis
-// padded to 8, extension to 3, "*" filling its field with "?".
-std::string FcbForm(std::string_view name) {
-  std::string out(11, ' ');
-  if (name == "." || name == "..") {
-    std::copy(name.begin(), name.end(), out.begin());
-    return out;
-  }
-  size_t dot = name.find('.');
-  auto fill = [&](std::string_view part, size_t at, size_t width) {
-    for (size_t i = 0; i < width && i < part.size(); ++i) {
-      if (part[i] == '*') {
-        std::fill(out.begin() + at + i, out.begin() + at + width, '?');
-        return;
-      }
-      out[at + i] = AsciiUpper(part[i]);
-    }
-  };
-  fill(name.substr(0, dot), 0, 8);
-  if (dot != std::string_view::npos) {
-    std::string_view extension = name.substr(dot + 1);
-    fill(extension.substr(0, extension.find('.')), 8, 3);
-  }
-  return out;
-}
-
-bool FcbMatch(const std::string& pattern, const std::string& name) {
-  for (size_t i = 0; i < 11; ++i)
-    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
-  return true;
-}
-
-// The entries of the directory a search walks, "." and ".." first outside the root.
-// FindFirst reads the directory afresh; FindNext walks that snapshot.
-struct SearchSnapshot {
-  std::string HostDirectory;
-  std::vector<DosDirEntry> Entries;
-};
-SearchSnapshot Snapshot;
-
-// A directory that can be entered but not read still has "." and "..", as every
-// directory of MS-DOS has.
-bool TakeSnapshot(const std::string& hostDirectory) {
-  Snapshot.HostDirectory = hostDirectory;
-  Snapshot.Entries.clear();
-  const std::vector<DosDirEntry>* entries = ListingOf(hostDirectory);
-  if (hostDirectory != "/") {
-    Snapshot.Entries.push_back({".", "."});
-    Snapshot.Entries.push_back({"..", ".."});
-  }
-  if (entries != nullptr) Snapshot.Entries.insert(Snapshot.Entries.end(), entries->begin(), entries->end());
-  return entries != nullptr || hostDirectory != "/";
+  return upper;
 }
 
 // Names MS-DOS keeps for its devices, whatever the extension.
@@ -350,7 +346,7 @@ uint16_t CheckNewName(std::string_view name) {
   return DosOk;
 }
 
-}  // namespace
+void DosForgetListings() { Listings.clear(); }
 
 bool DosListDirectory(const std::string& hostDirectory, std::vector<DosDirEntry>& entries) {
   entries.clear();
@@ -358,22 +354,30 @@ bool DosListDirectory(const std::string& hostDirectory, std::vector<DosDirEntry>
   if (dir == nullptr) return false;
   while (const dirent* d = readdir(dir)) {
     std::string_view name = d->d_name;
-    if (name != "." && name != "..") entries.push_back({std::string(name), ""});
+    if (name != "." && name != "..") entries.push_back({std::string(name), "", d->d_type});
   }
   closedir(dir);
   std::sort(entries.begin(), entries.end(),
             [](const DosDirEntry& a, const DosDirEntry& b) { return a.HostName < b.HostName; });
-  // Valid 8.3 names claim their names first, so that aliases never take them.
+  // Valid 8.3 names claim their names first, so that aliases never take them; of
+  // the spellings of one name, in the order of SpellingRank.
   std::vector<std::string> forms(entries.size());
-  std::unordered_set<std::string> taken;
+  std::vector<int> ranks(entries.size(), -1);  // -1: no 8.3 name
   for (size_t i = 0; i < entries.size(); ++i) {
     forms[i] = DosFormOf(entries[i].HostName);
-    std::string upper = DosUpperCase(forms[i]);
-    if (IsShortName(forms[i]) && taken.insert(upper).second) entries[i].DosName = std::move(upper);
+    if (IsShortName(forms[i])) ranks[i] = SpellingRank(forms[i]);
   }
-  std::unordered_map<std::string, unsigned> nextNumber;
+  AliasTable table;
+  table.Taken.reserve(entries.size());
+  for (int rank = 0; rank < 3; ++rank) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (ranks[i] != rank) continue;
+      std::string upper = DosUpperCase(forms[i]);
+      if (table.Taken.insert(upper).second) entries[i].DosName = std::move(upper);
+    }
+  }
   for (size_t i = 0; i < entries.size(); ++i)
-    if (entries[i].DosName.empty()) entries[i].DosName = MakeAlias(forms[i], taken, nextNumber);
+    if (entries[i].DosName.empty()) entries[i].DosName = MakeAlias(forms[i], table);
   return true;
 }
 
@@ -425,98 +429,14 @@ uint8_t DosAttributeOf(const struct stat& st, std::string_view hostName) {
   return attr;
 }
 
-uint8_t DosCurrentDrive() { return 2; }
-
-uint16_t DosCurrentDirectory(uint8_t drive, std::string& directory) {
-  directory.clear();
-  if (drive != 0 && drive != 3) return DosInvalidDrive;
-  std::string host;
-  if (!HostCurrentDirectory(host)) return DosPathNotFound;
-  if (CurrentName.Known && CurrentName.HostPath == host) {
-    directory = CurrentName.DosPath;
-    return DosOk;
-  }
-  std::vector<DirStamp> stamps;
-  for (const std::string& parent : HostParents(host)) {
-    size_t start = parent.size() == 1 ? 1 : parent.size() + 1;
-    std::string component = host.substr(start, host.find('/', start) - start);
-    if (!directory.empty()) directory += '\\';
-    directory += DosNameOf(parent, component);
-    stamps.push_back({});
-    StampOf(parent, stamps.back());
-  }
-  CurrentName = {true, host, directory, std::move(stamps)};
-  return DosOk;
+DosFileIdentity DosIdentityOf(const struct stat& st, std::string_view hostName) {
+  return {st.st_dev, st.st_ino, static_cast<uint8_t>(DosAttributeOf(st, "") & (DosAttrDirectory | DosAttrArchive)),
+          std::string(hostName)};
 }
 
-uint16_t DosChangeDirectory(std::string_view name) {
-  DosResolvedName resolved;
-  uint16_t rc = DosResolve(name, resolved);
-  if (rc != DosOk) return rc;
-  if (!resolved.Exists || !IsHostDirectory(resolved.HostPath)) return DosPathNotFound;
-  DosNamesChanged();
-  if (chdir(resolved.HostPath.c_str()) != 0) return DosErrorFromErrno(errno);
-  return DosOk;
-}
-
-bool DosLeaveVanishedDirectory() {
-  std::string host;
-  if (HostCurrentDirectory(host)) return false;
-  // Where it stood: as last seen, or as the shell that started the program says.
-  std::string where = LastHostDirectory;
-  const char* pwd = std::getenv("PWD");
-  if (where.empty() && pwd != nullptr && pwd[0] == '/') where = pwd;
-  do where = HostParent(where);
-  while (where != "/" && (!IsHostDirectory(where) || chdir(where.c_str()) != 0));
-  if (where == "/" && chdir("/") != 0) return false;
-  DosNamesChanged();
-  return true;
-}
-
-void DosNamesChanged() {
-  Listings.clear();
-  CurrentName = {};
-}
-
-uint16_t DosFindFirst(std::string_view name, uint8_t mask, DosSearch& search) {
-  size_t cut = LastComponentStart(name);
-  DosResolvedName directory;
-  uint16_t rc = DosResolve(name.substr(0, cut), directory);
-  if (rc != DosOk) return rc;
-  if (!directory.Exists || !IsHostDirectory(directory.HostPath)) return DosPathNotFound;
-  // A new search reads its directory afresh; the current directory's DOS name stays
-  // while the directories above it are as they were when it was made.
-  ForgetListing(directory.HostPath);
-  if (CurrentName.Known && !ParentsUnchanged()) CurrentName = {};
-  if (!TakeSnapshot(directory.HostPath)) return DosPathNotFound;
-  search.Pattern = FcbForm(name.substr(cut));
-  search.HostDirectory = directory.HostPath;
-  search.Mask = mask;
-  search.Next = 0;
-  return DosFindNext(search);
-}
-
-uint16_t DosFindNext(DosSearch& search) {
-  if (search.Pattern.size() != 11) return DosNoMoreFiles;
-  if (Snapshot.HostDirectory != search.HostDirectory && !TakeSnapshot(search.HostDirectory)) return DosNoMoreFiles;
-  while (search.Next < Snapshot.Entries.size()) {
-    const DosDirEntry& entry = Snapshot.Entries[search.Next++];
-    if (!FcbMatch(search.Pattern, FcbForm(entry.DosName))) continue;
-    bool dots = entry.HostName == "." || entry.HostName == "..";
-    std::string hostPath = entry.HostName == "."    ? search.HostDirectory
-                           : entry.HostName == ".." ? HostParent(search.HostDirectory)
-                                                    : JoinHostPath(search.HostDirectory, entry.HostName);
-    struct stat st;
-    if (stat(hostPath.c_str(), &st) != 0) continue;  // a dangling link, or gone since the snapshot
-    uint8_t attr = DosAttributeOf(st, dots ? "" : entry.HostName);
-    if (attr & (DosAttrHidden | DosAttrSystem | DosAttrDirectory) & ~search.Mask) continue;
-    search.Attr = attr;
-    DosPackTimestamp(st.st_mtime, search.Date, search.Time);
-    search.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
-    search.Name = entry.DosName;
-    return DosOk;
-  }
-  return DosNoMoreFiles;
+bool DosSameStamp(const DosDirStamp& a, const DosDirStamp& b) {
+  return a.Device == b.Device && a.Inode == b.Inode && a.Modified.tv_sec == b.Modified.tv_sec &&
+         a.Modified.tv_nsec == b.Modified.tv_nsec;
 }
 
 std::string DosNameFromHost(std::string_view text) {
@@ -531,6 +451,12 @@ std::string DosNameFromHost(std::string_view text) {
 std::string_view BaseName(std::string_view name) {
   size_t cut = name.find_last_of("\\:");
   return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+std::string DosShownName(std::string_view hostName) {
+  std::string shown = DosFormOf(hostName);
+  std::replace(shown.begin(), shown.end(), NoDosChar, '?');
+  return shown;
 }
 
 std::string DosUpperCase(std::string_view text) {

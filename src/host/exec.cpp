@@ -5,18 +5,17 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "host/children.h"
 #include "host/dos.h"
 #include "host/dos_internal.h"
 #include "host/pc.h"
@@ -78,47 +77,63 @@ bool SafeDosTail(std::string_view tail) {
 }
 
 
-// Waits for a child that runs beside the screen (DOSBox): keys typed meanwhile wait
-// in the keyboard buffer, and Ctrl+Break ends the child, as MS-DOS ends a program on
-// it, rather than GLYFDESK. Without it a DOS program waiting for a key where no one
-// can see DOSBox would never end.
-void WaitBeside(pid_t pid) {
-  constexpr timespec Pause{0, 20'000'000};
-  constexpr int KillAfterTurns = 30;  // about two seconds after the polite request
-  int turnsSinceBreak = -1;
+// A line of the layer's own on the emulated screen, below what stands at the cursor,
+// as MS-DOS writes its messages; the cursor goes to the line after it.
+void WriteNotice(std::string_view text) {
+  uint8_t column, row, start, end;
+  VideoReadCursor(column, row, start, end);
+  if (column != 0) ++row;
+  // The line after it stays free for what follows ("Type EXIT ...").
+  for (; row > ScreenRows - 2; --row) VideoScrollUp(0, 0, ScreenColumns - 1, ScreenRows - 1, 0x07);
+  text = text.substr(0, ScreenColumns);
+  for (size_t i = 0; i < text.size(); ++i) VideoPutCell(static_cast<int>(i), row, static_cast<uint8_t>(text[i]), 0x07);
+  VideoSetCursorPosition(0, static_cast<uint8_t>(row + 1));
+}
+
+// How Ctrl+Break reaches a running child.
+enum class BreakAction : uint8_t {
+  EndChild,        // DOSBox: ended, as MS-DOS ends a program on it
+  InterruptGroup,  // a host program: SIGINT to its terminal's foreground, as Ctrl+C there
+};
+
+// Waits for a child, keeping the front end going: the screen shows, signals end
+// GLYFDESK (and with it the child), and keys typed meanwhile wait in the keyboard
+// buffer. Without the break a DOS program waiting for a key where no one can see
+// DOSBox would never end. MS-DOS has no suspended programs: a child stopped by
+// Ctrl+Z goes on at once, rather than holding the terminal while GLYFDESK waits.
+void WaitForChild(pid_t pid, int terminal, BreakAction onBreak) {
+  constexpr int TickMs = 50;
+  constexpr int KillAfterMs = 2000;  // after the polite request to end
+  int sinceEndRequest = -1;
   for (;;) {
     int status;
-    const pid_t ended = waitpid(pid, &status, WNOHANG);
-    if (ended == pid || (ended < 0 && errno != EINTR)) return;
-    FrontEnd.WaitInput(50);
-    nanosleep(&Pause, nullptr);
+    const pid_t changed = waitpid(pid, &status, WNOHANG | WUNTRACED);
+    if (changed == pid && WIFSTOPPED(status)) kill(-pid, SIGCONT);
+    else if (changed == pid || (changed < 0 && errno != EINTR)) break;
+    PcWaitBeside(-1, 0, TickMs);
     if (BreakRequested != 0) {
       BreakRequested = 0;
       DosFlushKeyboard();
-      kill(pid, SIGTERM);
-      turnsSinceBreak = 0;
-    } else if (turnsSinceBreak >= 0 && ++turnsSinceBreak == KillAfterTurns) {
-      kill(pid, SIGKILL);
+      if (onBreak == BreakAction::EndChild) {
+        kill(-pid, SIGTERM);
+        sinceEndRequest = 0;
+      } else {
+        const pid_t foreground = terminal >= 0 ? tcgetpgrp(terminal) : pid;
+        kill(-(foreground > 0 ? foreground : pid), SIGINT);
+      }
+    } else if (sinceEndRequest >= 0 && (sinceEndRequest += TickMs) >= KillAfterMs) {
+      kill(-pid, SIGKILL);
     }
   }
+  ChildForget(pid);
 }
 
-// Taking the terminal's foreground from the background is what SIGTTOU would stop.
-template <typename Action>
-void IgnoringSigttou(Action action) {
-  struct sigaction ignore {}, old {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGTTOU, &ignore, &old);
-  action();
-  sigaction(SIGTTOU, &old, nullptr);
-}
-
-// Starts path and waits for it. terminal >= 0: the child's standard files, and the
-// child leads its own process group in the terminal's foreground with the default
-// signal handling; -1: standard input /dev/null (quiet: all three). 0 or the MS-DOS
-// error of the start.
+// Starts path as the leader of a process group of its own and waits for it.
+// terminal >= 0: the child's standard files, and the child takes the terminal's
+// foreground with the default signal handling; the terminal comes back as it was.
+// -1: standard input /dev/null (quiet: all three). 0 or the MS-DOS error of the start.
 uint16_t Spawn(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env,
-               int terminal, bool quiet) {
+               int terminal, bool quiet, BreakAction onBreak) {
   std::vector<char*> argv, envp;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -130,11 +145,12 @@ uint16_t Spawn(const std::string& path, const std::vector<std::string>& args, co
     if (nullFd >= 0) close(nullFd);
     return DosNotEnoughMemory;
   }
+  if (terminal >= 0) ChildLendTerminal(terminal);
   const pid_t pid = fork();
   if (pid == 0) {
     // Only async-signal-safe calls from here to exec.
+    setpgid(0, 0);
     if (terminal >= 0) {
-      setpgid(0, 0);
       signal(SIGTTOU, SIG_IGN);
       tcsetpgrp(terminal, getpid());
       dup2(terminal, 0);
@@ -160,33 +176,22 @@ uint16_t Spawn(const std::string& path, const std::vector<std::string>& args, co
   close(nullFd);
   if (pid < 0) {
     close(report[0]);
+    ChildTakeTerminalBack();
     return DosNotEnoughMemory;
   }
-  if (terminal >= 0) {
-    // The child may have taken the foreground already, which makes this call one
-    // from the background: SIGTTOU would stop GLYFDESK.
-    setpgid(pid, pid);
-    IgnoringSigttou([&] { tcsetpgrp(terminal, pid); });
-  }
+  ChildNote(pid);
+  // Also here, so that the group exists whichever of the two runs first.
+  setpgid(pid, pid);
+  // The child may have taken the foreground already, which makes this call one
+  // from the background.
+  if (terminal >= 0) ChildGiveForeground(terminal, pid);
   int error = 0;
   ssize_t got;
   do got = read(report[0], &error, sizeof error);
   while (got < 0 && errno == EINTR);
   close(report[0]);
-  if (terminal >= 0) {
-    // MS-DOS has no suspended programs: a child stopped by Ctrl+Z goes on at once,
-    // rather than holding the terminal while GLYFDESK waits for it.
-    int status;
-    for (;;) {
-      const pid_t changed = waitpid(pid, &status, WUNTRACED);
-      if (changed < 0 && errno == EINTR) continue;
-      if (changed != pid || !WIFSTOPPED(status)) break;
-      kill(-pid, SIGCONT);
-    }
-    IgnoringSigttou([&] { tcsetpgrp(terminal, getpgrp()); });
-  } else {
-    WaitBeside(pid);
-  }
+  WaitForChild(pid, terminal, onBreak);
+  if (terminal >= 0) ChildTakeTerminalBack();
   return got == sizeof error ? DosErrorFromErrno(error) : uint16_t{DosOk};
 }
 
@@ -202,19 +207,19 @@ void SetVariable(std::vector<std::string>& env, std::string_view name, std::stri
   env.push_back(prefix + std::string(value));
 }
 
-// A private folder for DOSBox's configuration and the mode probe, gone afterwards.
+// A private folder for DOSBox's configuration and the mode probe, gone afterwards,
+// also when GLYFDESK ends while DOSBox runs.
 struct ScratchDir {
   std::string Path;
   ScratchDir() {
     std::error_code ec;
     std::string base = std::filesystem::temp_directory_path(ec).string();
     std::string tmpl = (ec ? std::string("/tmp") : base) + "/glyfdosbox.XXXXXX";
-    if (mkdtemp(tmpl.data()) != nullptr) Path = tmpl;
+    if (mkdtemp(tmpl.data()) == nullptr) return;
+    Path = tmpl;
+    ChildNoteFolder(Path.c_str());
   }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!Path.empty()) std::filesystem::remove_all(Path, ec);
-  }
+  ~ScratchDir() { ChildRemoveFolder(); }
 };
 
 // DOSBox runs the program with the current directory as C:. It has its own window when
@@ -222,7 +227,10 @@ struct ScratchDir {
 // program is the DOS name of a file in the current directory (hostPath on the host).
 uint16_t RunInDosBox(const std::string& program, const std::string& hostPath, std::string_view tail) {
   const std::string dosbox = HostFindOnPath("dosbox");
-  if (dosbox.empty()) return DosFileNotFound;
+  if (dosbox.empty()) {
+    WriteNotice("DOSBox is needed to run MS-DOS programs: apt-get install dosbox");
+    return DosFileNotFound;
+  }
   std::error_code ec;
   const std::string current = std::filesystem::current_path(ec).string();
   if (ec) return DosPathNotFound;
@@ -249,14 +257,18 @@ uint16_t RunInDosBox(const std::string& program, const std::string& hostPath, st
          << "\"\nc:\n" << command << "\nd:\\MODEBYTE.COM\nexit\n";
     if (!probe || !conf) return DosAccessDenied;
   }
-  ChildSeat seat{-1, false};
+  ChildSeat seat{-1, false, false};
   if (!FrontEnd.Suspend(false, seat)) return DosGeneralFailure;
   const char* x = std::getenv("DISPLAY");
   std::vector<std::string> env = Environment();
   SetVariable(env, "HOME", scratch.Path);
   SetVariable(env, "SDL_AUDIODRIVER", "dummy");
-  if (!seat.Watched || x == nullptr || *x == '\0') SetVariable(env, "SDL_VIDEODRIVER", "dummy");
-  uint16_t rc = Spawn(dosbox, {dosbox, "-conf", scratch.Path + "/dosbox.conf"}, env, -1, true);
+  if (!seat.Watched || x == nullptr || *x == '\0') {
+    SetVariable(env, "SDL_VIDEODRIVER", "dummy");
+    // Otherwise a program that waits for a key, a batch file's PAUSE, looks like a hang.
+    WriteNotice("DOSBox runs the program without a visible screen; Ctrl+C stops it.");
+  }
+  uint16_t rc = Spawn(dosbox, {dosbox, "-conf", scratch.Path + "/dosbox.conf"}, env, -1, true, BreakAction::EndChild);
   FrontEnd.Resume();
   if (rc != DosOk) return rc;
   // A DOS side left in another mode shows in the BIOS data area, as after a child on
@@ -327,9 +339,17 @@ uint16_t DosExec(std::string_view program, std::string_view tail) {
   if (!S_ISREG(st.st_mode) || access(hostPath.c_str(), X_OK) != 0) return DosAccessDenied;
   std::vector<std::string> args{hostPath};
   args.insert(args.end(), words.begin(), words.end());
-  ChildSeat seat{-1, false};
-  if (!FrontEnd.Suspend(true, seat)) return DosGeneralFailure;
-  uint16_t rc = Spawn(hostPath, args, Environment(), seat.Terminal, false);
+  ChildSeat seat{-1, false, false};
+  if (!FrontEnd.Suspend(true, seat)) {
+    WriteNotice("No shell can be opened: start GLYFDESK from a terminal, in the foreground.");
+    return DosGeneralFailure;
+  }
+  if (seat.Apart) {
+    const char* name = ttyname(seat.Terminal);
+    WriteNotice("The shell runs in the terminal GLYFDESK was started from (" +
+                std::string(name != nullptr ? name : "standard input") + ").");
+  }
+  uint16_t rc = Spawn(hostPath, args, Environment(), seat.Terminal, false, BreakAction::InterruptGroup);
   FrontEnd.Resume();
   return rc;
 }

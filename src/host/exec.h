@@ -12,4 +12,10 @@
 // program (a host name without the program's extension, an alias DOSBox would not
 // know, a name that could change the command DOSBox runs), 8 no process, 31 no
 // terminal for a command interpreter.
+// Where the user must know more, a line of the layer's own goes on the screen at the
+// cursor, as MS-DOS writes its messages: DOSBox missing, a DOS program run without a
+// visible screen (and that Ctrl+C stops it), no terminal for the command interpreter,
+// or where it runs when that is not where the screen shows. While the child runs the
+// front end goes on showing the screen; Ctrl+Break ends a DOS program and reaches a
+// host program as Ctrl+C.
 uint16_t DosExec(std::string_view program, std::string_view tail);

@@ -75,7 +75,7 @@ void SetDefaultCursor() {
 }  // namespace
 
 bool PcNoSuspend(bool, ChildSeat& seat) {
-  seat = ChildSeat{-1, false};
+  seat = ChildSeat{-1, false, false};
   return true;
 }
 

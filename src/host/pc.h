@@ -96,12 +96,28 @@ void KbdWaitForKeyOrMouse();
 extern volatile int BreakRequested;
 void KbdRequestBreak();
 
+// 1 while the program holds work that an end now would lose (the editor's unsaved
+// edits): closing the window then asks, as Esc does, instead of ending the program.
+extern uint8_t UnsavedWorkFlag;
+
+// Keeps the front end going while the program works without waiting for a key (a
+// copy, a listing): the screen is shown as it now is and arrived keys, Ctrl+Break and
+// signals are taken, at most about 20 times a second. Cheap enough to call often.
+void PcKeepFrontEnd();
+// Waits up to ms milliseconds beside something outside the PC (a child program, a
+// port), keeping the front end going meanwhile; returns early when fd (unless -1) is
+// ready for events, or when Ctrl+Break arrived.
+void PcWaitBeside(int fd, short events, int ms);
+
 // Where a child process runs: the terminal it reads and writes (-1: none, its
-// standard input is /dev/null) and whether someone watches, so that a child may open
-// a window of its own where a graphical display is reachable.
+// standard input is /dev/null); whether someone watches, so that a child may open
+// a window of its own where a graphical display is reachable; and whether that
+// terminal lies apart from the screen (the window lends the terminal it was started
+// from), so that the screen must say where the child is.
 struct ChildSeat {
   int Terminal;
   bool Watched;
+  bool Apart;
 };
 
 // What the front end in use provides. Present brings the shown screen up to date;

@@ -1,8 +1,11 @@
 // The printer and serial ports on the host: a device (or any existing file) opened
-// for appending, or a command run through the shell with the data on its standard input.
+// for appending, or a command run through the shell with the data on its standard
+// input. Writes never block: while the destination takes nothing the front end goes
+// on, so Ctrl+Break and signals reach the program.
 #include "host/ports.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,15 +15,24 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "host/children.h"
+#include "host/cp437.h"
 #include "host/dos.h"
 #include "host/dos_internal.h"
+#include "host/pc.h"
 
 extern char** environ;
 
 namespace {
 
-// MS-DOS "write fault": the device took less, or the command failed.
+// MS-DOS "write fault": the device took less, stopped reading, or the command failed.
 constexpr uint16_t WriteFault = 29;
+// How long a wait on the port lasts before the front end is looked at again.
+constexpr int TickMs = 50;
+// A stopped command gets this long to end before its process group is killed.
+constexpr int StopGraceMs = 200;
+// What a message box holds in one line.
+constexpr size_t MessageRoom = 63;
 
 struct PortSetting {
   std::string_view Name;
@@ -35,32 +47,83 @@ constexpr std::array<PortSetting, PortCount> Ports = {{
     {"COM2", "GLYFDESK_COM2", "/dev/ttyS1"},
 }};
 
-uint16_t WriteAll(int fd, std::string_view bytes) {
+// What the last PortWrite found wrong beyond its MS-DOS error (a command's status,
+// a reader gone), for the message.
+std::string LastFailure;
+
+// A destination whose reader has gone answers a write with EPIPE, not with the
+// signal that would end the program.
+struct IgnoringSigpipe {
+  struct sigaction Previous {};
+  IgnoringSigpipe() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &Previous);
+  }
+  ~IgnoringSigpipe() { sigaction(SIGPIPE, &Previous, nullptr); }
+};
+
+// Takes a Ctrl+Break that arrived while waiting on the port: it stops the printing
+// instead of ending the program.
+bool TakeBreak() {
+  if (BreakRequested == 0) return false;
+  BreakRequested = 0;
+  DosFlushKeyboard();
+  return true;
+}
+
+// Writes every byte to a non-blocking fd, waiting beside it while it takes nothing.
+// A reader that has gone is a write fault with a reason, or, for a command (whose
+// exit status decides), the end of the writing.
+uint16_t SendAll(int fd, std::string_view bytes, bool toCommand) {
+  IgnoringSigpipe sigpipe;
   size_t written = 0;
   while (written < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return DosErrorFromErrno(errno);
-    if (n == 0) return WriteFault;
-    written += static_cast<size_t>(n);
+    const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+    if (n > 0) {
+      written += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      if (TakeBreak()) return PortStopped;
+    } else if (n < 0 && errno == EAGAIN) {
+      PcWaitBeside(fd, POLLOUT, TickMs);
+      if (TakeBreak()) return PortStopped;
+    } else if (n < 0 && errno == EPIPE) {
+      if (toCommand) return DosOk;
+      LastFailure = "the reader stopped";
+      return WriteFault;
+    } else {
+      return n < 0 ? DosErrorFromErrno(errno) : WriteFault;
+    }
   }
   return DosOk;
 }
 
 uint16_t WriteDevice(const std::string& path, std::string_view bytes) {
-  // No waiting for a serial line's carrier at the open; the writes themselves block.
-  // Nothing is created: a missing printer device must not turn into a file in /dev.
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  uint16_t rc = WriteAll(fd, bytes);
-  if (close(fd) != 0 && rc == DosOk) rc = DosErrorFromErrno(errno);
+  // No waiting for a serial line's carrier at the open, nor for a reader of a named
+  // pipe. Nothing is created: a missing printer device must not turn into a file in /dev.
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENXIO) LastFailure = "nothing reads it";
+    if (error == EISDIR) LastFailure = "a folder, not a device";
+    return DosErrorFromErrno(error);
+  }
+  uint16_t rc = SendAll(fd, bytes, false);
+  if (close(fd) != 0 && rc == DosOk && errno != EINTR) rc = DosErrorFromErrno(errno);
   return rc;
 }
 
+std::string StatusText(int status) {
+  if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+  const int code = WEXITSTATUS(status);
+  if (code == 127) return "command not found";
+  if (code == 126) return "command cannot run";
+  return "exit status " + std::to_string(code);
+}
+
 // Running the configured command is the point of the setting, so it goes to the
-// shell as it stands. Its output would land on the emulated screen's terminal: it
-// goes to /dev/null, and its exit status says whether it worked.
+// shell as it stands, in a process group of its own that ends with the printing.
+// Its output would land on the emulated screen's terminal: it goes to /dev/null.
 uint16_t WriteCommand(const std::string& command, std::string_view bytes) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return DosErrorFromErrno(errno);
@@ -71,14 +134,18 @@ uint16_t WriteCommand(const std::string& command, std::string_view bytes) {
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  // The command gets every signal with its default action, unblocked, whatever
+  // GLYFDESK ignores.
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
   pid_t child = -1;
-  int spawned = posix_spawn(&child, "/bin/sh", &actions, &attributes, const_cast<char* const*>(argv), environ);
+  const int spawned = posix_spawn(&child, "/bin/sh", &actions, &attributes, const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(pipeFds[0]);
@@ -86,18 +153,49 @@ uint16_t WriteCommand(const std::string& command, std::string_view bytes) {
     close(pipeFds[1]);
     return DosErrorFromErrno(spawned);
   }
-  // A command that stops reading must not end this program with SIGPIPE.
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &previous);
-  uint16_t rc = WriteAll(pipeFds[1], bytes);
+  ChildNote(child);
+  fcntl(pipeFds[1], F_SETFL, fcntl(pipeFds[1], F_GETFL) | O_NONBLOCK);
+  uint16_t rc = SendAll(pipeFds[1], bytes, true);
   close(pipeFds[1]);
-  sigaction(SIGPIPE, &previous, nullptr);
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    if (rc == PortStopped) {
+      ChildStop(child, StopGraceMs);
+      return PortStopped;
+    }
+    const pid_t ended = waitpid(child, &status, WNOHANG);
+    if (ended == child || (ended < 0 && errno != EINTR)) break;
+    // A command that never ends holds nothing but this wait.
+    PcWaitBeside(-1, 0, TickMs);
+    if (TakeBreak()) rc = PortStopped;
   }
-  if (rc == DosOk && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) rc = WriteFault;
+  ChildForget(child);
+  if (rc == DosOk && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+    LastFailure = StatusText(status);
+    rc = WriteFault;
+  }
   return rc;
+}
+
+// The words for an MS-DOS error at a port.
+std::string_view ErrorWords(uint16_t error) {
+  switch (error) {
+    case DosFileNotFound:
+    case DosPathNotFound: return "not found";
+    case DosAccessDenied: return "access denied";
+    case WriteFault: return "write fault";
+    default: return "cannot be written";
+  }
+}
+
+// A host text as code page 437, for the screen.
+std::string Cp437Text(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const int code = Cp437FromUnicode(NextUtf8(text, i));
+    out += code > 0 ? static_cast<char>(code) : '?';
+  }
+  return out;
 }
 
 }  // namespace
@@ -112,7 +210,20 @@ std::string PortDestination(PcPort port) {
 }
 
 uint16_t PortWrite(PcPort port, std::string_view bytes) {
+  LastFailure.clear();
   std::string destination = PortDestination(port);
   if (destination[0] == '|') return WriteCommand(destination.substr(1), bytes);
   return WriteDevice(destination, bytes);
+}
+
+std::string PortFailureText(PcPort port, uint16_t error) {
+  if (error == PortStopped) return "Printing stopped.";
+  const std::string reason = LastFailure.empty() ? std::string(ErrorWords(error)) : LastFailure;
+  const std::string head = std::string(PortName(port)) + " \x1A ";
+  const std::string tail = ": " + reason + "; set " + Ports[port].Variable;
+  // A long destination gives way, so that the variable to set stays in view.
+  std::string destination = Cp437Text(PortDestination(port));
+  const size_t room = MessageRoom - head.size() - tail.size();
+  if (destination.size() > room) destination = destination.substr(0, room - 3) + "...";
+  return head + destination + tail;
 }

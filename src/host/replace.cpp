@@ -129,21 +129,9 @@ bool TakesNewName(std::string_view base) {
   return dot > 0 && extension.find('.') == std::string_view::npos && extension.size() <= 3;
 }
 
-// The target a DOS name reaches, as the writer takes it: its host path (through a
-// symbolic link, the file the link names), whether a file has the name, and that
-// file's status. 0, or the errno of the refusal.
-int FindTarget(std::string_view name, std::string& targetPath, bool& exists, struct stat& st) {
-  std::string hostPath;
-  exists = false;
-  const uint16_t rc = DosCreateTarget(name, hostPath, exists);
-  if (!exists) {
-    // Path not found is a missing folder, or characters MS-DOS refuses in the new name.
-    if (rc == DosPathNotFound) return DosHostPath(name, hostPath) == DosOk ? EINVAL : ENOENT;
-    if (rc != DosOk) return ENXIO;  // a device name: NUL, COM1, ...
-    if (!TakesNewName(BaseName(name))) return EINVAL;
-    targetPath = hostPath;
-    return 0;
-  }
+// An existing target as the writer takes it: its host path (through a symbolic
+// link, the file the link names) and its status. 0, or the errno of the refusal.
+int ExistingTarget(const std::string& hostPath, std::string& targetPath, struct stat& st) {
   struct stat link {};
   if (lstat(hostPath.c_str(), &link) != 0) return errno;
   if (stat(hostPath.c_str(), &st) != 0) return S_ISLNK(link.st_mode) ? ELOOP : errno;
@@ -157,18 +145,43 @@ int FindTarget(std::string_view name, std::string& targetPath, bool& exists, str
   return 0;
 }
 
-}  // namespace
-
-int DosCheckReplace(std::string_view name, bool& exists) {
-  std::string targetPath;
-  struct stat st {};
-  return FindTarget(name, targetPath, exists, st);
+// The target a DOS name reaches, or, where hostPath is given, that host file
+// whatever name leads to it now: its host path, whether a file has the name, and
+// that file's status. 0, or the errno of the refusal.
+int FindTarget(std::string_view name, const std::string* hostPath, std::string& targetPath, bool& exists,
+               struct stat& st) {
+  if (hostPath != nullptr) {
+    struct stat link {};
+    exists = lstat(hostPath->c_str(), &link) == 0;
+    if (!exists) targetPath = *hostPath;  // gone meanwhile: written anew under its own name
+    return exists ? ExistingTarget(*hostPath, targetPath, st) : 0;
+  }
+  std::string resolved;
+  exists = false;
+  const uint16_t rc = DosCreateTarget(name, resolved, exists);
+  if (!exists) {
+    // Path not found is a missing folder, or characters MS-DOS refuses in the new name.
+    if (rc == DosPathNotFound) return DosHostPath(name, resolved) == DosOk ? EINVAL : ENOENT;
+    if (rc != DosOk) return ENXIO;  // a device name: NUL, COM1, ...
+    if (!TakesNewName(BaseName(name))) return EINVAL;
+    targetPath = resolved;
+    return 0;
+  }
+  return ExistingTarget(resolved, targetPath, st);
 }
 
-int DosBeginReplace(std::string_view name, DosReplacement& r) {
+}  // namespace
+
+int DosCheckReplace(std::string_view name, bool& exists, const std::string* hostPath) {
+  std::string targetPath;
+  struct stat st {};
+  return FindTarget(name, hostPath, targetPath, exists, st);
+}
+
+int DosBeginReplace(std::string_view name, DosReplacement& r, const std::string* hostPath) {
   r = DosReplacement{};
   struct stat st {};
-  int error = FindTarget(name, r.TargetPath, r.Exists, st);
+  int error = FindTarget(name, hostPath, r.TargetPath, r.Exists, st);
   if (error != 0) return error;
   // A file size limit is a failed write (EFBIG), not the end of the program.
   signal(SIGXFSZ, SIG_IGN);

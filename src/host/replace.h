@@ -35,10 +35,12 @@ struct DosReplacement {
 
 // The refusals of DosBeginReplace alone, before anything is written, so that a
 // question whether to replace the file (exists: a file has the name) comes only
-// where it can be replaced. 0, or the errno of the refusal.
-int DosCheckReplace(std::string_view name, bool& exists);
-// Begins replacing the file a DOS name reaches. 0, or the errno of the refusal.
-int DosBeginReplace(std::string_view name, DosReplacement& replacement);
+// where it can be replaced. 0, or the errno of the refusal. A hostPath given names
+// the target instead of name (the editor's own file, whatever alias leads to it now).
+int DosCheckReplace(std::string_view name, bool& exists, const std::string* hostPath = nullptr);
+// Begins replacing the file a DOS name reaches, or the host file hostPath names.
+// 0, or the errno of the refusal.
+int DosBeginReplace(std::string_view name, DosReplacement& replacement, const std::string* hostPath = nullptr);
 // Appends bytes to the new content; 0, or the errno (ENOSPC for a write that places nothing).
 int WriteReplacement(DosReplacement& replacement, const void* bytes, size_t size);
 // Puts the new content in place; on failure the target stays as it was and the

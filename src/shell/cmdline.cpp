@@ -1,7 +1,9 @@
 // The command line: file names and runs of option letters, processed left to right.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fileops/fileops.h"
@@ -12,6 +14,29 @@
 #include "toolkit/toolkit.h"
 
 namespace {
+
+constexpr const char* Usage =
+    "Usage: glyfdesk [FONT] [-LETTERS]...\n"
+    "A full-screen shell for the text-mode fonts of EGA, MCGA and VGA adapters: list,\n"
+    "load, view, edit, copy, print and create .FNT and .FON fonts.\n"
+    "\n"
+    "Without option letters the main screen opens. A run of option letters (after\n"
+    "- or /) acts on the font named before it, letter by letter, and then the\n"
+    "program ends. A font name without an extension gets .FNT.\n"
+    "  L, Z   load the font into the character generator\n"
+    "  V      view the font\n"
+    "  E      edit the font\n"
+    "  D, P   print dialog\n"
+    "  C, T   create dialog\n"
+    "  H, ?   syntax help\n"
+    "\n"
+    "  --help     show this help and end\n"
+    "  --version  show the version and end\n"
+    "\n"
+    "Settings in the environment: GLYFDESK_DISPLAY (terminal, window, headless),\n"
+    "GLYFDESK_ADAPTER, GLYFDESK_KEYS, GLYFDESK_DUMP, GLYFDESK_GRAPHICS,\n"
+    "GLYFDESK_CONSOLE, GLYFDESK_LPT1 to GLYFDESK_LPT3, GLYFDESK_COM1, GLYFDESK_COM2\n"
+    "and COMSPEC.\n";
 
 // The words of the command tail: the host's argument words, split again as MS-DOS
 // splits its command tail.
@@ -62,6 +87,26 @@ void RunOptionLetter(char typed, const std::string& workingName) {
 }
 
 }  // namespace
+
+bool AnswerHostOptions(int argc, const char* const* argv, int& exitCode) {
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    // No run of option letters begins with "--": such a word is always this question.
+    if (!word.starts_with("--")) continue;
+    if (word == "--help") {
+      std::fputs(Usage, stdout);
+      exitCode = 0;
+    } else if (word == "--version") {
+      std::fputs("glyfdesk " GLYF_VERSION "\n", stdout);
+      exitCode = 0;
+    } else {
+      std::fprintf(stderr, "glyfdesk: unknown option %s (glyfdesk --help shows the syntax)\n", argv[i]);
+      exitCode = 2;
+    }
+    return true;
+  }
+  return false;
+}
 
 void ParseCommandLine(int argc, const char* const* argv) {
   std::string workingName;

@@ -39,6 +39,17 @@ constexpr int ListLeft = 8, ListTop = 5, ListRight = 25, ListBottom = 11;
 constexpr int PanelLeft = 18, PanelTop = 17, PanelRight = 37, PanelBottom = 22;
 constexpr int ListedBelowHighlight = 5;
 constexpr int PanelPathWidth = 19;
+constexpr int PanelValueWidth = PanelRight - PanelLeft + 1;
+// The panel's rows, one value beside each label.
+enum PanelRow { DirectoryRow = 1, TypeRow, NameRow, AttributeRow, SizeRow, DateRow };
+// The row below the labels where an alias's host name shows, across the box.
+constexpr int HostNameLeft = 4, HostNameRight = 37, HostNameRow = 23;
+
+// The directory as it was listed: later stamps tell whether it changed since.
+struct {
+  bool Known = false;
+  DosDirStamp Stamp;
+} Listed;
 
 bool IsDirectory(const DirEntry& e) { return (e.Attr & DosAttrDirectory) != 0; }
 
@@ -49,7 +60,7 @@ const TypeLabel* FindFileType(std::string_view name) {
   return nullptr;
 }
 
-bool IsListed(const DosSearch& found) {
+bool IsListed(const DosListedName& found) {
   return (found.Attr & DosAttrDirectory) != 0 || FindFileType(found.Name) != nullptr;
 }
 
@@ -63,6 +74,62 @@ std::string FileTypeLabel(const DirEntry& e) {
 }
 
 void LineBreak() { WriteText("\r\n"); }
+
+// Text cut to the width, its end as "..." when it is longer.
+std::string CutToWidth(std::string_view text, size_t width) {
+  if (text.size() <= width) return std::string(text);
+  return std::string(text.substr(0, width > 3 ? width - 3 : 0)) + std::string("...").substr(0, width);
+}
+
+// One attribute keeps its own words; several share the row.
+std::string AttributeText(uint8_t attr) {
+  struct Word {
+    uint8_t Bit;
+    std::string_view Alone;
+    std::string_view Shared;
+  };
+  constexpr Word Words[] = {{DosAttrReadOnly, "read-only file", "read-only"},
+                            {DosAttrArchive, "archive file", "archive"},
+                            {DosAttrDirectory, "directory", "directory"}};
+  std::string text;
+  std::string_view alone;
+  int count = 0;
+  for (const Word& w : Words) {
+    if ((attr & w.Bit) == 0) continue;
+    if (count++ > 0) text += ", ";
+    text += w.Shared;
+    alone = w.Alone;
+  }
+  return count == 1 ? std::string(alone) : text;
+}
+
+void WritePanelRow(int row, std::string_view text) {
+  MoveCursor(1, row);
+  WriteText(CutToWidth(text, PanelValueWidth));
+}
+
+// The host name of an entry whose DOS name is an alias; empty for the others.
+std::string AliasedHostName(const DirEntry& e) {
+  const std::string& host = e.File.HostName;
+  if (host.empty() || host == "." || host == "..") return {};
+  std::string shown = DosShownName(host);
+  return shown.size() == e.Name.size() && DosUpperCase(shown) == e.Name ? std::string() : shown;
+}
+
+// The listed entry a name as the list shows it stands for, or nullptr.
+DirEntry* ListedEntry(std::string_view name) {
+  const std::string key = DosUpperCase(name);
+  if (CurrentIndex < Entries.size() && Entries[CurrentIndex]->Name == key) return Entries[CurrentIndex];
+  for (DirEntry* e : Entries)
+    if (e->Name == key) return e;
+  return nullptr;
+}
+
+// The same host file, under the same name in the folder: a new file may get the
+// number of a removed one.
+bool SameFile(const DosFileIdentity& a, const DosFileIdentity& b) {
+  return a.Device == b.Device && a.Inode == b.Inode && a.Kind == b.Kind && a.HostName == b.HostName;
+}
 
 // The day padded to 2, month name, two-digit year, hour padded to 3, minutes.
 // A damaged month (0, 13 to 15) has no name and shows as "???".
@@ -97,20 +164,89 @@ std::string_view NameExtension(std::string_view name) {
   return name.substr(dot, 4);
 }
 
+void AddEntry(DirEntry entry) {
+  DirEntry* e = new (std::nothrow) DirEntry(std::move(entry));
+  if (e == nullptr) RunTimeError(203);
+  Entries.push_back(e);
+}
+
 void ScanDirectory() {
-  EntryCount = 0;
-  RemoveStaleSaveFiles();
-  DosSearch found;
-  uint16_t rc = DosFindFirst("*.*", DosAttrReadOnly | DosAttrDirectory | DosAttrArchive, found);
-  while (rc == DosOk && EntryCount < MaxEntries) {
-    if (IsListed(found) && found.Name != ".") {
-      DirEntry* e = new (std::nothrow)
-          DirEntry{found.Attr, (uint32_t{found.Date} << 16) | found.Time, static_cast<int32_t>(found.Size), found.Name};
-      if (e == nullptr) RunTimeError(203);
-      Entries[EntryCount++] = e;
-    }
-    rc = DosFindNext(found);
+  DosDirStamp now{};
+  bool known = DosStampCurrentDirectory(now);
+  // What a save killed half-way leaves is new in the directory: an unchanged
+  // directory has nothing to remove.
+  if (!known || !Listed.Known || !Listed.Stamp.Settled || !DosSameStamp(now, Listed.Stamp)) {
+    RemoveStaleSaveFiles();
+    known = DosStampCurrentDirectory(now);
   }
+  Listed = {known, now};
+  std::vector<DosListedName> names;
+  DosListCurrentDirectory(DosAttrReadOnly | DosAttrDirectory | DosAttrArchive, names);
+  Entries.reserve(names.size());
+  for (DosListedName& found : names)
+    if (IsListed(found))
+      AddEntry({found.Attr, 0, 0, std::move(found.Name), {.HostName = std::move(found.HostName)}, false});
+}
+
+void ExamineEntry(DirEntry& entry) {
+  if (entry.Examined) return;
+  entry.Examined = true;
+  DosSearch found;
+  // Gone since the scan: the entry stays as read, and an action on it refuses.
+  if (DosExamine(entry.File.HostName, found) != DosOk) return;
+  entry.Attr = found.Attr;
+  entry.DateTime = (uint32_t{found.Date} << 16) | found.Time;
+  entry.Size = static_cast<int32_t>(found.Size);
+  entry.File = std::move(found.File);
+}
+
+void RebuildList() {
+  // In the same directory the highlight keeps to its file; elsewhere it stays as set.
+  DosDirStamp now{};
+  const bool sameDirectory = Listed.Known && DosStampCurrentDirectory(now) && now.Device == Listed.Stamp.Device &&
+                             now.Inode == Listed.Stamp.Inode;
+  const DirEntry* highlighted = HighlightedEntry();
+  const bool keep = sameDirectory && highlighted != nullptr;
+  const DirEntry was = keep ? *highlighted : DirEntry{};
+  FreeEntries();
+  ScanDirectory();
+  SortEntries();
+  if (!keep) return;
+  auto same = std::find_if(Entries.begin(), Entries.end(),
+                           [&](const DirEntry* e) { return e->File.HostName == was.File.HostName; });
+  if (same != Entries.end()) {
+    CurrentIndex = static_cast<size_t>(same - Entries.begin());
+  } else if (EntryComparator != nullptr) {
+    // Gone: the entry that now stands where it stood (past the end, the last one).
+    auto after = std::lower_bound(Entries.begin(), Entries.end(), was,
+                                  [](const DirEntry* e, const DirEntry& key) { return EntryComparator(*e, key); });
+    CurrentIndex = static_cast<size_t>(after - Entries.begin());
+  }
+}
+
+bool ListedDirectoryChanged() {
+  DosDirStamp now{};
+  if (!Listed.Known) return false;
+  if (!DosStampCurrentDirectory(now)) return true;
+  return !DosSameStamp(now, Listed.Stamp) || (!Listed.Stamp.Settled && now.Settled);
+}
+
+bool ListedFileHolds(std::string_view name) {
+  DirEntry* listed = ListedEntry(name);
+  if (listed == nullptr) return true;
+  ExamineEntry(*listed);
+  DosFileIdentity now;
+  const uint16_t rc = DosNameIdentity(listed->Name, now);
+  if (rc == DosOk && SameFile(now, listed->File)) return true;
+  // The list goes with the message box: the entry must not be used again.
+  const std::string shown = listed->Name;
+  RescanFlag = 1;
+  RedrawFlag = 1;
+  if (rc == DosOk)
+    ShowMessage("", shown, " now names another file; the list is read again.");
+  else
+    ShowMessage("File ", shown, " is gone; the list is read again.");
+  return false;
 }
 
 void LeaveVanishedDirectory() {
@@ -124,57 +260,55 @@ void LeaveVanishedDirectory() {
   CurrentIndex = 0;
 }
 
-bool NameLess(const DirEntry& a, const DirEntry& b) {
-  return std::lexicographical_compare(a.Name.begin(), a.Name.end(), b.Name.begin(), b.Name.end(),
-                                      [](char x, char y) { return static_cast<uint8_t>(x) < static_cast<uint8_t>(y); });
-}
+// A string's order compares characters as unsigned bytes.
+bool NameLess(const DirEntry& a, const DirEntry& b) { return a.Name < b.Name; }
 
-void QuickSortEntries(int16_t first, int16_t last) {
-  int i = first, j = last;
-  const DirEntry* pivot = Entries[(first + last) / 2];
+void QuickSortEntries(ptrdiff_t first, ptrdiff_t last) {
+  ptrdiff_t i = first, j = last;
+  const DirEntry* pivot = Entries[static_cast<size_t>((first + last) / 2)];
   do {
-    while (EntryComparator(*Entries[i], *pivot)) ++i;
-    while (EntryComparator(*pivot, *Entries[j])) --j;
+    while (EntryComparator(*Entries[static_cast<size_t>(i)], *pivot)) ++i;
+    while (EntryComparator(*pivot, *Entries[static_cast<size_t>(j)])) --j;
     if (i <= j) {
-      std::swap(Entries[i], Entries[j]);
+      std::swap(Entries[static_cast<size_t>(i)], Entries[static_cast<size_t>(j)]);
       ++i;
       --j;
     }
   } while (i <= j);
-  if (first < j) QuickSortEntries(first, static_cast<int16_t>(j));
-  if (i < last) QuickSortEntries(static_cast<int16_t>(i), last);
+  if (first < j) QuickSortEntries(first, j);
+  if (i < last) QuickSortEntries(i, last);
 }
 
 void SortEntries() {
-  if (EntryCount == 0 || EntryComparator == nullptr) return;
-  QuickSortEntries(0, static_cast<int16_t>(EntryCount - 1));
+  if (Entries.empty() || EntryComparator == nullptr) return;
+  QuickSortEntries(0, static_cast<ptrdiff_t>(Entries.size()) - 1);
 }
 
-// The count goes to 0 with the records, so that nothing can reach a released one
+// The list goes empty with the records, so that nothing can reach a released one
 // before the next scan.
 void FreeEntries() {
-  for (uint16_t i = 0; i < EntryCount; ++i) {
-    delete Entries[i];
-    Entries[i] = nullptr;
+  for (DirEntry*& e : Entries) {
+    delete e;
+    e = nullptr;
   }
-  EntryCount = 0;
+  Entries.clear();
 }
 
-const DirEntry* HighlightedEntry() { return CurrentIndex < EntryCount ? Entries[CurrentIndex] : nullptr; }
+const DirEntry* HighlightedEntry() { return CurrentIndex < Entries.size() ? Entries[CurrentIndex] : nullptr; }
 
 // A rescan may leave the list shorter than the selection. The list window is the
 // first thing drawn in each turn, so the selection is brought back onto the last
 // entry here (0 for an empty list), before the panel and the highlight read it.
 void DrawList() {
-  if (CurrentIndex >= EntryCount) CurrentIndex = EntryCount > 0 ? EntryCount - 1 : 0;
+  if (CurrentIndex >= Entries.size()) CurrentIndex = Entries.empty() ? 0 : Entries.size() - 1;
 
   SetWindow(ListLeft, ListTop, ListRight, ListBottom);
   SetBackground(7);
   SetTextColor(0);
   ClearWindow();
   LowIntensity();
-  int end = std::min<int>(EntryCount, CurrentIndex + ListedBelowHighlight + 1);
-  for (int i = CurrentIndex; i < end; ++i) {
+  const size_t end = std::min(Entries.size(), CurrentIndex + ListedBelowHighlight + 1);
+  for (size_t i = CurrentIndex; i < end; ++i) {
     const DirEntry& e = *Entries[i];
     if (IsDirectory(e)) {
       // The name goes out plain: an alias such as LONGDI~1 holds the markup's
@@ -213,38 +347,46 @@ void DrawHighlight() {
   LowIntensity();
 }
 
-// Lines past the sixth scroll the panel window up, so with two or three attribute
-// lines the directory line leaves the panel. With no highlighted entry only the
-// directory is shown.
+// Each value on the row of its label. With no highlighted entry only the directory
+// is shown.
 void DrawInfoPanel() {
-  SetWindow(PanelLeft, PanelTop, PanelRight, PanelBottom);
+  if (CurrentIndex < Entries.size()) ExamineEntry(*Entries[CurrentIndex]);
+  const DirEntry* e = HighlightedEntry();
   SetBackground(7);
   SetTextColor(0);
-  ClearWindow();
   LowIntensity();
-  WriteText(ShortenPath(CurrentDir, PanelPathWidth));
-  const DirEntry* e = HighlightedEntry();
+  SetWindow(HostNameLeft, HostNameRow, HostNameRight, HostNameRow);
+  // One column short of the edge, so that the cursor stays on the row; a name is
+  // written over what stood there, blanks after it.
+  const size_t hostWidth = HostNameRight - HostNameLeft;
+  std::string host = e != nullptr ? CutToWidth(AliasedHostName(*e), hostWidth) : std::string();
+  if (host.empty()) {
+    ClearWindow();
+  } else {
+    host.resize(hostWidth, ' ');
+    WriteText(host);
+  }
+  SetWindow(PanelLeft, PanelTop, PanelRight, PanelBottom);
+  ClearWindow();
+  WritePanelRow(DirectoryRow, ShortenPath(CurrentDir, PanelPathWidth));
   if (e == nullptr) return;
-  LineBreak();
-  WriteText(FileTypeLabel(*e));
-  LineBreak();
-  WriteText(e->Name);
-  LineBreak();
-  if (e->Attr & DosAttrDirectory) WriteText("directory\r\n");
-  if (e->Attr & DosAttrArchive) WriteText("archive file\r\n");
-  if (e->Attr & DosAttrReadOnly) WriteText("read-only file\r\n");
+  WritePanelRow(TypeRow, FileTypeLabel(*e));
+  WritePanelRow(NameRow, e->Name);
+  WritePanelRow(AttributeRow, AttributeText(e->Attr));
   // Shown unsigned: a file of 2 GiB or more is not a negative size.
-  WriteText(std::to_string(static_cast<uint32_t>(e->Size)));
-  LineBreak();
-  WriteText(FormatDateTime(e->DateTime));
+  WritePanelRow(SizeRow, std::to_string(static_cast<uint32_t>(e->Size)));
+  WritePanelRow(DateRow, FormatDateTime(e->DateTime));
 }
 
 std::string ShortenPath(std::string_view path, int maximum) {
-  size_t limit = static_cast<size_t>(std::max(maximum, 0));
+  const size_t limit = static_cast<size_t>(std::max(maximum, 0));
   if (path.size() <= limit) return std::string(path);
-  std::string shortened = "\\...\\";
-  shortened += path.substr(std::min<size_t>(5, path.size()));
-  return shortened.substr(0, limit);
+  constexpr std::string_view Mark = "...";
+  if (limit <= Mark.size()) return std::string(Mark.substr(0, limit));
+  std::string_view tail = path.substr(path.size() - (limit - Mark.size()));
+  // From the start of a folder's name, where one starts within what fits.
+  if (size_t folder = tail.find('\\'); folder != std::string_view::npos) tail.remove_prefix(folder);
+  return std::string(Mark) + std::string(tail);
 }
 
 std::string ZeroPad(uint32_t value, int width) {

@@ -8,6 +8,8 @@
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
+  int exitCode = 0;
+  if (AnswerHostOptions(argc - 1, argv + 1, exitCode)) return exitCode;
   AdapterKind kind;
   if (!PcAdapterFromEnvironment(kind)) {
     std::fputs("glyfdesk: GLYFDESK_ADAPTER must be vga, mcga, ega, ega-old, cga or mono\n", stderr);

@@ -21,7 +21,7 @@ struct KeyLine {
   std::string_view Text;
 };
 constexpr KeyLine KeyLines[] = {
-    {"\x11\xC4\xD9", "- Load fonts"}, {"F1", " - Help"},         {"F2", " - Load build in fonts"},
+    {"\x11\xC4\xD9", "- Load fonts"}, {"F1", " - Help"},         {"F2", " - Load built-in fonts"},
     {"F3", " - View fonts"},          {"F4", " - Edit fonts"},   {"F5", " - Copy"},
     {"F6", " - Print fonts"},         {"F7", " - Create fonts"}, {"F8", " - Delete"},
     {"", ""},                         {"F9", " - DOS shell"},    {"F10", "- Exit from program"},
@@ -40,6 +40,7 @@ void ReadCurrentDir() {
 void EnterHighlighted() {
   const DirEntry* entry = HighlightedEntry();
   if (entry == nullptr) return;
+  if (!ListedFileHolds(entry->Name)) return;
   if (entry->Attr & DosAttrDirectory) {
     // A directory that cannot be entered (no permission, vanished) is reported and
     // the list rebuilt; the shell keeps running.
@@ -63,6 +64,10 @@ void EnterHighlighted() {
 }
 
 void DispatchExtendedKey(uint8_t scan) {
+  // The keys that act on the highlighted file go ahead only while its name leads to
+  // the file listed, before any dialog; the actions check again when they touch it.
+  const bool onHighlighted = scan == ScanF3 || scan == ScanF4 || scan == ScanF5 || scan == ScanF6 || scan == ScanF8;
+  if (onHighlighted && !ListedFileHolds(CurrentFile)) return;
   switch (scan) {
     case ScanF1:
       ShowHelp(1);
@@ -85,9 +90,9 @@ void DispatchExtendedKey(uint8_t scan) {
     case ScanUp:
       if (CurrentIndex > 0) --CurrentIndex;
       break;
-    case ScanEnd: CurrentIndex = EntryCount > 0 ? EntryCount - 1 : 0; break;
+    case ScanEnd: CurrentIndex = Entries.empty() ? 0 : Entries.size() - 1; break;
     case ScanDown:
-      if (CurrentIndex + 1 < EntryCount) ++CurrentIndex;
+      if (CurrentIndex + 1 < Entries.size()) ++CurrentIndex;
       break;
     default: break;
   }
@@ -134,12 +139,13 @@ void DrawMainScreen() {
 
 void MainLoop() {
   do {
-    LeaveVanishedDirectory();
-    ReadCurrentDir();
-    if (RescanFlag == 1) {
-      FreeEntries();
-      ScanDirectory();
-      SortEntries();
+    // The directory is read again when an action asks for it, or when it changed
+    // from outside (removed too), which one stat on each key tells. A key acts on
+    // the list as it was shown; a change from outside shows after it.
+    if (RescanFlag == 1 || ListedDirectoryChanged()) {
+      LeaveVanishedDirectory();
+      RebuildList();
+      ReadCurrentDir();
     }
     if (RedrawFlag == 1) DrawMainScreen();
     RescanFlag = 0;

@@ -54,6 +54,8 @@ void DosShell() {
   ShowCursor();
   const uint8_t savedMode = Video.Mode;
   ExecChild(DosGetEnvironment("COMSPEC"), "");
+  // No terminal to run it in: the screen says so until a key is pressed.
+  if (ExecError == DosGeneralFailure) KbdReadKey();
   HideCursor();
   RepairMode(savedMode);
   RedrawFlag = 1;

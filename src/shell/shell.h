@@ -21,6 +21,10 @@ extern uint8_t MatrixWidth;   // always 8
 extern uint8_t MatrixHeight;  // scan lines per glyph of the current font
 
 uint8_t DetectAdapter();
+// --help and --version, answered on standard output before the PC starts, as Linux
+// programs answer them; true when the program ends here, with exitCode (2 for an
+// unknown "--" word).
+bool AnswerHostOptions(int argc, const char* const* argv, int& exitCode);
 void ParseCommandLine(int argc, const char* const* argv);
 void DrawMainScreen();
 void MainLoop();

@@ -14,7 +14,6 @@ uint8_t AdapterClass = ClassVga;
 uint8_t MatrixWidth = 8;
 uint8_t MatrixHeight = 16;
 
-std::array<DirEntry*, MaxEntries> Entries{};
-uint16_t EntryCount = 0;
-uint16_t CurrentIndex = 0;
+std::vector<DirEntry*> Entries;
+size_t CurrentIndex = 0;
 EntryLess EntryComparator = nullptr;

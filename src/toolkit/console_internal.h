@@ -11,6 +11,6 @@ void PutCell(int column, int row, uint8_t ch);
 // Back to the start-up state of the key reader and the line editor.
 void ResetKeyState();
 void ResetLineInput();
-// Writes the "Press anykey" line at a screen cell (whole screen active) and waits
+// Writes the "Press any key" line at a screen cell (whole screen active) and waits
 // until a key is in the buffer; the key stays there.
 void WaitOnKeyLine(int column, int row);

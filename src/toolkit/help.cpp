@@ -22,14 +22,14 @@ struct HelpText {
 // 34 the double quote.
 constexpr HelpText HelpTexts[] = {
     {0, 0,
-     {"|\tSyntax: GLYFDESK [font] [parametr]||Parametrs:||\t-~L~\tloading font.|\t-~V~\tview font.|"
-      "\t-~E~\tedit font.|\t-~P~\tprint font.|\t-~C~\tcreating font."}},
+     {"|\tSyntax: GLYFDESK [font] [option]||Options:||\t-~L~\tload font.|\t-~V~\tview font.|"
+      "\t-~E~\tedit font.|\t-~P~\tprint font.|\t-~C~\tcreate font."}},
     {1, 1,
      {"In this menu, you can do:|| ~"
       "\x1B\x18\x19\x1A"
       "~ - Move cursor.| ~"
       "\x11\xC4\xD9"
-      "~  - Load font file.| ~F2~   - Load build in font.|",
+      "~  - Load font file.| ~F2~   - Load built-in font.|",
       " ~F3~   - View font.| ~F4~   - Edit font file.| ~F5~   - Copy file.| ~F6~   - Print fonts (some "
       "interesting functions).|",
       " ~F7~   - Create a new font.| ~F8~   - Delete file.| ~F9~   - DOS shell.| ~F10~  - Exit from program."}},
@@ -37,38 +37,38 @@ constexpr HelpText HelpTexts[] = {
      {"In this menu, you can do:||~F2~        - Save|~F3~        - Save as ...|~"
       "\x1B\x18\x19\x1A"
       "~      - Move cursor.|",
-      "~space~     - Put/clear point|~PgUp~/~PgDn~ - Move forwar/backward one character|~End~/~Home~  - To "
-      "begining/end of file.|~ESC~       - Exit to menu"}},
+      "~space~     - Put/clear point|~PgUp~/~PgDn~ - Move forward/backward one character|~End~/~Home~  - To "
+      "end/beginning of file.|~ESC~       - Exit to menu"}},
     {3, 3,
      {"In this menu, you can do:||~"
       "\x18\x19"
-      "~        - Move forward/backward one character.|~PgUp~/~PgDn~ - Move formard/backward 10 characters.|"
-      "~End~/~Home~  - To begining/end of file.|~ESC~       - Exit to menu"}},
+      "~        - Move forward/backward one character.|~PgUp~/~PgDn~ - Move forward/backward 10 characters.|"
+      "~End~/~Home~  - To end/beginning of file.|~ESC~       - Exit to menu"}},
     {6, 10,
-     {"This option alow you to choose a file where|you can store date. Here is some examples:||  LTP1,LPT2,LPT3 "
-      "- to printer port|  COM1,COM2      - to serial port"}},
+     {"This option allows you to choose where|to send the data. Here are some examples:||  LPT1,LPT2,LPT3 "
+      "- to a printer port|  COM1,COM2      - to a serial port"}},
     {11, 11,
-     {"This option alow you to choose a file where|you will store date.||After enter on this option, you must "
-      "write the|name of file where you program will store date."}},
+     {"This option allows you to choose a file where|you will store the data.||After pressing Enter on this option, you must "
+      "write the|name of the file where the program will store the data."}},
     {13, 13,
      {"|If you choose this option (\"whole font file\"),|the option \"Printing\" will be set to print|all fonts "
-      "from font file"}},
+      "from the font file."}},
     {14, 14,
      {"|If you choose this option (\"only one font from file\"),|the option \"Printing\" will be set to "
-      "print|one font from font file.||After choose this option, you must enter the ASCII|code of you choosed "
-      "file."}},
-    {16, 16, {"|||||\tThis option will print you font|\tfile with placed configutation."}},
+      "print|one font from the font file.||After choosing this option, you must enter the ASCII|code of the "
+      "character you want."}},
+    {16, 16, {"|||||\tThis option will print your font|\tfile with the chosen settings."}},
     {18, 18,
-     {"In this option, you can create a program, that|will load, you font, after executing this file|||The font "
+     {"With this option you can create a program that|will load your font when it is run.|||The font "
       "must have this matrix:| - 8x16 - if it must be a program for VGA/MCGA| - 8x14 - if it must be a program "
       "for EGA."}},
     {19, 19,
-     {"In this option you can create a new font.||After pressing ENTER you can choose height of|font:| "
-      "8x14,8x16       - for card EGA/VGA/MCGA| \"Another height\"- you can create a font with|                   "
-      "a difrent height|"}},
+     {"With this option you can create a new font.||After pressing ENTER you can choose the height|of the font:| "
+      "8x14,8x16       - for EGA/VGA/MCGA cards| \"Another height\"- you can create a font with|                   "
+      "a different height|"}},
     {20, 20,
-     {"In this option this program will create|a FONTLOAD.PAS file, who will load fonts .||The FONTLOAD.PAS file "
-      "is a public domain file,|so you can use it to you private purpose.|"}},
+     {"With this option this program will create|a FONTLOAD.PAS file that will load fonts.||The FONTLOAD.PAS file "
+      "is a public domain file,|so you can use it for your own purposes.|"}},
 };
 
 // Second pages, reached with PgDn from the first: the keys that came after the first

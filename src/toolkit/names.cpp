@@ -31,12 +31,13 @@ bool ReadName(std::string& name) {
   return true;
 }
 
-bool SaveWholeFile(std::string_view name, std::string_view shownName, const void* bytes, size_t size, bool ask) {
+bool SaveWholeFile(std::string_view name, std::string_view shownName, const void* bytes, size_t size, bool ask,
+                   const std::string* hostPath) {
   bool exists = false;
-  int error = DosCheckReplace(name, exists);
+  int error = DosCheckReplace(name, exists, hostPath);
   if (error == 0 && ask && exists && !AskReplace(BaseName(shownName))) return false;
   DosReplacement replacement;
-  if (error == 0) error = DosBeginReplace(name, replacement);
+  if (error == 0) error = DosBeginReplace(name, replacement, hostPath);
   if (error == 0) {
     error = WriteReplacement(replacement, bytes, size);
     if (error == 0) error = DosFinishReplace(replacement);

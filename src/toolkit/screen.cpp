@@ -154,7 +154,7 @@ void ShowMessage(std::string_view before, std::string_view name, std::string_vie
 
 void WaitOnKeyLine(int column, int row) {
   MoveCursor(column, row);
-  WriteText("\x11  Press anykey  \x10");
+  WriteText("\x11  Press any key  \x10");
   // Blocks on the front end rather than polling KeyWaiting.
   KbdWaitForKey();
 }

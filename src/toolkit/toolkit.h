@@ -86,8 +86,9 @@ bool ReadName(std::string& name);
 // When ask is true and a file has the name, only after Y at the question whether to
 // replace it, which shows the last part of shownName. A failure shows the message box
 // "Error writing file" with shownName and, on the row below, why. True when the
-// file was written.
-bool SaveWholeFile(std::string_view name, std::string_view shownName, const void* bytes, size_t size, bool ask);
+// file was written. A hostPath given is written instead of the file name reaches.
+bool SaveWholeFile(std::string_view name, std::string_view shownName, const void* bytes, size_t size, bool ask,
+                   const std::string* hostPath = nullptr);
 void ResetScreen();
 bool KeyWaiting();
 uint8_t ReadKeyCode();

@@ -94,7 +94,8 @@ bool ReadTextDump(const fs::path& path, TextDump& dump) {
     std::string text;
     for (size_t i = 0; i < lines[row].size();) text += static_cast<char>(codes[NextUtf8(lines[row], i)]);
     std::string attrs;
-    for (int col = 0; col < 80; ++col) attrs += static_cast<char>(std::stoi(lines[26 + row].substr(col * 2, 2), nullptr, 16));
+    for (int col = 0; col < 80; ++col)
+      attrs += static_cast<char>(std::stoi(lines[26 + row].substr(col * 2, 2), nullptr, 16));
     dump.Rows.push_back(text);
     dump.Attrs.push_back(attrs);
   }
@@ -202,7 +203,8 @@ class ConsoleFontsTest : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(ConsoleFontsTest, EveryFontLoadsViewsEditsAndPrintsAtItsHeight) {
-  if (!fs::is_directory(ConsoleFonts)) GTEST_SKIP() << ConsoleFonts << " is missing (Debian package console-setup-linux)";
+  if (!fs::is_directory(ConsoleFonts))
+    GTEST_SKIP() << ConsoleFonts << " is missing (Debian package console-setup-linux)";
   const std::vector<fs::path> fonts = NarrowFonts();
   ASSERT_FALSE(fonts.empty());
   // The first font of each height in this part also becomes a loader.
@@ -258,7 +260,8 @@ TEST_P(ConsoleFontsTest, EveryFontLoadsViewsEditsAndPrintsAtItsHeight) {
     std::ofstream(dir / "F.FNT", std::ios::binary) << font;
 
     // Print the whole font to a PNG chart.
-    ASSERT_EQ(Glyfdesk(dir, "Down Down Down Down Down Enter CHART.PNG Enter PgDn Enter Esc", "print.txt", "F.FNT -D"), 0);
+    const std::string toChart = "Down Down Down Down Down Enter CHART.PNG Enter PgDn Enter Esc";
+    ASSERT_EQ(Glyfdesk(dir, toChart, "print.txt", "F.FNT -D"), 0);
     Picture chart;
     ASSERT_TRUE(ReadPng(dir / "CHART.PNG", PNG_FORMAT_GRAY, chart));
     EXPECT_EQ(ChartPixelsUnlikeTheFont(chart, font, height), 0);

@@ -38,7 +38,7 @@ else
   echo "SKIP: dosbox is not installed; batch file case not run"
 fi
 
-# 3. The window front end: F9 without a terminal to lend does nothing; a batch file
+# 3. The window front end: F9 without a terminal to lend only says so; a batch file
 # runs in DOSBox's own window on the display.
 if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
   mkdir "$WORK/window" && cd "$WORK/window"
@@ -58,6 +58,9 @@ sleep 0.5
 focus_and_press F9
 sleep 1
 [ -e MADE.FNT ] && echo "FAIL: window: F9 ran the interpreter without a terminal"
+# The screen says that no shell can be opened until a key is pressed.
+focus_and_press Escape
+sleep 0.5
 if command -v dosbox >/dev/null 2>&1; then
   focus_and_press Down
   focus_and_press Return

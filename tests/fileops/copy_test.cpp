@@ -134,8 +134,7 @@ TEST_F(CopyTest, EmptyAnswerAndDirectoryCopyNothing) {
 
   RedrawFlag = RescanFlag = 0;
   fs::create_directory(Fonts / "SUB");
-  Entries[0] = new DirEntry{DosAttrDirectory, 0, 0, "SUB"};
-  EntryCount = 1;
+  AddEntry({DosAttrDirectory, 0, 0, "SUB"});
   TestKeys("x");
   EXPECT_EQ(TestRun([] { CopyFile("SUB"); }), -1);
   EXPECT_EQ(TestKeysLeft(), 1) << "no dialog";

@@ -164,7 +164,7 @@ TEST_F(CreateTest, LoaderRefusalsGoBackToTheDialog) {
 
 TEST_F(CreateTest, LoaderFromTheListWithADirectoryHighlighted) {
   Dir.Write("VGA.FNT", Table16());
-  Entries[EntryCount++] = new DirEntry{DosAttrDirectory, 0, 0, ".."};
+  AddEntry({DosAttrDirectory, 0, 0, ".."});
   ASSERT_EQ(Create("Up Enter VGA.FNT Enter LOAD.COM Enter"), -1);
   EXPECT_EQ(Dir.Read("LOAD.COM").size(), 23u + 4096);
   EXPECT_EQ(CurrentIndex, 0);

@@ -91,8 +91,7 @@ TEST_F(DeleteTest, AFileGoneMeanwhileIsNoReadOnlyFile) {
 
 TEST_F(DeleteTest, DirectoryIsLeftAlone) {
   fs::create_directory(Dir.Path / "SUB");
-  Entries[0] = new DirEntry{DosAttrDirectory, 0, 0, "SUB"};
-  EntryCount = 1;
+  AddEntry({DosAttrDirectory, 0, 0, "SUB"});
   EXPECT_EQ(Delete("SUB", "y"), -1);
   EXPECT_TRUE(fs::is_directory(Dir.Path / "SUB"));
   EXPECT_EQ(TestKeysLeft(), 1);

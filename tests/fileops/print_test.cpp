@@ -79,7 +79,7 @@ TEST_F(PrintTest, HelpForTheMarkedRow) {
     // A key closes the help and the dialog is back, with the marker where it was.
     Use(AdapterVga);
     ASSERT_EQ(Print(std::string(c.Keys) + " x"), 124);
-    EXPECT_TRUE(ScreenHas(5, "Where do you want to store date ?"));
+    EXPECT_TRUE(ScreenHas(5, "Where do you want to store the data?"));
     EXPECT_EQ(MarkerRows().size(), 1u);
   }
 }
@@ -141,7 +141,7 @@ TEST_F(PrintTest, OpensOnlyForFontFiles) {
     EXPECT_EQ(ScreenRowText(5), std::string(80, ' '));
   }
   Use(AdapterVga);
-  Entries[EntryCount++] = new DirEntry{DosAttrDirectory, 0, 0, "SUB.FNT"};
+  AddEntry({DosAttrDirectory, 0, 0, "SUB.FNT"});
   ASSERT_EQ(Print("", "SUB.FNT"), -1);
   EXPECT_EQ(RedrawFlag, 0);
   FreeEntries();
@@ -421,12 +421,15 @@ TEST_F(PrintTest, DestinationsThatFail) {
     const char* Message;
     int CheckRow;
   } cases[] = {
-      {"GLYFDESK_LPT2", "/nonexistent/dir/lp", "Down Enter PgDn Enter", "Error writing to LPT2.", 7},
-      {"GLYFDESK_LPT2", "/", "Down Enter PgDn Enter", "Error writing to LPT2.", 7},
+      {"GLYFDESK_LPT2", "/nonexistent/dir/lp", "Down Enter PgDn Enter",
+       "LPT2 → /nonexistent/dir/lp: not found; set GLYFDESK_LPT2", 7},
+      {"GLYFDESK_LPT2", "/", "Down Enter PgDn Enter", "LPT2 → /: a folder, not a device; set GLYFDESK_LPT2", 7},
       // a missing device is not created
-      {"GLYFDESK_LPT3", "lpt3.dev", "Down Down Enter PgDn Enter", "Error writing to LPT3.", 8},
-      {"GLYFDESK_LPT1", "|exit 3", "PgDn Enter", "Error writing to LPT1.", 6},
-      {"GLYFDESK_LPT1", "|/nonexistent/command", "PgDn Enter", "Error writing to LPT1.", 6},
+      {"GLYFDESK_LPT3", "lpt3.dev", "Down Down Enter PgDn Enter", "LPT3 → lpt3.dev: not found; set GLYFDESK_LPT3", 8},
+      {"GLYFDESK_LPT1", "|exit 3", "PgDn Enter", "LPT1 → |exit 3: exit status 3; set GLYFDESK_LPT1", 6},
+      // a long destination is cut, so that the variable stays in the box
+      {"GLYFDESK_LPT1", "|/nonexistent/command", "PgDn Enter",
+       "LPT1 → |/nonexistent/c...: command not found; set GLYFDESK_LPT1", 6},
       {nullptr, nullptr, "Down Down Down Down Down Enter NODIR\\X.LST Enter PgDn Enter",
        "Error writing file NODIR\\X.LST.", 11},
       // refused at once, without asking whether to replace it
@@ -445,7 +448,7 @@ TEST_F(PrintTest, DestinationsThatFail) {
     // A key closes the message; the dialog is back with its settings.
     Use(AdapterVga);
     ASSERT_EQ(Print(std::string(c.Keys) + " x"), 124);
-    EXPECT_TRUE(ScreenHas(5, "Where do you want to store date ?"));
+    EXPECT_TRUE(ScreenHas(5, "Where do you want to store the data?"));
     EXPECT_EQ(CheckRows(), (std::vector<int>{c.CheckRow, 13}));
     EXPECT_EQ(MarkerRows(), std::vector<int>{16});
     if (c.Variable != nullptr) env.Set(c.Variable, nullptr);
@@ -466,7 +469,7 @@ TEST_F(PrintTest, ReplacingAFileAsksFirst) {
     Dir.Write("OLD.LST", "old");
     ASSERT_EQ(Print(std::string(ToFile) + "OLD.LST Enter PgDn Enter " + c.Answer), 124);
     EXPECT_EQ(Dir.Read("OLD.LST") == "old", !c.Replaced);
-    EXPECT_TRUE(ScreenHas(5, "Where do you want to store date ?")) << "the answer does not close the dialog";
+    EXPECT_TRUE(ScreenHas(5, "Where do you want to store the data?")) << "the answer does not close the dialog";
   }
   Use(AdapterVga);
   ASSERT_EQ(Print(std::string(ToFile) + "OLD.LST Enter PgDn Enter"), 124);

@@ -153,7 +153,7 @@ TEST_F(BuiltInFontTest, FailureIsReportedOnlyWhenAsked) {
     TestKeys("Esc");
     EXPECT_EQ(TestRun([&] { LoadBuiltInFont(c.Report); }), -1);
     EXPECT_EQ(TestKeysLeft(), c.Message ? 0 : 1);
-    EXPECT_EQ(ScreenChars(15, 11, 31) == " I cannot load build-in fonts !", c.Message);
+    EXPECT_EQ(ScreenChars(15, 11, 34) == " I cannot load the built-in fonts!", c.Message);
     EXPECT_FALSE(VideoCursorShown());
   }
 }

@@ -160,6 +160,10 @@ TEST_F(EditorTest, SaveUnchangedGivesTheSameBytes) {
       {AdapterVga, "B.FON", FonHeader + GlyphTable(8) + "xyz"},
       {AdapterEga, "C.FON", FonHeader + GlyphTable(14)},
       {AdapterMcga, "D.FNT", GlyphTable(11)},
+      {AdapterVga, "E.FNT", GlyphTable(18) + "t"},
+      {AdapterVga, "F.FON", FonHeader + GlyphTable(32)},
+      {AdapterEga, "G.FNT", GlyphTable(1)},
+      {AdapterEga, "H.FON", FonHeader + GlyphTable(12) + "tail"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,7 +52,9 @@ struct FontFileTest : ::testing::Test {
     fs::resize_file(Temp.Path / name, size);
   }
   void Highlight(uint8_t attr, const std::string& name) {
-    Entries[EntryCount++] = new DirEntry{attr, 0, 0, name};
+    struct stat st {};
+    stat(name.c_str(), &st);  // the file's identity, which the list keeps
+    AddEntry({attr, 0, 0, name, {st.st_dev, st.st_ino, static_cast<uint8_t>(attr & DosAttrArchive), name}});
   }
 };
 
@@ -381,7 +384,7 @@ TEST_F(FontFileTest, RefusedFontLeavesTheCharacterGeneratorAlone) {
       {ClassVga, "HUGE.FNT", " Incorrect size of file HUGE.FNT!", " A font has 256 x (1 to 32) bytes"},
       {ClassVga, "MISSING.FNT", " Error opening file MISSING.FNT.", ""},
       {ClassVga, "SHORT.TXT", "", ""},
-      {ClassEga, "TALL.FNT", " Incorrect height!", " The EGA shows fonts of 1 to 14 rows, not 16."},
+      {ClassEga, "TALL.FNT", " Incorrect height!", " The font has 16 rows; an EGA shows at most 14."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -51,6 +51,19 @@ TEST_F(HeadlessTest, KeysArriveOneAtATimeOnlyWhenTheProgramBlocks) {
   EXPECT_EQ(KbdReadKey(), 28 << 8 | 13);
 }
 
+// A wait beside a child or a port takes a Break from the script, as Ctrl+C would
+// reach it; other keys wait for the program's next key wait.
+TEST_F(HeadlessTest, ABreakReachesAWaitBesideAChild) {
+  Start("x Break y");
+  FrontEnd.WaitInput(50);
+  EXPECT_FALSE(KbdKeyWaiting(nullptr)) << "only a Break goes to a child";
+  EXPECT_EQ(KbdReadKey(), 45 << 8 | 'x');
+  FrontEnd.WaitInput(50);
+  EXPECT_EQ(BreakRequested, 1);
+  EXPECT_EQ(KbdReadKey(), 0);
+  EXPECT_EQ(KbdReadKey(), 21 << 8 | 'y');
+}
+
 struct EndCase {
   const char* What;
   std::function<void()> Body;

@@ -276,15 +276,22 @@ TEST_F(DosFiles, IdentityFindsTheSameFileUnderTwoSpellings) {
   DosHandle h = 0;
   ASSERT_EQ(DosOpen("SOMEFO~1.FNT", 2, h), DosOk);
   Open.push_back(h);
-  dev_t d1, d2, d3;
-  ino_t i1, i2, i3;
-  ASSERT_EQ(DosHandleIdentity(h, d1, i1), DosOk);
-  ASSERT_EQ(DosNameIdentity("C:" + (Temp.Path / "Some Font.fnt").string(), d2, i2), DosOk);
-  ASSERT_EQ(DosNameIdentity("OTHER.FNT", d3, i3), DosOk);
-  EXPECT_TRUE(d1 == d2 && i1 == i2);
-  EXPECT_FALSE(d1 == d3 && i1 == i3);
-  EXPECT_EQ(DosNameIdentity("MISSING.FNT", d3, i3), DosFileNotFound);
-  EXPECT_EQ(DosHandleIdentity(77, d3, i3), DosInvalidHandle);
+  DosFileIdentity opened, some, other;
+  ASSERT_EQ(DosHandleIdentity(h, opened), DosOk);
+  ASSERT_EQ(DosNameIdentity("C:" + (Temp.Path / "Some Font.fnt").string(), some), DosOk);
+  ASSERT_EQ(DosNameIdentity("OTHER.FNT", other), DosOk);
+  EXPECT_TRUE(opened.Device == some.Device && opened.Inode == some.Inode);
+  EXPECT_FALSE(opened.Device == other.Device && opened.Inode == other.Inode);
+  // A name also tells the file's own name and kind.
+  EXPECT_EQ(some.HostName, "Some Font.fnt");
+  EXPECT_EQ(other.HostName, "other.fnt");
+  EXPECT_EQ(other.Kind, DosAttrArchive);
+  DosFileIdentity up;
+  ASSERT_EQ(DosNameIdentity("..", up), DosOk);
+  EXPECT_EQ(up.HostName, "..");
+  EXPECT_EQ(up.Kind, DosAttrDirectory);
+  EXPECT_EQ(DosNameIdentity("MISSING.FNT", other), DosFileNotFound);
+  EXPECT_EQ(DosHandleIdentity(77, other), DosInvalidHandle);
 }
 
 TEST(DosEnvironment, ComspecFallsBackToTheUsersShell) {

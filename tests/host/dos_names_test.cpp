@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/dos.h"
@@ -100,6 +102,80 @@ TEST_F(DosNames, HostNamesGetShortNamesAndAliases) {
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(ReadThrough(lower), host) << lower;
   }
+}
+
+TEST_F(DosNames, SpellingsOfOneNameAnswerInUpperLowerThenHostOrder) {
+  for (const char* name : {"Def.fnt", "def.fnt", "Ghi Long.fnt", "ghi long.fnt", "JKL LONG.FNT", "Jkl Long.fnt"})
+    Temp.Write(name, name);
+  std::map<std::string, std::string> aliases = AliasMap();
+  EXPECT_EQ(aliases["DEF.FNT"], "def.fnt");
+  EXPECT_EQ(aliases["DEF~1.FNT"], "Def.fnt");
+  const std::pair<const char*, const char*> typed[] = {
+      {"DEF.FNT", "def.fnt"},           {"Def.fnt", "def.fnt"},  // an 8.3 name is its DOS name
+      {"GHI LONG.FNT", "ghi long.fnt"}, {"Ghi Long.fnt", "Ghi Long.fnt"}, {"gHI lONG.fnt", "ghi long.fnt"},
+      {"jkl long.fnt", "JKL LONG.FNT"}, {"Jkl Long.fnt", "Jkl Long.fnt"},
+  };
+  for (auto [name, host] : typed) EXPECT_EQ(ReadThrough(name), host) << name;
+}
+
+// The folder gives search (x) permission but no listing to others, and the names are
+// read as nobody: what needs a listing is not found.
+TEST_F(DosNames, NamesSpeltOnTheHostNeedNoListing) {
+  for (const char* name : {"small.fnt", "BIG.FNT", "Mixed.fnt", "long name.fnt", "Long Mixed.fnt"})
+    Temp.Write(name, name);
+  std::filesystem::permissions(Temp.Path, std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                                              std::filesystem::perms::others_exec);
+  struct Case {
+    const char* Typed;
+    const char* Read;
+  };
+  static const Case cases[] = {
+      {"small.fnt", "small.fnt"},   {"SMALL.FNT", "small.fnt"},         {"Small.Fnt", "small.fnt"},
+      {"big.fnt", "BIG.FNT"},       {"long name.fnt", "long name.fnt"}, {"LONG NAME.FNT", "long name.fnt"},
+      {"Long Mixed.fnt", "Long Mixed.fnt"},
+      // another spelling, an alias: only a listing can tell
+      {"MIXED.FNT", "error 2"},     {"LONGNA~1.FNT", "error 2"},        {"LONG MIXED.FNT", "error 2"},
+  };
+  int failed = RunAsNobody([] {
+    int wrong = 0;
+    for (const Case& c : cases) wrong += ReadThrough(c.Typed) != c.Read;
+    return wrong;
+  });
+  EXPECT_EQ(failed, 0);
+  // As root the same names read through the listing.
+  for (const Case& c : cases)
+    if (std::string_view(c.Read) != "error 2") {
+      EXPECT_EQ(ReadThrough(c.Typed), c.Read) << c.Typed;
+    }
+  EXPECT_EQ(ReadThrough("MIXED.FNT"), "Mixed.fnt");
+}
+
+// A search in a folder whose stamp is unchanged walks the kept listing: after the
+// first search the folder is made unreadable to others, and nobody searches again.
+TEST_F(DosNames, AnUnchangedFolderIsNotListedAgain) {
+  using std::chrono::minutes;
+  auto setTime = [&](std::filesystem::file_time_type::duration ago) {
+    std::filesystem::last_write_time(Temp.Path, std::filesystem::file_time_type::clock::now() - ago);
+  };
+  auto searchAsNobody = [] {
+    return RunAsNobody([] { return static_cast<int>(FindAll("*.FNT", 0).size()); });
+  };
+  Temp.Write("long name.fnt", "");
+  Temp.Write("A.FNT", "");
+  std::filesystem::permissions(Temp.Path, std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                                              std::filesystem::perms::others_exec);
+  setTime(minutes(60));
+  EXPECT_EQ(FindAll("*.FNT", 0).size(), 2u);
+  EXPECT_EQ(searchAsNobody(), 2) << "listed again";
+  // A change of the folder's time: listed afresh, which nobody cannot.
+  setTime(minutes(30));
+  EXPECT_EQ(searchAsNobody(), 0);
+  // Listed when the folder had only just changed: a change in the same clock tick
+  // would not show in its time, so the listing holds only for a moment.
+  setTime(minutes(0));
+  EXPECT_EQ(FindAll("*.FNT", 0).size(), 2u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(searchAsNobody(), 0);
 }
 
 TEST_F(DosNames, AliasNumbersGrowAndShortenTheBasis) {
@@ -312,6 +388,33 @@ TEST_F(DosSearchTest, MaskDecidesWhichEntriesShow) {
   // A hidden directory needs both bits.
   EXPECT_EQ(attrs(FindAll("*.*", 0x10)).count("GIT~1"), 0u);
   EXPECT_EQ(attrs(FindAll("*.*", 0x12)).at("GIT~1"), 0x12);
+}
+
+// The shell's list reads names without a stat of each; it finds what a search finds,
+// with the same directory bits, links followed and dangling ones left out.
+TEST_F(DosSearchTest, ListingWithoutStatsFindsWhatASearchFinds) {
+  std::filesystem::create_directory_symlink(Temp.Path / "FONTS.OLD", Temp.Path / "to fonts");
+  std::filesystem::create_symlink(Temp.Path / "plain.fnt", Temp.Path / "TO.FNT");
+  std::filesystem::create_symlink(Temp.Path / "missing.fnt", Temp.Path / "DANGLING.FNT");
+  for (uint8_t mask : {uint8_t{0x31}, uint8_t{0x33}, uint8_t{0x00}}) {
+    std::map<std::string, int> searched, listed;
+    for (const Found& f : FindAll("*.*", mask))
+      if (f.Name != ".") searched[f.Name] = f.Attr & (DosAttrDirectory | DosAttrHidden);
+    std::vector<DosListedName> names;
+    ASSERT_EQ(DosListCurrentDirectory(mask, names), DosOk);
+    for (const DosListedName& n : names) listed[n.Name] = n.Attr & (DosAttrDirectory | DosAttrHidden);
+    EXPECT_EQ(listed, searched) << "mask " << int(mask);
+  }
+  // The rest of an entry, as the search reports it.
+  DosSearch examined, searched;
+  ASSERT_EQ(DosFindFirst("TO.FNT", 0, searched), DosOk);
+  ASSERT_EQ(DosExamine("TO.FNT", examined), DosOk);
+  EXPECT_EQ(examined.Attr, searched.Attr);
+  EXPECT_EQ(examined.Size, 5u);
+  EXPECT_EQ(examined.Date, searched.Date);
+  EXPECT_EQ(examined.File.Inode, searched.File.Inode);
+  EXPECT_EQ(examined.File.HostName, "TO.FNT");
+  EXPECT_EQ(DosExamine("gone.fnt", examined), DosFileNotFound);
 }
 
 TEST_F(DosSearchTest, PatternsFollowDosRules) {

@@ -55,6 +55,31 @@ TEST(EmulatedPc, FontLoadWritesOnlyItsRowsAndRecalculatesOnRequest) {
   EXPECT_EQ(Video.CharHeight, 8);
 }
 
+// Function 11h/10h makes the cells as tall as the glyphs, up to what the adapter's
+// scan lines hold for 25 rows; function 11h/30h tells the height.
+TEST(EmulatedPc, RecalculatedCellsStayWithinTheAdapter) {
+  struct Case {
+    AdapterKind Kind;
+    uint8_t Glyph;
+    uint8_t Cells;
+  } cases[] = {{AdapterVga, 18, 18}, {AdapterVga, 32, 32}, {AdapterMcga, 20, 20}, {AdapterVga, 1, 1},
+               {AdapterEga, 16, 14}, {AdapterMono, 18, 14}, {AdapterCga, 14, 8}};
+  std::array<uint8_t, 256 * 32> table;
+  table.fill(0x55);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(PcAdapterName(c.Kind));
+    PcReset(c.Kind);
+    VideoLoadFont(table.data(), c.Glyph, true);
+    EXPECT_EQ(Video.CharHeight, c.Cells);
+    EXPECT_EQ(Video.CharGen['A' * MaxGlyphRows + c.Glyph - 1], 0x55) << "every row is loaded";
+    uint16_t points = 0;
+    uint8_t lastRow = 0;
+    VideoFontInformation(points, lastRow);
+    EXPECT_EQ(points, c.Cells);
+    EXPECT_EQ(lastRow, 24);
+  }
+}
+
 TEST(EmulatedPc, ScrollUpBlanksTheLastRowInTheAttribute) {
   PcReset(AdapterVga);
   VideoPutCell(2, 1, 'x', 0x1E);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +28,7 @@ uint32_t Stamp(int year, int month, int day, int hour, int minute) {
 
 std::vector<std::string> ListedNames() {
   std::vector<std::string> names;
-  for (int i = 0; i < EntryCount; ++i) names.push_back(Entries[i]->Name);
+  for (const DirEntry* e : Entries) names.push_back(e->Name);
   return names;
 }
 
@@ -63,7 +64,7 @@ class DirListTest : public ::testing::Test {
   }
   void SetEntries(std::initializer_list<DirEntry> list) {
     FreeEntries();
-    for (const DirEntry& e : list) Entries[EntryCount++] = new DirEntry(e);
+    for (const DirEntry& e : list) AddEntry(e);
   }
 };
 
@@ -96,26 +97,27 @@ TEST_F(DirListTest, SortPutsEntriesInNameOrder) {
   };
   for (const Case& c : cases) {
     FreeEntries();
-    for (const std::string& n : c.In) Entries[EntryCount++] = new DirEntry{0, 0, 0, n};
+    for (const std::string& n : c.In) AddEntry({0, 0, 0, n});
     SortEntries();
     EXPECT_EQ(ListedNames(), c.Out);
   }
 }
 
-TEST_F(DirListTest, SortHandlesAFullListAndMovesOnlyReferences) {
+// More entries than a 16-bit index reaches.
+TEST_F(DirListTest, SortHandlesALongListAndMovesOnlyReferences) {
   std::mt19937 random(7);
   std::vector<std::string> names;
-  for (int i = 0; i < MaxEntries; ++i) {
+  for (int i = 0; i < 40000; ++i) {
     std::string n;
     for (int k = 0; k < 1 + static_cast<int>(random() % 8); ++k) n += static_cast<char>('A' + random() % 4);
     names.push_back(n + ".FNT");  // repeated names too
-    Entries[EntryCount++] = new DirEntry{0, 0, static_cast<int32_t>(i), names.back()};
+    AddEntry({0, 0, static_cast<int32_t>(i), names.back()});
   }
-  std::vector<DirEntry*> records(Entries.begin(), Entries.begin() + EntryCount);
+  std::vector<DirEntry*> records = Entries;
   SortEntries();
   std::sort(names.begin(), names.end());
   EXPECT_EQ(ListedNames(), names);
-  std::vector<DirEntry*> after(Entries.begin(), Entries.begin() + EntryCount);
+  std::vector<DirEntry*> after = Entries;
   std::sort(records.begin(), records.end());
   std::sort(after.begin(), after.end());
   EXPECT_EQ(after, records);
@@ -128,7 +130,7 @@ TEST_F(DirListTest, SortWithoutComparatorKeepsTheOrder) {
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"B.FNT", "A.FNT"}));
 }
 
-TEST(ShortenPathTest, KeepsTheBeginningVisible) {
+TEST(ShortenPathTest, KeepsTheFoldersOwnNameVisible) {
   struct Case {
     const char* Path;
     int Max;
@@ -136,10 +138,12 @@ TEST(ShortenPathTest, KeepsTheBeginningVisible) {
   } cases[] = {
       {"C:\\", 19, "C:\\"},
       {"C:\\FONTS\\SUBDIR\\DEE", 19, "C:\\FONTS\\SUBDIR\\DEE"},
-      {"C:\\FONTS\\SUBDIR\\DEEP", 19, "\\...\\NTS\\SUBDIR\\DEE"},
-      {"C:\\FONTS\\SUBDIR\\DEEPER", 19, "\\...\\NTS\\SUBDIR\\DEE"},
-      {"C:\\ABCDEFG", 8, "\\...\\CDE"},
-      {"C:\\AB", 3, "\\.."},
+      {"C:\\FONTS\\SUBDIR\\DEEP", 19, "...\\SUBDIR\\DEEP"},
+      {"C:\\FONTS\\SUBDIR\\DEEPER", 19, "...\\SUBDIR\\DEEPER"},
+      {"C:\\GAMES\\FONTS\\TERMINUS", 19, "...\\FONTS\\TERMINUS"},
+      {"C:\\ABCDEFGHIJ\\LONGNAME.DIR", 12, "...GNAME.DIR"},  // the last folder alone is too long
+      {"C:\\ABCDEFG", 8, "...CDEFG"},
+      {"C:\\AB", 3, "..."},
       {"C:\\", 0, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ShortenPath(c.Path, c.Max), c.Out) << c.Path << " " << c.Max;
@@ -164,9 +168,9 @@ class ScanTest : public DirListTest {
     ScanDirectory();
     SortEntries();
   }
-  const DirEntry* Find(std::string_view name) {
-    for (int i = 0; i < EntryCount; ++i)
-      if (Entries[i]->Name == name) return Entries[i];
+  DirEntry* Find(std::string_view name) {
+    for (DirEntry* e : Entries)
+      if (e->Name == name) return e;
     return nullptr;
   }
 };
@@ -179,11 +183,18 @@ TEST_F(ScanTest, ListsFontsProgramsAndDirectoriesOnly) {
   fs::create_directory(Temp.Path / "SUB");
   Scan();
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "A.EXE", "FONT.FNT", "SUB"}));
-  const DirEntry* font = Find("FONT.FNT");
+  EXPECT_EQ(Find("SUB")->Attr & Dir, Dir);
+  // The rest of an entry is read when it is shown or acted on.
+  DirEntry* font = Find("FONT.FNT");
   ASSERT_NE(font, nullptr);
+  EXPECT_FALSE(font->Examined);
+  ExamineEntry(*font);
   EXPECT_EQ(font->Size, 4096);
   EXPECT_EQ(font->Attr & (Dir | Arch), Arch);
-  EXPECT_EQ(Find("SUB")->Attr & Dir, Dir);
+  EXPECT_EQ(font->File.HostName, "FONT.FNT");
+  struct stat st;
+  ASSERT_EQ(stat("FONT.FNT", &st), 0);
+  EXPECT_TRUE(font->File.Device == st.st_dev && font->File.Inode == st.st_ino);
 }
 
 TEST_F(ScanTest, TakesEveryListedExtensionAndAnyDirectory) {
@@ -196,10 +207,10 @@ TEST_F(ScanTest, TakesEveryListedExtensionAndAnyDirectory) {
                                                      "FONTS.OLD", "LOWER.FNT"}));
 }
 
-TEST_F(ScanTest, StopsAtFiveHundredTwelveEntries) {
+TEST_F(ScanTest, ListsEveryEntry) {
   for (int i = 0; i < 2000; ++i) Temp.Write("F" + std::to_string(i) + ".FNT", "");
   Scan();
-  EXPECT_EQ(EntryCount, MaxEntries);
+  EXPECT_EQ(Entries.size(), 2001u);
   std::vector<std::string> names = ListedNames();
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
@@ -209,7 +220,7 @@ TEST_F(ScanTest, RescanAfterAChangeReplacesTheList) {
   Temp.Write("A.FNT", "");
   Temp.Write("B.FNT", "");
   Scan();
-  ASSERT_EQ(EntryCount, 3);
+  ASSERT_EQ(Entries.size(), 3u);
   fs::remove(Temp.Path / "B.FNT");
   FreeEntries();
   Scan();
@@ -226,7 +237,9 @@ TEST_F(ScanTest, DirectoryThatCannotBeListedStillListsItsParent) {
     if (DosChangeDirectory("LOCKED") != DosOk) return 99;
     FreeEntries();
     ScanDirectory();
-    return EntryCount == 1 && Entries[0]->Name == ".." && (Entries[0]->Attr & Dir) ? 0 : 1 + EntryCount;
+    return Entries.size() == 1 && Entries[0]->Name == ".." && (Entries[0]->Attr & Dir)
+               ? 0
+               : 1 + static_cast<int>(Entries.size());
   });
   fs::permissions(Temp.Path / "LOCKED", fs::perms::owner_all);
   EXPECT_EQ(listed, 0);
@@ -334,8 +347,9 @@ TEST_F(DirListTest, InfoPanelLines) {
   } cases[] = {
       {{Arch, Stamp(1993, 3, 15, 14, 30), 4096, "FONT.FNT"},
        {"C:\\FONTS", "8x16 font", "FONT.FNT", "archive file", "4096", "15-Mar-93 14:30"}},
+      // Each value stays beside its label, whatever the attributes.
       {{0, Stamp(1993, 3, 5, 9, 7), 3604, "SMALL.FON"},
-       {"C:\\FONTS", "8x14 font", "SMALL.FON", "3604", " 5-Mar-93  9:07", ""}},
+       {"C:\\FONTS", "8x14 font", "SMALL.FON", "", "3604", " 5-Mar-93  9:07"}},
       // Every height from 1 to 32 rows, the remainder of 256 ignored; other sizes
       // are no font and keep the kind's label.
       {{Arch, Stamp(1993, 3, 15, 14, 30), 256 * 12 + 100, "N12.FNT"},
@@ -347,9 +361,11 @@ TEST_F(DirListTest, InfoPanelLines) {
       {{Arch, Stamp(1993, 3, 15, 14, 30), 256 * 33, "N33.FNT"},
        {"C:\\FONTS", "\"MS-DOS\" font", "N33.FNT", "archive file", "8448", "15-Mar-93 14:30"}},
       {{Arch | ReadOnly, Stamp(2000, 1, 1, 0, 5), 12, "GO.BAT"},
-       {"MS-DOS batch", "GO.BAT", "archive file", "read-only file", "12", " 1-Jan-00  0:05"}},
+       {"C:\\FONTS", "MS-DOS batch", "GO.BAT", "read-only, archive", "12", " 1-Jan-00  0:05"}},
+      {{Dir | ReadOnly, Stamp(2107, 12, 31, 23, 59), 0, "FONTS.OLD"},
+       {"C:\\FONTS", "?", "FONTS.OLD", "read-only, directory", "0", "31-Dec-07 23:59"}},
       {{Dir | Arch | ReadOnly, Stamp(2107, 12, 31, 23, 59), 0, "FONTS.OLD"},
-       {"FONTS.OLD", "directory", "archive file", "read-only file", "0", "31-Dec-07 23:59"}},
+       {"C:\\FONTS", "?", "FONTS.OLD", "read-only, archiv...", "0", "31-Dec-07 23:59"}},
       {{Dir, Stamp(1980, 1, 1, 0, 0), 0, ".."}, {"C:\\FONTS", "?", "..", "directory", "0", " 1-Jan-80  0:00"}},
       {{Arch, Stamp(1999, 13, 9, 10, 0), 1, "X.BTM"},
        {"C:\\FONTS", "4DOS natch", "X.BTM", "archive file", "1", " 9-\?\?\?-99 10:00"}},
@@ -372,7 +388,36 @@ TEST_F(DirListTest, InfoPanelShortensALongDirectory) {
   SetEntries({{Arch, Stamp(1993, 3, 15, 14, 30), 1, "A.FNT"}});
   CurrentDir = "C:\\FONTS\\SUBDIR\\DEEPER";
   DrawInfoPanel();
-  EXPECT_EQ(PanelRows()[0], "\\...\\NTS\\SUBDIR\\DEE");
+  EXPECT_EQ(PanelRows()[0], "...\\SUBDIR\\DEEPER");
+}
+
+TEST_F(DirListTest, InfoPanelShowsTheHostNameOfAnAlias) {
+  struct Case {
+    DirEntry Entry;
+    const char* Row;  // row 23 of the panel, from column 4
+  } cases[] = {
+      {{Arch, 0, 1, "LONGFO~1.FNT", {1, 1, Arch, "longfontname 1.fnt"}}, "longfontname 1.fnt"},
+      {{Dir, 0, 0, "MYFONT~1", {1, 2, Dir, "My Fonts"}}, "My Fonts"},
+      {{Arch, 0, 1, "SMALL.FNT", {1, 3, Arch, "small.fnt"}}, ""},  // no alias
+      {{Arch, 0, 1, "CAF\x90.FNT", {1, 4, Arch, "café.fnt"}}, ""},
+      {{Dir, 0, 0, "..", {1, 5, Dir, ".."}}, ""},
+      {{Arch, 0, 1, "DOWNLO~1.FNT", {1, 6, Arch, "downloaded-font-001-8x16-regular.fnt"}},
+       "downloaded-font-001-8x16-regul..."},
+      {{Arch, 0, 1, "_\xA2" "D_~1.FNT", {1, 7, Arch, "łódź.fnt"}}, "?\xA2" "d?.fnt"},  // what code page 437 lacks
+  };
+  DrawMainScreen();
+  for (const Case& c : cases) {
+    SetEntries({c.Entry});
+    DrawList();
+    DrawInfoPanel();
+    EXPECT_EQ(Trimmed(ScreenChars(4, 23, 34)), c.Row) << c.Entry.Name;
+    EXPECT_EQ(ScreenChars(37, 23, 2), " \xBA") << "the row stays inside the box";
+    EXPECT_EQ(PanelRows()[2], c.Entry.Name);
+  }
+  // With no entry, or another one highlighted, the row is cleared.
+  FreeEntries();
+  DrawInfoPanel();
+  EXPECT_EQ(Trimmed(ScreenChars(4, 23, 34)), "");
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #pragma once
 // Support for the shell tests: the program or its main loop started on a fresh PC
 // with a key script.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string_view>
 
+#include "host/dos.h"
 #include "host/pc.h"
 #include "shell/dirlist.h"
 #include "shell/shell.h"
@@ -27,4 +32,15 @@ inline int StartMainLoop(std::string_view keys) {
     EntryComparator = NameLess;
     MainLoop();
   });
+}
+
+// Sets a folder's modification time to one fixed instant long past. Called before
+// the list is read and again after a change, it hides the change from the list's
+// check on each key, as a change made just after the key is hidden; the MS-DOS layer
+// forgets what it kept, as after a write through it, and reads the folder afresh.
+// Then only the actions' own checks stand between a key and the file.
+inline void HideChangesFromTheFolderTime(const std::filesystem::path& dir) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {978307200, 500}};  // 1 Jan 2001
+  utimensat(AT_FDCWD, dir.c_str(), times, 0);
+  DosNamesChanged();
 }

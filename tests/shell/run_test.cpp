@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +32,38 @@ const std::string GraphicsCom = std::string("\xB8\x13\x00\xCD\x10\xB8\x00\x4C\xC
 const std::string TextModeCom = std::string("\xB8\x03\x00\xCD\x10\xB8\x00\x4C\xCD\x21", 10);
 
 constexpr std::string_view ReturnLine = "Type EXIT to return to GLYFDESK . . .";
+// The lines the layer writes before the "Type EXIT" line.
+constexpr std::string_view UnseenLine = "DOSBox runs the program without a visible screen; Ctrl+C stops it.";
+constexpr std::string_view NoDosBoxLine = "DOSBox is needed to run MS-DOS programs: apt-get install dosbox";
+
+bool RowStartsWith(int row, std::string_view text) { return ScreenRowText(row).substr(0, text.size()) == text; }
+
+// A front end whose screen is not where a child's terminal is, as the window's: the
+// terminal it lends (none: -1) lies apart.
+int ApartTerminal = -1;
+bool SuspendApart(bool needsTerminal, ChildSeat& seat) {
+  seat = ChildSeat{-1, true, false};
+  if (!needsTerminal) return true;
+  if (ApartTerminal < 0) return false;
+  seat = ChildSeat{ApartTerminal, true, true};
+  return true;
+}
+
+// A pseudo-terminal whose other side nobody reads: the terminal lent to a child.
+struct PseudoTerminal {
+  int Master = -1, Slave = -1;
+  std::string Name;
+  PseudoTerminal() {
+    Master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (Master < 0 || grantpt(Master) != 0 || unlockpt(Master) != 0) return;
+    Name = ptsname(Master);
+    Slave = open(Name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  ~PseudoTerminal() {
+    if (Slave >= 0) close(Slave);
+    if (Master >= 0) close(Master);
+  }
+};
 
 bool DosBoxInstalled() { return std::system("command -v dosbox >/dev/null 2>&1") == 0; }
 
@@ -44,12 +79,16 @@ struct RunTest : ::testing::Test {
     Env.Set("COMSPEC", nullptr);
   }
   // Runs a program and presses x at the "Type EXIT" line (after Ctrl+Break with
-  // breakFirst); the x is left for the main loop. The line stays on the screen
-  // unless a mode change cleared it.
-  void Run(std::string_view path, std::string_view parameters, bool lineStays = true, bool breakFirst = false) {
+  // breakFirst); the x is left for the main loop. The line stays on the screen,
+  // below the notice the layer wrote first (if any), unless a mode change cleared it.
+  void Run(std::string_view path, std::string_view parameters, std::string_view notice = {}, bool lineStays = true,
+           bool breakFirst = false) {
     TestKeys(breakFirst ? "Break x" : "x");
     ASSERT_EQ(TestRun([&] { RunProgram(path, parameters); }), -1);
-    EXPECT_EQ(ScreenRowText(1).substr(0, ReturnLine.size()) == ReturnLine, lineStays);
+    if (!notice.empty()) {
+      EXPECT_EQ(RowStartsWith(1, notice), lineStays) << ScreenRowText(1);
+    }
+    EXPECT_EQ(RowStartsWith(notice.empty() ? 1 : 2, ReturnLine), lineStays);
     EXPECT_EQ(RedrawFlag, 1);
     EXPECT_EQ(RescanFlag, 1);
     EXPECT_FALSE(VideoCursorShown());
@@ -72,7 +111,7 @@ TEST_F(RunTest, DosProgramsAndBatchFilesRunInDosBox) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Path + c.Parameters);
-    Run(c.Path, c.Parameters);
+    Run(c.Path, c.Parameters, UnseenLine);
     EXPECT_EQ(ExecError, 0);
     EXPECT_EQ(Dir.Read(c.Made), c.Contents);
     TestPcStart();
@@ -90,7 +129,7 @@ TEST_F(RunTest, AModeLeftChangedBringsTheBuiltInFontBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Program);
     const uint32_t fontSerial = Video.FontSerial;
-    Run(c.Program, "", !c.Reloaded);
+    Run(c.Program, "", UnseenLine, !c.Reloaded);
     EXPECT_EQ(ExecError, 0);
     EXPECT_EQ(Video.Mode, 3);
     EXPECT_EQ(Video.FontSerial != fontSerial, c.Reloaded);
@@ -100,7 +139,7 @@ TEST_F(RunTest, AModeLeftChangedBringsTheBuiltInFontBack) {
 TEST_F(RunTest, BreakEndsADosProgramThatNeverEnds) {
   if (!DosBoxInstalled()) GTEST_SKIP() << "dosbox is not installed";
   Dir.Write("FOREVER.COM", std::string("\xEB\xFE", 2));  // jmp $
-  Run("FOREVER.COM", "", true, true);
+  Run("FOREVER.COM", "", UnseenLine, true, true);
   EXPECT_EQ(ExecError, 0);
   EXPECT_EQ(BreakRequested, 0) << "the break was the child's, not GLYFDESK's";
 }
@@ -137,10 +176,10 @@ TEST_F(RunTest, OnlyRealProgramsStart) {
   EXPECT_FALSE(fs::exists(Dir.Path / "X.TXT"));
 }
 
-TEST_F(RunTest, WithoutDosBoxTheStartFailsQuietly) {
+TEST_F(RunTest, WithoutDosBoxTheScreenSaysWhatIsMissing) {
   Dir.Write("MAKEFILE.COM", MakeFileCom);
   Env.Set("PATH", Dir.Path.c_str());
-  Run("MAKEFILE.COM", "");
+  Run("MAKEFILE.COM", "", NoDosBoxLine);
   EXPECT_EQ(ExecError, DosFileNotFound);
   EXPECT_FALSE(fs::exists(Dir.Path / "RAN.TXT"));
 }
@@ -180,6 +219,59 @@ TEST_F(RunTest, AnInterpreterThatCannotStartReturnsAtOnce) {
     EXPECT_EQ(RedrawFlag, 1);
     EXPECT_EQ(RescanFlag, 1);
   }
+}
+
+TEST_F(RunTest, AShellWithNoTerminalIsRefusedOnTheScreen) {
+  FrontEnd.Suspend = SuspendApart;
+  ApartTerminal = -1;
+  Dir.Write("shell.sh", "#!/bin/sh\n: > RAN.TXT\n");
+  fs::permissions(Dir.Path / "shell.sh", fs::perms::owner_exec, fs::perm_options::add);
+  Env.Set("COMSPEC", (Dir.Path / "shell.sh").c_str());
+  TestKeys("x");
+  ASSERT_EQ(TestRun([] { DosShell(); }), -1);
+  EXPECT_EQ(ExecError, DosGeneralFailure);
+  EXPECT_FALSE(fs::exists(Dir.Path / "RAN.TXT"));
+  EXPECT_TRUE(RowStartsWith(1, ReturnLine));
+  EXPECT_TRUE(RowStartsWith(2, "No shell can be opened: start GLYFDESK from a terminal")) << ScreenRowText(2);
+  // The key that was read there only closed the message.
+  EXPECT_EQ(TestKeysLeft(), 0);
+  EXPECT_FALSE(KeyWaiting());
+}
+
+TEST_F(RunTest, AShellApartFromTheScreenIsNamedAndGivesItsTerminalBack) {
+  PseudoTerminal terminal;
+  ASSERT_GE(terminal.Slave, 0) << "no pseudo-terminal";
+  termios modes;
+  ASSERT_EQ(tcgetattr(terminal.Slave, &modes), 0);
+  modes.c_lflag |= ICANON | ECHO;
+  ASSERT_EQ(tcsetattr(terminal.Slave, TCSANOW, &modes), 0);
+  FrontEnd.Suspend = SuspendApart;
+  ApartTerminal = terminal.Slave;
+  // The shell runs in that terminal and leaves it raw, as a crashed one would.
+  Dir.Write("shell.sh", "#!/bin/sh\ntty > tty.txt\nstty raw -echo\n");
+  fs::permissions(Dir.Path / "shell.sh", fs::perms::owner_exec, fs::perm_options::add);
+  Env.Set("COMSPEC", (Dir.Path / "shell.sh").c_str());
+  ASSERT_EQ(TestRun([] { DosShell(); }), -1);
+  EXPECT_EQ(ExecError, 0);
+  EXPECT_EQ(Dir.Read("tty.txt"), terminal.Name + "\n");
+  EXPECT_TRUE(RowStartsWith(1, ReturnLine));
+  EXPECT_EQ(ScreenRowText(2).substr(0, 80).find("The shell runs in the terminal GLYFDESK was started from (" +
+                                                terminal.Name + ")."),
+            0u)
+      << ScreenRowText(2);
+  ASSERT_EQ(tcgetattr(terminal.Slave, &modes), 0);
+  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO)) << "the modes were not given back";
+}
+
+TEST_F(RunTest, BreakReachesAHostProgramAsCtrlC) {
+  Dir.Write("shell.sh", "#!/bin/sh\nsleep 30\n: > LATE.TXT\n");
+  fs::permissions(Dir.Path / "shell.sh", fs::perms::owner_exec, fs::perm_options::add);
+  Env.Set("COMSPEC", (Dir.Path / "shell.sh").c_str());
+  TestKeys("Break");
+  ASSERT_EQ(TestRun([] { DosShell(); }), -1);
+  EXPECT_EQ(ExecError, 0);
+  EXPECT_FALSE(fs::exists(Dir.Path / "LATE.TXT")) << "the interpreter outlived the break";
+  EXPECT_EQ(BreakRequested, 0) << "the break was the child's, not GLYFDESK's";
 }
 
 }  // namespace

@@ -121,12 +121,17 @@ TEST(MainLoop, DirectoryThatCannotBeEnteredIsReported) {
   TempDir dir;
   std::filesystem::create_directory(dir.Path / "GONE");
   // The directory vanishes between the scan and the Enter.
+  HideChangesFromTheFolderTime(dir.Path);
   int code = StartMainLoop("Down");
   EXPECT_EQ(code, 124);
   std::filesystem::remove(dir.Path / "GONE");
-  TestKeys("Enter x");
+  HideChangesFromTheFolderTime(dir.Path);
+  TestKeys("Enter");
   code = TestRun([] { MainLoop(); });
   EXPECT_EQ(code, 124);
+  EXPECT_TRUE(ScreenShows("File GONE is gone; the list is read again."));
+  TestKeys("x");
+  EXPECT_EQ(TestRun([] { MainLoop(); }), 124);
   EXPECT_EQ(std::filesystem::current_path(), dir.Path);
   EXPECT_EQ(CurrentFile, "..");  // the list was rebuilt without the vanished entry
 }
@@ -147,29 +152,37 @@ TEST(MainLoop, RemovedCurrentDirectoryMovesToTheNearestParent) {
   EXPECT_EQ(CurrentDir.find("\\A"), std::string::npos) << CurrentDir;
 }
 
-// Started where no directory is any more (the shell's PWD names it): the program
-// itself, so that nothing before it saw the directory.
+// Started where no directory is any more: the program itself, so that nothing
+// before it saw the directory. The kernel keeps where the process stood; the shell's
+// PWD may name it, be missing, or name another place.
 TEST(StartUp, InAVanishedDirectoryMovesToTheNearestParent) {
   TempDir dir;
-  std::filesystem::create_directories(dir.Path / "A" / "B");
-  const std::string dump = (dir.Path / "screen.txt").string();
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (chdir((dir.Path / "A" / "B").c_str()) != 0 || rmdir("../B") != 0 || rmdir("../../A") != 0) _exit(99);
-    setenv("PWD", (dir.Path / "A" / "B").c_str(), 1);
-    setenv("GLYFDESK_DISPLAY", "headless", 1);
-    setenv("GLYFDESK_KEYS", "", 1);
-    setenv("GLYFDESK_DUMP", dump.c_str(), 1);
-    execl(GLYFDESK_BIN, GLYFDESK_BIN, static_cast<char*>(nullptr));
-    _exit(98);
+  std::string here;
+  ASSERT_EQ(DosCurrentDirectory(0, here), DosOk);
+  const std::string gone = (dir.Path / "A" / "B").string();
+  for (const char* pwd : {gone.c_str(), static_cast<const char*>(nullptr), "/usr"}) {
+    SCOPED_TRACE(pwd == nullptr ? "no PWD" : pwd);
+    std::filesystem::create_directories(dir.Path / "A" / "B");
+    const std::string dump = (dir.Path / "screen.txt").string();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (chdir(gone.c_str()) != 0 || rmdir("../B") != 0 || rmdir("../../A") != 0) _exit(99);
+      if (pwd != nullptr) setenv("PWD", pwd, 1);
+      else unsetenv("PWD");
+      setenv("GLYFDESK_DISPLAY", "headless", 1);
+      setenv("GLYFDESK_KEYS", "", 1);
+      setenv("GLYFDESK_DUMP", dump.c_str(), 1);
+      execl(GLYFDESK_BIN, GLYFDESK_BIN, static_cast<char*>(nullptr));
+      _exit(98);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 124);
+    const std::string screen = dir.Read("screen.txt");
+    EXPECT_NE(screen.find("Directory gone, now in C:\\" + here + "."), std::string::npos) << screen.substr(0, 2100);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 124);
-  const std::string screen = dir.Read("screen.txt");
-  EXPECT_NE(screen.find("Directory gone, now in C:\\"), std::string::npos) << screen.substr(0, 2100);
 }
 
 TEST(CommandLine, OptionLettersAndFileNames) {
@@ -281,7 +294,7 @@ TEST(CommandLine, AnExistingHostPathIsAFileName) {
 TEST(CommandLine, HelpOptionShowsTheSyntaxWithShadow) {
   TempDir dir;
   EXPECT_EQ(RunGlyfDesk({"-?"}, "Esc"), 0);
-  EXPECT_NE(ScreenRowText(6).find("Syntax: GLYFDESK [font] [parametr]"), std::string::npos);
+  EXPECT_NE(ScreenRowText(6).find("Syntax: GLYFDESK [font] [option]"), std::string::npos);
   EXPECT_EQ(ScreenChars(10, 19, 1), "\xB1");  // the shadow of command-line mode
 }
 

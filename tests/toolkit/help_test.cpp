@@ -66,7 +66,7 @@ TEST_F(HelpTest, SharedAndMissingTexts) {
   TestPcStart();
   Show(4);
   for (int row = 5; row <= 17; ++row) EXPECT_EQ(ScreenChars(9, row, 63), std::string(63, ' ')) << row;
-  EXPECT_EQ(ScreenChars(33, 18, 18), "\x11  Press anykey  \x10");
+  EXPECT_EQ(ScreenChars(33, 18, 19), "\x11  Press any key  \x10");
 }
 
 TEST_F(HelpTest, LeavesStateForTheCaller) {

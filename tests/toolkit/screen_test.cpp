@@ -129,7 +129,7 @@ TEST_F(ScreenTest, MessageBoxGeometry) {
     EXPECT_EQ(ScreenChars(15, 11, static_cast<int>(shown) + 1), " " + text.substr(0, shown));
     EXPECT_EQ(ScreenChars(15, 12, c.Right - 15), Repeat(' ', c.Right - 15));  // never wraps
     EXPECT_EQ(ScreenAttr(16, 11), 0x70);
-    EXPECT_EQ(ScreenChars(24, 13, 20), "\xC4\x11  Press anykey  \x10\xC4");
+    EXPECT_EQ(ScreenChars(24, 13, 21), "\xC4\x11  Press any key  \x10\xC4");
     EXPECT_EQ(ScreenChars(1, 1, 1), " ");  // nothing scrolled
     // The key is thrown away; the next one is still to come.
     EXPECT_EQ(TestKeysLeft(), 1);

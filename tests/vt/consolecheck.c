@@ -134,6 +134,8 @@ static void expect_own_map(const char *what)
 }
 
 /* The code page 437 map: every code from 1 to 255 exactly once, spot checks. */
+/* Waits for the console's map to send each code page 437 character to its code (the
+   program loads the map just after the font). */
 static void expect_cp437_map(void)
 {
     static struct unipair pairs[4096];
@@ -141,19 +143,24 @@ static void expect_cp437_map(void)
         { 0x0020, 32 }, { 0x0041, 65 }, { 0x263A, 1 }, { 0x25C4, 17 }, { 0x2302, 127 }, { 0x00C7, 128 },
         { 0x2591, 176 }, { 0x2554, 201 }, { 0x03B1, 224 }, { 0x00A0, 255 },
     };
-    int n = get_map(pairs, 4096), seen[256] = { 0 }, ok = n == 255;
+    int ok = 0;
     char detail[96] = "";
-    for (int i = 0; i < n; i++) {
-        if (pairs[i].fontpos > 255 || pairs[i].unicode >= 0xE000) ok = 0;
-        else seen[pairs[i].fontpos]++;
+    for (int tries = 0; !ok && tries < WAIT_SECONDS * 10; tries++, nap()) {
+        int n = get_map(pairs, 4096), seen[256] = { 0 };
+        ok = n == 255;
+        detail[0] = 0;
+        for (int i = 0; i < n; i++) {
+            if (pairs[i].fontpos > 255 || pairs[i].unicode >= 0xE000) ok = 0;
+            else seen[pairs[i].fontpos]++;
+        }
+        for (int c = 1; c < 256; c++) ok = ok && seen[c] == 1;
+        for (unsigned i = 0; i < sizeof spots / sizeof *spots; i++) {
+            struct unipair *hit = bsearch(&spots[i], pairs, n > 0 ? n : 0, sizeof *pairs, compare_pairs);
+            if (!hit) { snprintf(detail, sizeof detail, "U+%04X does not lead to %u", spots[i].unicode, spots[i].fontpos); ok = 0; }
+        }
+        if (n != 255 && !detail[0]) snprintf(detail, sizeof detail, "%d entries, expected 255", n);
     }
-    for (int c = 1; c < 256; c++) ok = ok && seen[c] == 1;
-    for (unsigned i = 0; i < sizeof spots / sizeof *spots; i++) {
-        struct unipair *hit = bsearch(&spots[i], pairs, n > 0 ? n : 0, sizeof *pairs, compare_pairs);
-        if (!hit) { snprintf(detail, sizeof detail, "U+%04X does not lead to %u", spots[i].unicode, spots[i].fontpos); ok = 0; }
-    }
-    if (n != 255 && !detail[0]) snprintf(detail, sizeof detail, "%d entries, expected 255", n);
-    result(ok, "the Unicode map sends each code page 437 character to its code", detail);
+    result(ok, "the Unicode map sends each code page 437 character to its code", ok ? "" : detail);
 }
 
 /* The glyph codes on tty1 (through /dev/vcsa1): the main screen's frame and keys. */

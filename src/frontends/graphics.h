@@ -1,0 +1,72 @@
+#pragma once
+// Pixels in a terminal: where the terminal shows images (sixel, the kitty graphics
+// protocol), the terminal front end draws the emulated screen as a picture over the
+// 80 x 25 cells, from the character generator, as the window does. Only the
+// terminal cells whose pixels changed go out again.
+// GLYFDESK_GRAPHICS=auto|sixel|kitty|off chooses; auto asks the terminal.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum GraphicsKind : uint8_t { GraphicsNone, GraphicsSixel, GraphicsKitty };
+
+// Reads GLYFDESK_GRAPHICS and, unless it is off, asks the terminal on in/out what it
+// shows (before curses takes the terminal), waiting at most GraphicsAskMs for the
+// answers. Bytes that came in meanwhile and were no answer (keys typed early) go back
+// into the terminal's input; those the system does not take back are left in
+// typedAhead. False, with a message on standard error, for an unknown setting.
+bool GraphicsStart(int in, int out, std::string& typedAhead);
+inline constexpr int GraphicsAskMs = 100;
+// When the answers did not come in time: reads the input that arrived (before curses
+// does), takes the answers in it and gives the rest back to the terminal's input, or
+// in typed where the system takes nothing back. redraw: the last answer came, and
+// the screen is to be drawn anew (as a picture or not). The number of bytes read.
+int GraphicsReadLate(std::string& typed, bool& redraw);
+// True while the screen is drawn as a picture.
+bool GraphicsOn();
+// Brings the picture up to date in one write; whole: the terminal was cleared, so
+// every row goes out again (and the cell size is read anew). False when the picture
+// cannot be drawn (graphics are then off for good and the cells take over).
+bool GraphicsPresent(bool whole);
+// Takes the picture away and leaves the cursor at the top left; the next
+// GraphicsPresent draws everything again. Only a write, so the crash handler may call it.
+void GraphicsClear();
+
+// --- Parts, for the tests ----------------------------------------------------
+
+// What the terminal said to the questions, read from the bytes that came back.
+struct TerminalAnswers {
+  bool Complete;  // the device attributes came, and terminals answer in order
+  bool Sixel;     // the device attributes list sixel (4)
+  bool Kitty;     // the graphics query was answered OK
+  int ColourRegisters;  // 0: not said
+  int MaxSixelWidth, MaxSixelHeight;
+  int CellWidth, CellHeight;  // from CSI 16 t
+  std::string Other;    // bytes that were no answer
+  std::string Pending;  // the start of an answer still arriving
+};
+TerminalAnswers ReadTerminalAnswers(std::string_view bytes);
+// The questions, the device attributes last: their answer ends the wait.
+extern const std::string_view GraphicsQuestions;
+
+// Where the screen stands in the picture over the 80 x 25 cells: scaled by the largest
+// whole factor that fits and centred, or scaled down evenly when the cells are smaller
+// than the adapter's.
+struct PictureLayout {
+  int CellWidth, CellHeight;
+  int Width, Height;              // the picture: 80 x 25 cells
+  int ScaledWidth, ScaledHeight;  // the screen in it
+  int Left, Top;
+};
+// False when the cell size is unknown.
+bool LayOutPicture(int cellWidth, int cellHeight, int screenHeight, PictureLayout& layout);
+
+// The encoder of sixel pictures lives in a module of its own (it alone needs
+// libsixel), beside the program, and exports this table under SixelModuleSymbol.
+struct SixelModule {
+  // Appends the sixel picture of width x height palette indices to out; false when
+  // the encoder fails.
+  bool (*Encode)(const uint8_t* indices, int width, int height, const uint8_t* palette, int colours,
+                 std::string& out);
+};
+inline constexpr const char* SixelModuleSymbol = "GlyfdeskSixelModule";

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# GLYFDESK in xterm as a VT340 (sixel, 256 colour registers) on a virtual X display:
+# an 8-row and a 14-row font are loaded with Enter, and a screenshot of xterm's text
+# area, cut to the emulated screen and scaled down, equals the PNG dump pixel for
+# pixel, at 10x20 cells (scale 1) and at a TrueType font of twice the adapter's cell
+# or more (scale 2). Colours come back from xterm's colour registers within a few
+# units, so both pictures are mapped to the PC palette before they are compared.
+set -u
+: "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
+: "${GLYFFIT_BIN:?GLYFFIT_BIN must name the glyffit program}"
+for tool in xvfb-run xterm xdotool xwininfo import /usr/bin/convert /usr/bin/compare /usr/bin/identify; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+WORK=$(mktemp -d)
+trap '[ -n "${GLYF_KEEP_WORK:-}" ] || rm -rf "$WORK"' EXIT
+data="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../src/fonts/data" && pwd)"
+mkdir "$WORK/fonts"
+cp "$data/builtin-8x14.bin" "$WORK/fonts/F14.FNT"
+"$GLYFFIT_BIN" "$data/builtin-8x16.bin" "$WORK/fonts/F8.FNT" 8 >/dev/null || { echo "FAIL: glyffit"; exit 1; }
+
+cat > "$WORK/inner.sh" <<'INNER'
+#!/usr/bin/env bash
+set -u
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The PC palette as a picture of 16 pixels, for -remap.
+pc_colours="#000000 #0000AA #00AA00 #00AAAA #AA0000 #AA00AA #AA5500 #AAAAAA
+            #555555 #5555FF #55FF55 #55FFFF #FF5555 #FF55FF #FFFF55 #FFFFFF"
+args=()
+for c in $pc_colours; do args+=(xc:"$c"); done
+/usr/bin/convert "${args[@]}" +append palette.png
+
+shot() { import -window "$WINDOW" "$1" 2>/dev/null; }
+
+# settle FILE: waits until two screenshots a moment apart are the same and differ from
+# FILE's picture (the screen before the keys), then keeps the last one in FILE.
+settle() {
+  local i
+  cp "$1" before.png 2>/dev/null || : > before.png
+  for i in $(seq 60); do
+    sleep 0.25
+    shot a.png
+    sleep 0.25
+    shot b.png
+    if [ "$(/usr/bin/compare -metric AE a.png b.png null: 2>&1)" = 0 ] &&
+      [ "$(/usr/bin/compare -metric AE a.png before.png null: 2>&1)" != 0 ]; then
+      mv b.png "$1"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# run_case NAME ROWS KEYS XTERM-FONT-OPTIONS...: GLYFDESK in a fresh xterm of 80 x
+# ROWS cells in the fonts folder; KEYS (xdotool names) load a font; the screenshot of
+# the text area against the dump written on SIGTERM.
+run_case() {
+  local name=$1 rows=$2 keys=$3 pid cw ch w h k left top
+  shift 3
+  rm -f pid.txt
+  xterm -ti vt340 -xrm 'XTerm*numColorRegisters: 256' "$@" -geometry "80x$rows+0+0" \
+    -e sh -c "cd fonts && echo \$\$ > ../pid.txt && GLYFDESK_DUMP=\$PWD/../$name.png exec \"$GLYFDESK_BIN\" 2>../$name.err; " &
+  local xterm_pid=$!
+  for _ in $(seq 100); do [ -s pid.txt ] && break; sleep 0.1; done
+  WINDOW=$(xdotool search --sync --pid "$xterm_pid" 2>/dev/null | head -1)
+  [ -n "$WINDOW" ] || WINDOW=$(xdotool search --sync --class xterm | head -1)
+  settle "$name-start.png" || fail "$name: the main screen did not show"
+  # Keys go to the window under the pointer (there is no window manager).
+  xdotool mousemove 40 40 2>/dev/null
+  xdotool key $keys 2>/dev/null
+  cp "$name-start.png" "$name-shot.png"
+  settle "$name-shot.png" || fail "$name: the screen did not change after the keys"
+  pid=$(cat pid.txt)
+  kill -TERM "$pid"
+  wait "$xterm_pid"
+  [ -s "$name.png" ] || { fail "$name: no dump ($(cat "$name.err"))"; return; }
+
+  # The cells from xterm's window: 80 x ROWS of them inside a border of 2 pixels.
+  read -r w h < <(xwininfo -id "$WINDOW" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+  [ -n "$w" ] || read -r w h < <(/usr/bin/identify -format '%w %h' "$name-shot.png")
+  cw=$(((w - 4) / 80))
+  ch=$(((h - 4) / rows))
+  read -r dw dh < <(/usr/bin/identify -format '%w %h' "$name.png")
+  k=$((80 * cw / dw))
+  [ $((25 * ch / dh)) -lt "$k" ] && k=$((25 * ch / dh))
+  [ "$k" -ge 1 ] || { fail "$name: cells of ${cw}x$ch are smaller than the adapter's"; return; }
+  left=$(((80 * cw - dw * k) / 2 + 2))
+  top=$(((25 * ch - dh * k) / 2 + 2))
+  /usr/bin/convert "$name-shot.png" -crop "$((dw * k))x$((dh * k))+$left+$top" +repage -sample "${dw}x${dh}!" \
+    +dither -remap palette.png -type truecolor "$name-seen.png"
+  /usr/bin/convert "$name.png" +dither -remap palette.png -type truecolor "$name-want.png"
+  local diff
+  diff=$(/usr/bin/compare -metric AE "$name-seen.png" "$name-want.png" null: 2>&1)
+  [ "$diff" = 0 ] || fail "$name: $diff pixels differ from the dump (cells ${cw}x$ch, scale $k)"
+  # The margin around the screen stays black.
+  local margin
+  margin=$(/usr/bin/convert "$name-shot.png" -crop "$((80 * cw))x$((25 * ch))+2+2" +repage \
+    -fill black -draw "rectangle $((left - 2)),$((top - 2)) $((left - 2 + dw * k - 1)),$((top - 2 + dh * k - 1))" \
+    -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)
+  [ "$margin" = 0 ] || fail "$name: the margin around the screen is not black"
+  echo "$name: ${dw}x$dh screen in cells of ${cw}x$ch at scale $k: same as the dump"
+}
+
+# The list in the fonts folder: "..", F14.FNT, F8.FNT.
+run_case f14 25 "Down Return" -fn 10x20
+run_case f8 25 "Down Down Return" -fn 10x20
+# Twice the adapter's cells and more: a picture wider than xterm's largest sixel
+# picture (1000 x 1000), sent in pieces.
+if fc-list 2>/dev/null | grep -q "DejaVu Sans Mono"; then
+  run_case f8-large 26 "Down Down Return" -fa "DejaVu Sans Mono" -fs 26
+else
+  echo "note: DejaVu Sans Mono is not installed; scale 2 is not tried"
+fi
+exit $((failures > 0))
+INNER
+chmod +x "$WORK/inner.sh"
+
+cd "$WORK" || exit 1
+GLYFDESK_BIN="$GLYFDESK_BIN" timeout 240 xvfb-run -a -s "-screen 0 1800x1200x24 -nolisten tcp" ./inner.sh
+rc=$?
+[ "$rc" = 0 ] && echo "xterm with sixel: all cases passed"
+exit "$rc"
