@@ -78,6 +78,12 @@ struct MoreKeysText {
   std::string_view Text;
 };
 constexpr MoreKeysText MoreKeysTexts[] = {
+    {1,
+     "More keys of this menu:||"
+     "~PgUp~/~PgDn~ - Move the list a page up / down.|"
+     "~Letters~   - Go to the first entry whose name starts with|"
+     "            what was typed; after a pause of a second,|"
+     "            typing starts a new name."},
     {2,
      "Letters in either case. With a range marked (~M~), the keys|"
      "from ~W~ to ~E~ act on all of its glyphs.|"
