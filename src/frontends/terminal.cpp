@@ -213,7 +213,9 @@ void FollowMouseEvents() {
   if (MouseEventsOn() == Term.MouseReporting) return;
   Term.MouseReporting = MouseEventsOn();
   mouseinterval(1);
-  mousemask(Term.MouseReporting ? MouseMask : 0, nullptr);
+  const mmask_t given = mousemask(Term.MouseReporting ? MouseMask : 0, nullptr);
+  // Where curses knows no mouse for the terminal, nothing more is asked of it.
+  if (Term.MouseReporting && given == 0) return;
   putp(Term.MouseReporting ? "\033[?1002h" : "\033[?1002l");
   std::fflush(stdout);
 }
