@@ -61,12 +61,6 @@ bool ChangeGlyphs(GlyphRange range, F change) {
   return CloseChange(FontBuffer, MatrixHeight);
 }
 
-std::string RangeText(GlyphRange range) {
-  std::string text = std::to_string(range.First);
-  if (range.Count > 1) text += "-" + std::to_string(range.First + range.Count - 1);
-  return text;
-}
-
 void DrawEditorFields() {
   DrawGlyphFields(Editor.Glyph);
   HighIntensity();

@@ -55,6 +55,8 @@ struct GlyphMark {
 };
 // The glyphs copy and the transforms act on: from the mark to glyph, else glyph alone.
 GlyphRange MarkedRange(const GlyphMark& mark, uint8_t glyph);
+// "65" for one glyph, "65-70" for more.
+std::string RangeText(GlyphRange range);
 void DrawMarkAndClip(const GlyphMark& mark, uint8_t glyph);
 void DrawNote(std::string_view note);
 // M: sets the mark on glyph or takes it away; C: copies the marked range and ends the mark.

@@ -228,13 +228,14 @@ void DrawField(int row, std::string_view label, std::string value) {
 
 }  // namespace
 
+std::string RangeText(GlyphRange range) {
+  std::string text = std::to_string(range.First);
+  if (range.Count > 1) text += "-" + std::to_string(range.First + range.Count - 1);
+  return text;
+}
+
 void DrawMarkAndClip(const GlyphMark& mark, uint8_t glyph) {
-  std::string range;
-  if (mark.On) {
-    const GlyphRange r = MarkedRange(mark, glyph);
-    range = std::to_string(r.First) + "-" + std::to_string(r.First + r.Count - 1);
-  }
-  DrawField(9, "Mark  : ", range);
+  DrawField(9, "Mark  : ", mark.On ? RangeText(MarkedRange(mark, glyph)) : "");
   const uint16_t count = ClipboardCount();
   DrawField(10, "Clip  : ", count == 0 ? "" : std::to_string(count) + " x 8x" + std::to_string(Clipboard.Height));
 }
