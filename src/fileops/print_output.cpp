@@ -7,7 +7,7 @@
 #include "toolkit/toolkit.h"
 
 bool ReadFontCopy(std::string_view name, std::vector<uint8_t>& font, uint8_t& height) {
-  const uint8_t read = ReadFontTable(name, font, height, true);
+  const uint8_t read = ReadListedFont(name, font, height, true);
   if (read == 5) ShowMessage("The font must be a .FNT or .FON file!");
   return read == 0;
 }

@@ -75,7 +75,6 @@ void ReleaseFontBuffer() {
 uint8_t ReadFontTable(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report) {
   int header = FontHeaderSize(name);
   if (header < 0) return 5;
-  if (!ListedFileHolds(name)) return 7;
 
   DosHandle handle;
   if (DosOpen(name, DosReadOnlyAccess, handle) != DosOk) {
@@ -103,11 +102,16 @@ uint8_t ReadFontTable(std::string_view name, std::vector<uint8_t>& font, uint8_t
   return 0;
 }
 
+uint8_t ReadListedFont(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report) {
+  if (FontHeaderSize(name) >= 0 && !ListedFileHolds(name)) return 7;
+  return ReadFontTable(name, font, height, report);
+}
+
 uint8_t ReadFontFile(std::string_view name, bool report) {
   const DirEntry* highlighted = HighlightedEntry();
   if (highlighted != nullptr && (highlighted->Attr & DosAttrDirectory)) return 6;
   // The refused file's height stays set in the matrix.
-  const uint8_t read = ReadFontTable(name, FontBuffer, MatrixHeight, report);
+  const uint8_t read = ReadListedFont(name, FontBuffer, MatrixHeight, report);
   if (read == 4) ReleaseFontBuffer();
   return read;
 }

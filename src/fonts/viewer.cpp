@@ -95,11 +95,11 @@ void ViewerLetter(uint8_t letter, uint8_t& glyph, GlyphMark& mark, std::string& 
     case 'G': AskGlyph(glyph); break;
     case 'M': note = ToggleMark(mark, glyph); return;
     case 'C':
-      if (ReadFontTable(name, font, height, true) != 0) break;
+      if (ReadListedFont(name, font, height, true) != 0) break;
       note = CopyMarked(font, height, mark, glyph);
       return;
     case 'T':
-      if (ReadFontTable(name, font, height, true) == 0) PreviewFont(font, height, name);
+      if (ReadListedFont(name, font, height, true) == 0) PreviewFont(font, height, name);
       break;
     default: return;
   }
