@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The editor's mouse in the window, on a virtual X display with xdotool's pointer: a
+# The editor in the window, on a virtual X display with xdotool's pointer and keys: a
 # click, a drag and the wheel change the glyph and the saved file; the preview is
-# seen in the window's own pixels, and the program's font comes back after it.
+# seen in the window's own pixels; the glyph goes into an 8-row font, is flipped and
+# shifted there, and everything is undone, so that Esc asks nothing.
 set -u
 if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1 ||
   ! command -v import >/dev/null 2>&1; then
@@ -15,6 +16,7 @@ trap 'rm -rf "$WORK"' EXIT
 cd "$WORK" || exit 1
 cp "$TEST_SOURCE_DIR/../src/fonts/data/builtin-8x16.bin" A.FNT
 cp A.FNT A.ORIG
+head -c 2048 /dev/zero > B.FNT
 
 cat > inner.sh <<'INNER'
 #!/usr/bin/env bash
@@ -23,7 +25,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 export SDL_VIDEODRIVER=x11
 
-GLYFDESK_DISPLAY=window GLYFDESK_DUMP="$PWD/end.txt" "$GLYFDESK_BIN" A.FNT /E >run.log 2>&1 &
+GLYFDESK_DISPLAY=window GLYFDESK_DUMP="$PWD/end.txt" "$GLYFDESK_BIN" >run.log 2>&1 &
 PID=$!
 WID=
 for _ in $(seq 100); do
@@ -39,6 +41,30 @@ SCALE=$((WIDTH / 640))
 xdotool windowfocus --sync "$WID" >/dev/null 2>&1
 # at COLUMN ROW: the pointer to the middle of a screen cell (1-based), 16-line cells.
 at() { xdotool mousemove --window "$WID" $((((($1 - 1) * 8) + 4) * SCALE)) $((((($2 - 1) * 16) + 8) * SCALE)); sleep 0.1; }
+# shot NAME: the window's pixels as an 8-bit PPM file.
+shot() { import -window "$WID" -depth 8 "$1" 2>/dev/null || fail "no picture of the window"; }
+# pixels PPM SCALE X,Y,R,G,B...: the pixels of the unscaled screen are those colours.
+pixels() {
+  python3 - "$@" <<'PY'
+import sys
+data, scale = open(sys.argv[1], "rb").read(), int(sys.argv[2])
+fields, at = [], 0
+while len(fields) < 4:
+    while data[at:at + 1].isspace(): at += 1
+    start = at
+    while not data[at:at + 1].isspace(): at += 1
+    fields.append(data[start:at])
+width, pixels = int(fields[1]), data[at + 1:]
+for want in sys.argv[3:]:
+    x, y, *rgb = map(int, want.split(","))
+    i = ((y * scale) * width + x * scale) * 3
+    if tuple(pixels[i:i + 3]) != tuple(rgb):
+        sys.exit(f"{x},{y}: {tuple(pixels[i:i + 3])}, not {tuple(rgb)}")
+PY
+}
+
+# The list is "..", A.FNT, B.FNT.
+xdotool key Down F4; sleep 0.5
 
 # The pixel cells start at column 30, row 5. Glyph 0 of the font is blank.
 at 30 5; xdotool click 1; sleep 0.1                      # row 1, column 1
@@ -56,36 +82,38 @@ got=$(od -An -tx1 -N3 A.FNT | tr -s ' \n' ' ')
 # The preview: the window shows the table in the edited font. Glyph 0 stands at
 # column 6, row 4 of the table, white on blue; its first two rows are as drawn.
 xdotool key t; sleep 1
-import -window "$WID" -depth 8 shot.ppm 2>/dev/null || fail "no picture of the window"
-python3 - shot.ppm "$SCALE" <<'PY' || fail "the window's preview does not show the edited glyph 0"
-import sys
-data, scale = open(sys.argv[1], "rb").read(), int(sys.argv[2])
-fields, at = [], 0
-while len(fields) < 4:
-    while data[at:at + 1].isspace(): at += 1
-    start = at
-    while not data[at:at + 1].isspace(): at += 1
-    fields.append(data[start:at])
-width, pixels = int(fields[1]), data[at + 1:]
-def pixel(x, y):
-    i = ((y * scale) * width + x * scale) * 3
-    return tuple(pixels[i:i + 3])
-for r, bits in enumerate([0x80, 0xFF]):
-    for c in range(8):
-        want = (255, 255, 255) if bits & (0x80 >> c) else (0, 0, 0xAA)
-        got = pixel(5 * 8 + c, 3 * 16 + r)
-        if got != want: sys.exit(f"row {r} column {c}: {got}")
-PY
+shot preview.ppm
+want=()
+for c in 0 1 2 3 4 5 6 7; do
+  [ "$c" = 0 ] && want+=("$((40 + c)),48,255,255,255") || want+=("$((40 + c)),48,0,0,170")
+  want+=("$((40 + c)),49,255,255,255")
+done
+pixels preview.ppm "$SCALE" "${want[@]}" || fail "the window's preview does not show the edited glyph 0"
 xdotool key x; sleep 0.3
-xdotool key Escape
+xdotool key c Escape; sleep 0.5  # glyph 0 copied; the saved font left at once
+
+# Glyph 0 (rows 80h, FFh, then blank) into B's glyph A: its top 8 rows, flipped
+# left-right (01h, FFh, ...), shifted up (FFh, blank, ..., 01h). The grid cells
+# (columns 30-37 from row 5, 16 lines each) show light grey blocks for set pixels.
+xdotool key Down F4 g A Return v h w; sleep 1
+shot pasted.ppm
+grey=170,170,170 blue=0,0,170
+want=()
+for c in 0 1 2 3 4 5 6 7; do
+  want+=("$((236 + c * 8)),72,$grey" "$((236 + c * 8)),88,$blue")
+  [ "$c" = 7 ] && want+=("$((236 + c * 8)),184,$grey") || want+=("$((236 + c * 8)),184,$blue")
+done
+pixels pasted.ppm "$SCALE" "${want[@]}" || fail "the pasted glyph, flipped and shifted, shows otherwise"
+xdotool key u u u Escape F10
 for _ in $(seq 50); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$PID" 2>/dev/null; then
-  fail "Esc after the save did not end the program"
+  fail "Esc after undoing everything asked, or F10 did not end the program"
   kill "$PID"
 fi
 wait "$PID"
 rc=$?
 [ "$rc" = 0 ] || fail "exit status $rc ($(cat run.log))"
+cmp -s B.FNT <(head -c 2048 /dev/zero) || fail "B.FNT was written"
 grep -qx "char-height: 16" end.txt || fail "the cells did not keep their height"
 exit $((failures > 0))
 INNER
