@@ -10,6 +10,7 @@
 
 #include "converters/frame.h"
 #include "fonts/fonts.h"
+#include "fonts/glyphfit.h"
 
 namespace {
 
@@ -140,16 +141,10 @@ void PutHeader(bool copied) {
   PutBytes(header.data(), FonHeaderSize);
 }
 
-// Source taller: the first TargetHeight rows of every glyph.
-void CutGlyphs() {
-  for (Run.GlyphIndex = 0; Run.GlyphIndex < 256; ++Run.GlyphIndex)
-    CopyGlyph(static_cast<uint32_t>(Run.TargetHeight), 0);
-}
-
-// Source not taller: every row, then zero rows up to TargetHeight.
-void PadGlyphs() {
-  for (Run.GlyphIndex = 0; Run.GlyphIndex < 256; ++Run.GlyphIndex)
-    CopyGlyph(Run.SourceHeight, static_cast<uint32_t>(Run.TargetHeight) - Run.SourceHeight);
+// Every glyph fitted to the target height: its first rows, then zero rows.
+void FitAllGlyphs() {
+  const RowFit fit = FitRows(Run.SourceHeight, static_cast<uint32_t>(Run.TargetHeight));
+  for (Run.GlyphIndex = 0; Run.GlyphIndex < 256; ++Run.GlyphIndex) CopyGlyph(fit.Kept, fit.Blank);
 }
 
 }  // namespace
@@ -189,10 +184,7 @@ int main(int argc, char** argv) {
   Run.Out.resize(static_cast<size_t>(std::clamp<uint64_t>(destinationSize, 1, ChunkSize)));
   HoldBreak(true);
   if (FontHeaderBytes(destinationName) != 0) PutHeader(Run.SourceHeader != 0);
-  if (int64_t{Run.SourceHeight} > Run.TargetHeight)
-    CutGlyphs();
-  else
-    PadGlyphs();
+  FitAllGlyphs();
   WriteOut();
   HoldBreak(false);
 

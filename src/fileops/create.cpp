@@ -85,11 +85,7 @@ bool CreatePascalLoader() { return SaveOutputFile("FONTLOAD.PAS", FontLoadPascal
 // True when something was created (or the new font edited); false when the user
 // went back or a failure was shown, and the dialog is to be seen again.
 bool CreateChoice(uint8_t choice) {
-  // The entry and question boxes read keys into LastKey; the dialog's loop must not see them.
-  const uint8_t key = LastKey;
-  bool created = choice == 1 ? CreateLoader() : choice == 2 ? CreateNewFont() : CreatePascalLoader();
-  LastKey = key;
-  return created;
+  return choice == 1 ? CreateLoader() : choice == 2 ? CreateNewFont() : CreatePascalLoader();
 }
 
 }  // namespace
@@ -104,8 +100,10 @@ void CreateDialog() {
     PutMarker(previous, 0, ' ');
     previous = choice;
     PutMarker(choice, 4, 'X');
-    LastKey = ReadKeyCode();
-    if (LastKey == 0) {
+    // The dialog's key is kept apart: the editor of a new font reads its own keys into
+    // LastKey, which gets the dialog's back when the pass ends.
+    const uint8_t key = ReadKeyCode();
+    if (key == 0) {
       switch (ReadKeyCode()) {
         case ScanDown:
           if (choice < 3) ++choice;
@@ -122,16 +120,17 @@ void CreateDialog() {
         default: break;
       }
     }
-    if (LastKey == KeyEnter || LastKey == KeySpace) {
+    if (key == KeyEnter || key == KeySpace) {
       // Enter creates and closes, Space creates and stays; after Space the marker is
       // drawn over what the action left. A choice that went back shows the dialog again.
       if (CreateChoice(choice)) {
-        done = LastKey == KeyEnter;
+        done = key == KeyEnter;
       } else {
         DrawCreateDialog();
       }
     }
-    if (LastKey == KeyEsc) done = true;
+    if (key == KeyEsc) done = true;
+    LastKey = key;
   } while (!done);
   ResetScreen();
 }

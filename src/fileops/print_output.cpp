@@ -3,30 +3,17 @@
 #include "fileops/printout.h"
 #include "fonts/fonts.h"
 #include "host/dos.h"
-#include "shell/dirlist.h"
 #include "shell/shell.h"
 #include "toolkit/toolkit.h"
 
 bool ReadFontCopy(std::string_view name, std::vector<uint8_t>& font, uint8_t& height) {
-  const size_t index = CurrentIndex;
-  const uint8_t matrix = MatrixHeight;
-  CurrentIndex = Entries.size();  // no highlighted entry
-  const uint8_t read = ReadFontFile(name, true);
-  CurrentIndex = index;
-  height = MatrixHeight;
-  MatrixHeight = matrix;
+  const uint8_t read = ReadListedFont(name, font, height, true);
   if (read == 5) ShowMessage("The font must be a .FNT or .FON file!");
-  if (read != 0) return false;
-  font = std::move(FontBuffer);
-  FontBuffer = {};
-  return true;
+  return read == 0;
 }
 
 bool SaveOutputFile(std::string_view typed, const void* bytes, size_t size) {
-  // The question box reads a key into LastKey; the dialog's own loop must not see it.
-  const uint8_t key = LastKey;
   const bool written = SaveWholeFile(DosNameFromHost(typed), typed, bytes, size, true);
-  LastKey = key;
   // The directory holds a new file: the main list must show it.
   if (written) RescanFlag = 1;
   return written;

@@ -1,5 +1,10 @@
 // The font editor: one glyph of the font buffer as a grid of pixel cells, a cursor
-// over them, Space to invert a pixel, F2 and F3 to save.
+// over them, Space or a click to invert a pixel, F2 and F3 to save; the letters undo
+// and redo, copy and paste, transform, go to a glyph and preview the font.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "fonts/fontsave.h"
 #include "fonts/fonts.h"
 #include "host/pc.h"
@@ -44,8 +49,17 @@ void PlaceCursorOnCell() {
 }
 
 size_t CursorByte() { return static_cast<size_t>(Editor.Glyph) * MatrixHeight + Editor.Row - 1; }
+uint8_t CursorMask() { return static_cast<uint8_t>(0x80 >> (Editor.Column - 1)); }
 
-void InvertPixel() { FontBuffer[CursorByte()] ^= static_cast<uint8_t>(0x80 >> (Editor.Column - 1)); }
+void InvertPixel() { FontBuffer[CursorByte()] ^= CursorMask(); }
+
+// One change of the glyphs of the range, recorded for undo; true when it changed them.
+template <typename F>
+bool ChangeGlyphs(GlyphRange range, F change) {
+  OpenChange(FontBuffer, MatrixHeight, range, Editor.Row, Editor.Column);
+  change();
+  return CloseChange(FontBuffer, MatrixHeight);
+}
 
 void DrawEditorFields() {
   DrawGlyphFields(Editor.Glyph);
@@ -55,6 +69,143 @@ void DrawEditorFields() {
   MoveCursor(14, 6);
   WriteNumber(Editor.Column, 2);
   LowIntensity();
+  DrawMarkAndClip(Editor.Mark, Editor.Glyph);
+  DrawNote(Editor.Note);
+}
+
+// Undo and redo go back to the glyph and the cursor of the change.
+void UndoRedoKey(bool undo) {
+  const FontChange* change = undo ? UndoChange(FontBuffer, MatrixHeight) : RedoChange(FontBuffer, MatrixHeight);
+  if (change == nullptr) {
+    Editor.Note = undo ? "Nothing to undo." : "Nothing to redo.";
+    return;
+  }
+  Editor.Glyph = change->First;
+  Editor.Row = change->Row;
+  Editor.Column = change->Column;
+  KeepCursorRowInBand();
+  const GlyphRange range{change->First, static_cast<uint16_t>(change->Before.size() / MatrixHeight)};
+  Editor.Note = (undo ? "Undone: " : "Redone: ") + RangeText(range);
+}
+
+// The clipboard's glyphs from the current one on, as many as the font has room for.
+void PasteKey() {
+  const uint16_t count = ClipboardCount();
+  if (count == 0) {
+    Editor.Note = "The clipboard is|empty.";
+    return;
+  }
+  const GlyphRange range = PasteRange(Editor.Glyph);
+  ChangeGlyphs(range, [] { PasteGlyphs(FontBuffer, MatrixHeight, Editor.Glyph); });
+  Editor.Note = range.Count < count ? "Pasted " + std::to_string(range.Count) + " of " + std::to_string(count) + "."
+                                    : "Pasted: " + RangeText(range);
+  if (Clipboard.Height != MatrixHeight)
+    Editor.Note += "|from " + std::to_string(Clipboard.Height) + " to " + std::to_string(MatrixHeight) + " rows";
+  else if (range.Count < count)
+    Editor.Note += "|255 is the last.";
+}
+
+// The glyphs as last read or saved.
+void RevertKey(GlyphRange range) {
+  const bool changed = ChangeGlyphs(range, [range] {
+    const auto from = Editor.SavedFont.begin() + static_cast<ptrdiff_t>(size_t{range.First} * MatrixHeight);
+    std::copy(from, from + static_cast<ptrdiff_t>(size_t{range.Count} * MatrixHeight),
+              FontBuffer.begin() + static_cast<ptrdiff_t>(size_t{range.First} * MatrixHeight));
+  });
+  Editor.Note = changed ? "Back as saved." : "Already as saved.";
+}
+
+struct TransformKey {
+  uint8_t Letter;
+  GlyphTransform Transform;
+};
+constexpr TransformKey TransformKeys[] = {
+    {'W', ShiftUp},    {'A', ShiftLeft},  {'S', ShiftDown},   {'D', ShiftRight},
+    {'H', FlipAcross}, {'F', FlipUpDown}, {'I', InvertGlyph}, {'Z', ClearGlyph},
+};
+
+// The letters, in either case; the transforms and revert act on the marked range.
+void EditorLetter(uint8_t letter) {
+  const GlyphRange range = MarkedRange(Editor.Mark, Editor.Glyph);
+  for (const TransformKey& t : TransformKeys)
+    if (t.Letter == letter) {
+      ChangeGlyphs(range, [&] { TransformGlyphs(FontBuffer, MatrixHeight, range, t.Transform); });
+      return;
+    }
+  switch (letter) {
+    case 'U': UndoRedoKey(true); return;
+    case 'R': UndoRedoKey(false); return;
+    case 'M': Editor.Note = ToggleMark(Editor.Mark, Editor.Glyph); return;
+    case 'C': Editor.Note = CopyMarked(FontBuffer, MatrixHeight, Editor.Mark, Editor.Glyph); return;
+    case 'V': PasteKey(); return;
+    case 'E': RevertKey(range); return;
+    case 'G': AskGlyph(Editor.Glyph); break;
+    case 'T': PreviewFont(FontBuffer, MatrixHeight, Editor.FileName); break;
+    default: return;
+  }
+  // The box or the preview drew over the editor.
+  DrawEditorFrame(Editor.FileName);
+}
+
+// The pixel of the grid under a screen cell of the mouse (0-based); false off the grid.
+bool PixelUnder(const MouseEvent& event, uint8_t& row, uint8_t& column) {
+  const int x = event.Column + 1 - GridLeft;
+  const int y = event.Row + 1 - (GridTop + 2);
+  if (x < 0 || x >= 8 || y < 0 || y >= GridRows()) return false;
+  column = static_cast<uint8_t>(x + 1);
+  row = static_cast<uint8_t>(Grid.Top + y + 1);
+  return true;
+}
+
+void EndStroke() {
+  if (!Editor.Painting) return;
+  Editor.Painting = false;
+  CloseChange(FontBuffer, MatrixHeight);
+}
+
+// The stroke goes on to the cell through every cell between, since a quick mouse
+// leaves cells out; each takes the value of the stroke's first pixel.
+void PaintTo(uint8_t row, uint8_t column) {
+  const int rows = row - Editor.PaintRow, columns = column - Editor.PaintColumn;
+  const int steps = std::max(std::abs(rows), std::abs(columns));
+  for (int i = 1; i <= steps; ++i) {
+    Editor.Row = static_cast<uint8_t>(Editor.PaintRow + std::lround(double(rows) * i / steps));
+    Editor.Column = static_cast<uint8_t>(Editor.PaintColumn + std::lround(double(columns) * i / steps));
+    if (Editor.PaintValue) FontBuffer[CursorByte()] |= CursorMask();
+    else FontBuffer[CursorByte()] &= static_cast<uint8_t>(~CursorMask());
+  }
+  Editor.PaintRow = row;
+  Editor.PaintColumn = column;
+}
+
+// A press on a pixel flips it and starts a stroke, moves paint on, the release ends
+// it: one change. The wheel steps through the glyphs as PgUp and PgDn do.
+void EditorMouse(const MouseEvent& event) {
+  uint8_t row = 0, column = 0;
+  switch (event.Action) {
+    case MouseWheelUp:
+    case MouseWheelDown:
+      EndStroke();
+      Editor.Glyph = static_cast<uint8_t>(Editor.Glyph + (event.Action == MouseWheelUp ? 1 : -1));
+      return;
+    case MousePress:
+      EndStroke();
+      if (!PixelUnder(event, row, column)) return;
+      Editor.Row = row;
+      Editor.Column = column;
+      OpenChange(FontBuffer, MatrixHeight, {Editor.Glyph, 1}, row, column);
+      InvertPixel();
+      Editor.Painting = true;
+      Editor.PaintValue = (FontBuffer[CursorByte()] & CursorMask()) != 0;
+      Editor.PaintRow = row;
+      Editor.PaintColumn = column;
+      return;
+    case MouseMove:
+    case MouseRelease:
+      if (Editor.Painting && PixelUnder(event, row, column)) PaintTo(row, column);
+      if (event.Action == MouseRelease) EndStroke();
+      return;
+  }
 }
 
 void EditorKey(uint8_t scan) {
@@ -103,24 +254,41 @@ void RunEditor(std::string_view name) {
   Editor.Row = 1;
   Editor.Column = 1;
   Editor.Glyph = 0;
+  Editor.Mark = GlyphMark{false, 0};
+  Editor.Note.clear();
+  Editor.Painting = false;
+  ClearHistory();
   Grid.Top = 0;
   DrawEditorFrame(Editor.FileName);
+  MouseSetEvents(true);
   bool leave = false;
   do {
     DrawGlyphCells();
     DrawEditorFields();
     PlaceCursorOnCell();
     UnsavedWorkFlag = FontBuffer == Editor.SavedFont ? 0 : 1;
+    MouseEvent event{};
+    if (ReadMouseEvent(event)) {
+      EditorMouse(event);
+      continue;
+    }
+    EndStroke();
+    Editor.Note.clear();
     LastKey = ReadKeyCode();
-    if (LastKey == KeySpace) InvertPixel();
+    if (LastKey == KeySpace) ChangeGlyphs({Editor.Glyph, 1}, InvertPixel);
     else if (LastKey == 0) EditorKey(ReadKeyCode());
     else if (LastKey == KeyEsc) leave = ConfirmLeave();
+    else EditorLetter(UpperLetter(LastKey));
+    // What the mouse did over a box or the preview was not meant for the grid.
+    MouseSetEvents(true);
   } while (!leave);
+  MouseSetEvents(false);
   UnsavedWorkFlag = 0;
   HideCursor();
   ResetScreen();
   FontBuffer = {};
   Editor.SavedFont = {};
+  ClearHistory();
 }
 
 }  // namespace
@@ -146,6 +314,9 @@ void DrawEditorFrame(std::string_view name) {
   WriteMarkup("~F3~  - Save as . . .");
   MoveCursor(59, 23);
   WriteMarkup("~ESC~ - Exit to menu");
+  // F1's box leads on to a page of the letter keys and the mouse.
+  MoveCursor(66, 25);
+  WriteMarkup("~F1~ - More keys");
   MoveCursor(27, 23);
   WriteMarkup("~Space~     - Put/clear point.");
   MoveCursor(27, 24);

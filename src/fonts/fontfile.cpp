@@ -72,13 +72,9 @@ void ReleaseFontBuffer() {
 }  // namespace
 
 // The file is opened for reading only, so fonts with the read-only attribute load.
-uint8_t ReadFontFile(std::string_view name, bool report) {
-  const DirEntry* highlighted = HighlightedEntry();
-  if (highlighted != nullptr && (highlighted->Attr & DosAttrDirectory)) return 6;
-
+uint8_t ReadFontTable(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report) {
   int header = FontHeaderSize(name);
   if (header < 0) return 5;
-  if (!ListedFileHolds(name)) return 7;
 
   DosHandle handle;
   if (DosOpen(name, DosReadOnlyAccess, handle) != DosOk) {
@@ -87,26 +83,37 @@ uint8_t ReadFontFile(std::string_view name, bool report) {
   }
   uint32_t size;
   if (uint16_t rc = DosSeek(handle, 0, DosSeekEnd, size)) RunTimeError(rc);
-  // The matrix takes the low byte of the file's rows, also when they are refused:
-  // the refused file's height stays set.
+  // The height takes the low byte of the file's rows, also when they are refused.
   const uint32_t rows = FontFileRows(size, header);
-  MatrixHeight = static_cast<uint8_t>(rows);
+  height = static_cast<uint8_t>(rows);
   if (!AcceptedHeight(rows))
     return RefuseFontFile(handle, 3, report, "Incorrect size of file ", name,
                           "!| A font has 256 x (1 to 32) bytes, a .FON 20 bytes more.");
 
-  uint32_t wanted = 256u * MatrixHeight;
-  FontBuffer.assign(wanted, 0);
+  const uint32_t wanted = 256u * rows;
+  std::vector<uint8_t> table(wanted, 0);
   uint32_t position;
   if (uint16_t rc = DosSeek(handle, header, DosSeekStart, position)) RunTimeError(rc);
   uint32_t done = 0;
-  if (uint16_t rc = DosRead(handle, FontBuffer.data(), wanted, done)) RunTimeError(rc);
-  if (done < wanted) {
-    ReleaseFontBuffer();
-    return RefuseFontFile(handle, 4, report, "Error reading file!");
-  }
+  if (uint16_t rc = DosRead(handle, table.data(), wanted, done)) RunTimeError(rc);
+  if (done < wanted) return RefuseFontFile(handle, 4, report, "Error reading file!");
   CloseFontFile(handle);
+  font = std::move(table);
   return 0;
+}
+
+uint8_t ReadListedFont(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report) {
+  if (FontHeaderSize(name) >= 0 && !ListedFileHolds(name)) return 7;
+  return ReadFontTable(name, font, height, report);
+}
+
+uint8_t ReadFontFile(std::string_view name, bool report) {
+  const DirEntry* highlighted = HighlightedEntry();
+  if (highlighted != nullptr && (highlighted->Attr & DosAttrDirectory)) return 6;
+  // The refused file's height stays set in the matrix.
+  const uint8_t read = ReadListedFont(name, FontBuffer, MatrixHeight, report);
+  if (read == 4) ReleaseFontBuffer();
+  return read;
 }
 
 // A failure shows its message, over the main screen, which is then drawn anew, and
@@ -124,30 +131,32 @@ void LoadFontFile(std::string_view name) {
     return;
   }
   if (AdapterClass == ClassMcga || AdapterClass == ClassVga) MarkGlyphZero();
+  PutFontInGenerator(FontBuffer.data(), height);
+  ReleaseFontBuffer();
+}
+
+void PutFontInGenerator(const uint8_t* table, uint8_t height) {
   uint16_t cells = 0;
   uint8_t lastRow = 0;
   VideoFontInformation(cells, lastRow);
   if (height > cells) {
     // The cells grow to the font's height, as function 11h/10h sets them; it also
     // gives the cursor its underline, and the program keeps its own hidden.
-    VideoLoadFont(FontBuffer.data(), height, true);
+    VideoLoadFont(table, height, true);
     VideoSetBlockSpecifier(0);
     HideCursor();
   } else {
     // A lower font stands over a blank font of the cells' height, so the rows
     // beneath its glyphs are empty.
-    MatrixHeight = static_cast<uint8_t>(cells);
     std::vector<uint8_t> blank(256u * cells, 0);
-    LoadCharGenerator(blank.data());
-    MatrixHeight = height;
-    LoadCharGenerator(FontBuffer.data());
+    LoadCharGenerator(blank.data(), static_cast<uint8_t>(cells));
+    LoadCharGenerator(table, height);
   }
-  ReleaseFontBuffer();
 }
 
 // Font block 0, without changing the display's scan lines per row.
-void LoadCharGenerator(const uint8_t* table) {
-  VideoLoadFont(table, MatrixHeight, false);
+void LoadCharGenerator(const uint8_t* table, uint8_t height) {
+  VideoLoadFont(table, height, false);
   VideoSetBlockSpecifier(0);
 }
 

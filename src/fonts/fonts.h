@@ -29,11 +29,21 @@ extern std::vector<uint8_t> FontBuffer;
 // shows under it (said in a message). (2, too tall for the adapter, is a load's
 // refusal: the file itself reads on every adapter.)
 uint8_t ReadFontFile(std::string_view name, bool report);
+// What ReadFontFile does after its directory test, into the given table and height:
+// code 7 when the name no longer leads to the file the list shows under it, else
+// ReadFontTable's.
+uint8_t ReadListedFont(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report);
+// The file read into the given table and height and nothing else: codes 0, 1, 3, 4
+// and 5 as ReadFontFile, font changed only on 0, height set to the low byte of the
+// file's rows from code 3 on (also when they are refused).
+uint8_t ReadFontTable(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report);
 // Puts the font file into the character generator: a shorter font than the cells
 // stands on blank rows at their top, a taller one makes them as tall as its glyphs.
 // Failures show their message.
 void LoadFontFile(std::string_view name);
-void LoadCharGenerator(const uint8_t* table);
+// The generator part of a load, for a glyph table of that height.
+void PutFontInGenerator(const uint8_t* table, uint8_t height);
+void LoadCharGenerator(const uint8_t* table, uint8_t height);
 void MarkGlyphZero();
 
 extern bool BuiltInFontFailed;

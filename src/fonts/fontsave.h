@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fonts/glyphedit.h"
 #include "host/dos.h"
 #include "toolkit/keycodes.h"
 
@@ -33,6 +34,39 @@ bool MoveGridBand(int top);
 // The glyph number, its hex digits and its character at column 69, rows 6 and 7.
 void DrawGlyphFields(uint8_t glyph);
 
+// Letters of the viewer and the editor, taken in either case (Ctrl+C is the break
+// and shifted arrows do not reach a terminal).
+inline constexpr uint8_t UpperLetter(uint8_t key) {
+  return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
+}
+
+// G: asks for a glyph in a box over the screen: one character stands for itself, more
+// for a code in decimal or "$" and hexadecimal. False when the line was empty or
+// named no glyph (which a message says); the caller draws its screen again.
+bool AskGlyph(uint8_t& glyph);
+// The glyph a go-to line names; false for none.
+bool GlyphOfLine(std::string_view line, uint8_t& glyph);
+
+// The marked range and the clipboard, at column 61, rows 9 and 10, and a note on
+// the last action at rows 12 and 13 (a "|" starts the second row).
+struct GlyphMark {
+  bool On;
+  uint8_t Glyph;
+};
+// The glyphs copy and the transforms act on: from the mark to glyph, else glyph alone.
+GlyphRange MarkedRange(const GlyphMark& mark, uint8_t glyph);
+// "65" for one glyph, "65-70" for more.
+std::string RangeText(GlyphRange range);
+void DrawMarkAndClip(const GlyphMark& mark, uint8_t glyph);
+void DrawNote(std::string_view note);
+// M: sets the mark on glyph or takes it away; C: copies the marked range and ends the mark.
+std::string ToggleMark(GlyphMark& mark, uint8_t glyph);
+std::string CopyMarked(const std::vector<uint8_t>& font, uint8_t height, GlyphMark& mark, uint8_t glyph);
+
+// T: the font in the character generator for as long as the preview screen is up,
+// until a key or a click; then the generator holds what it held before. Sets RedrawFlag.
+void PreviewFont(const std::vector<uint8_t>& font, uint8_t height, std::string_view name);
+
 inline constexpr std::string_view NewFontName = "NONAME.FNT";
 
 // What the editor keeps of the file it read, so that saving it over gives back
@@ -50,6 +84,14 @@ struct EditorState {
   uint8_t Glyph;
   uint8_t Row;                     // 1 to MatrixHeight
   uint8_t Column;                  // 1 to 8
+  GlyphMark Mark;
+  std::string Note;                // what the last action did, for the note rows
+  // A stroke of the mouse: the value its first pixel got, which the others take,
+  // and the last cell it painted (row and column as the cursor counts them).
+  bool Painting;
+  bool PaintValue;
+  uint8_t PaintRow;
+  uint8_t PaintColumn;
 };
 extern EditorState Editor;
 

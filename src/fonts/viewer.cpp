@@ -5,6 +5,7 @@
 
 #include "fonts/fontsave.h"
 #include "fonts/fonts.h"
+#include "host/pc.h"
 #include "shell/shell.h"
 #include "toolkit/help.h"
 #include "toolkit/paths.h"
@@ -85,6 +86,32 @@ void ViewerKey(uint8_t scan, uint8_t& glyph, std::string_view name) {
   }
 }
 
+// The letters that apply to a font that is only looked at: go to, mark, copy, preview.
+// Copy and preview read the whole glyph table, which only fonts of 1 to 32 rows have.
+void ViewerLetter(uint8_t letter, uint8_t& glyph, GlyphMark& mark, std::string& note, std::string_view name) {
+  std::vector<uint8_t> font;
+  uint8_t height = 0;
+  switch (letter) {
+    case 'G': AskGlyph(glyph); break;
+    case 'M': note = ToggleMark(mark, glyph); return;
+    case 'C':
+      if (ReadListedFont(name, font, height, true) != 0) break;
+      note = CopyMarked(font, height, mark, glyph);
+      return;
+    case 'T':
+      if (ReadListedFont(name, font, height, true) == 0) PreviewFont(font, height, name);
+      break;
+    default: return;
+  }
+  DrawViewerFrame(name);
+}
+
+// Up steps forward as the Up key does.
+void ViewerMouse(const MouseEvent& event, uint8_t& glyph) {
+  if (event.Action == MouseWheelUp) ++glyph;
+  else if (event.Action == MouseWheelDown) --glyph;
+}
+
 }  // namespace
 
 void CheckDos(uint16_t code) {
@@ -135,6 +162,104 @@ void DrawGlyphFields(uint8_t glyph) {
   bool control = glyph == 0 || glyph == 7 || glyph == 8 || glyph == 10 || glyph == 13;
   PutChar(69, 7, control ? ' ' : glyph);
   LowIntensity();
+}
+
+bool GlyphOfLine(std::string_view line, uint8_t& glyph) {
+  if (line.size() == 1) {
+    glyph = static_cast<uint8_t>(line[0]);
+    return true;
+  }
+  const size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  line = line.substr(first, line.find_last_not_of(' ') - first + 1);
+  int32_t code = 0;
+  if (!ParseNumberWord(line, code) || code < 0 || code > 255) return false;
+  glyph = static_cast<uint8_t>(code);
+  return true;
+}
+
+bool AskGlyph(uint8_t& glyph) {
+  SetWindow(1, 1, 80, 25);
+  SetBackground(7);
+  SetTextColor(0);
+  DrawBox(14, 9, 66, 14, SingleBox, 0);
+  ClearWindow();
+  ResetHighlight();
+  SetMarkupMode(ColourMode);
+  WriteMarkup(" Go to the glyph of one character (~A~), or to a|"
+              " code in decimal (~65~) or in hexadecimal (~$41~).|| Glyph: ");
+  SetWindow(1, 1, 80, 25);
+  MoveCursor(25, 14);
+  WriteText(" Enter on an empty line: back ");
+  SetWindow(23, 13, 64, 13);
+  MoveCursor(1, 1);
+  ShowCursor();
+  const std::string line = ReadLine(40);
+  HideCursor();
+  ResetHighlight();
+  SetMarkupMode(IntensityMode);
+  SetWindow(1, 1, 80, 25);
+  if (line.empty()) return false;
+  if (!GlyphOfLine(line, glyph)) {
+    ShowMessage("There is no glyph ", line, ".| One character, a code 0 to 255, or $ and hex digits.");
+    return false;
+  }
+  return true;
+}
+
+GlyphRange MarkedRange(const GlyphMark& mark, uint8_t glyph) {
+  if (!mark.On) return {glyph, 1};
+  const uint8_t first = std::min(mark.Glyph, glyph);
+  return {first, static_cast<uint16_t>(std::max(mark.Glyph, glyph) - first + 1)};
+}
+
+namespace {
+
+// A field of the right column: label at column 61, value from column 69 in high
+// intensity, blanks to the box's edge.
+void DrawField(int row, std::string_view label, std::string value) {
+  MoveCursor(61, row);
+  WriteText(label);
+  value.resize(11, ' ');
+  HighIntensity();
+  WriteText(value);
+  LowIntensity();
+}
+
+}  // namespace
+
+std::string RangeText(GlyphRange range) {
+  std::string text = std::to_string(range.First);
+  if (range.Count > 1) text += "-" + std::to_string(range.First + range.Count - 1);
+  return text;
+}
+
+void DrawMarkAndClip(const GlyphMark& mark, uint8_t glyph) {
+  DrawField(9, "Mark  : ", mark.On ? RangeText(MarkedRange(mark, glyph)) : "");
+  const uint16_t count = ClipboardCount();
+  DrawField(10, "Clip  : ", count == 0 ? "" : std::to_string(count) + " x 8x" + std::to_string(Clipboard.Height));
+}
+
+void DrawNote(std::string_view note) {
+  const size_t split = std::min(note.find('|'), note.size());
+  for (int row = 0; row < 2; ++row) {
+    std::string text(row == 0 ? note.substr(0, split) : note.substr(std::min(split + 1, note.size())));
+    text.resize(19, ' ');
+    MoveCursor(61, 12 + row);
+    WriteText(text);
+  }
+}
+
+std::string ToggleMark(GlyphMark& mark, uint8_t glyph) {
+  mark = GlyphMark{!mark.On, glyph};
+  return mark.On ? "Range from " + std::to_string(glyph) + "." : "Range unmarked.";
+}
+
+std::string CopyMarked(const std::vector<uint8_t>& font, uint8_t height, GlyphMark& mark, uint8_t glyph) {
+  const GlyphRange range = MarkedRange(mark, glyph);
+  CopyGlyphs(font, height, range);
+  mark.On = false;
+  return "Copied " + std::to_string(range.Count) + (range.Count == 1 ? " glyph." : " glyphs.");
 }
 
 void DrawFontHeader(std::string_view name) {
@@ -234,14 +359,31 @@ void ViewFont(std::string_view name) {
   // Every height shows, also one no reader accepts: the low byte of the file's rows.
   MatrixHeight = static_cast<uint8_t>(FontFileRows(size, header));
   uint8_t glyph = 0;
+  GlyphMark mark{false, 0};
+  std::string note;
   Grid.Top = 0;
   DrawViewerFrame(name);
+  MouseSetEvents(true);
+  bool leave = false;
   do {
     DrawViewerRows(file, header, glyph);
     DrawGlyphFields(glyph);
+    DrawMarkAndClip(mark, glyph);
+    DrawNote(note);
+    note.clear();
+    MouseEvent event{};
+    if (ReadMouseEvent(event)) {
+      ViewerMouse(event, glyph);
+      continue;
+    }
     LastKey = ReadKeyCode();
     if (LastKey == 0) ViewerKey(ReadKeyCode(), glyph, name);
-  } while (LastKey != KeyEsc);
+    else if (LastKey == KeyEsc) leave = true;
+    else ViewerLetter(UpperLetter(LastKey), glyph, mark, note, name);
+    // What the mouse did over a box or the preview is not meant for the viewer.
+    MouseSetEvents(true);
+  } while (!leave);
+  MouseSetEvents(false);
   Grid.Top = 0;
   CheckDos(DosClose(file));
   ResetScreen();

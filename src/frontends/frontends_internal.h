@@ -62,12 +62,20 @@ bool LookUpPcKey(std::span<const PcKeyCode> table, int32_t key, ScriptKey& out);
 ScriptKey PcKeyOfCtrlLetter(char letter);
 // Ctrl+C / Ctrl+Break: the break request with an empty key to wake a reader.
 inline constexpr ScriptKey BreakKey = {0, 0, true};
-// Raises the break request when asked and puts the key in the keyboard buffer.
+// Raises the break request when asked and puts the key in the keyboard buffer; a
+// mouse event goes to the mouse driver.
 void DeliverPcKey(const ScriptKey& key);
 
 // ncurses get_wch result (isKeyCode: KEY_CODE_YES) -> PC key; false for keys the
 // PC has no code for.
 bool TerminalKeyToPc(bool isKeyCode, uint32_t key, ScriptKey& out);
+// An ncurses mouse report (the screen's cell, mmask_t state) -> the mouse driver's
+// events, how many (0 to 2): the left button's press, release and moves with it
+// held, and the wheel. buttonDown follows the left button from report to report.
+int TerminalMouseToPc(int column, int row, unsigned long state, bool& buttonDown, MouseEvent out[2]);
+// A point of the window's picture (640 x pictureHeight) -> the screen's cell under it;
+// false outside the picture.
+bool WindowPointToCell(int x, int y, int pictureHeight, uint8_t& column, uint8_t& row);
 // SDL key-down (SDL_Keycode, SDL_Keymod) -> PC key for keys that give no text
 // input; false for keys left to text input or unknown.
 bool WindowKeyToPc(int32_t keycode, uint16_t modifiers, ScriptKey& out);

@@ -638,6 +638,24 @@ int GraphicsReadLate(std::string& typed, bool& redraw) {
 
 bool GraphicsOn() { return Gfx.Kind != GraphicsNone; }
 
+bool PictureCellAt(const PictureLayout& l, int column, int row, int& cellColumn, int& cellRow) {
+  const int x = column * l.CellWidth + l.CellWidth / 2 - l.Left;
+  const int y = row * l.CellHeight + l.CellHeight / 2 - l.Top;
+  if (x < 0 || y < 0 || x >= l.ScaledWidth || y >= l.ScaledHeight) return false;
+  cellColumn = x * ScreenColumns / l.ScaledWidth;
+  cellRow = y * ScreenRows / l.ScaledHeight;
+  return true;
+}
+
+bool GraphicsCellAt(int column, int row, int& cellColumn, int& cellRow) {
+  if (!GraphicsOn() || !Gfx.Valid) {
+    cellColumn = column;
+    cellRow = row;
+    return column >= 0 && column < ScreenColumns && row >= 0 && row < ScreenRows;
+  }
+  return PictureCellAt(Gfx.Layout, column, row, cellColumn, cellRow);
+}
+
 bool GraphicsPresent(bool whole) {
   if (Gfx.Kind == GraphicsNone) return false;
   if (whole) {

@@ -60,6 +60,12 @@ struct PictureLayout {
 };
 // False when the cell size is unknown.
 bool LayOutPicture(int cellWidth, int cellHeight, int screenHeight, PictureLayout& layout);
+// The screen's cell under the middle of a terminal cell of the picture; false in
+// the margin around the screen.
+bool PictureCellAt(const PictureLayout& layout, int column, int row, int& cellColumn, int& cellRow);
+// While the picture is shown, the screen's cell under a terminal cell (false in the
+// margin); otherwise the cells are the terminal's own.
+bool GraphicsCellAt(int column, int row, int& cellColumn, int& cellRow);
 
 // The encoder of sixel pictures lives in a module of its own (it alone needs
 // libsixel), beside the program, and exports this table under SixelModuleSymbol.

@@ -25,6 +25,7 @@ ScriptKey PcKeyOfCtrlLetter(char letter) {
 }
 
 void DeliverPcKey(const ScriptKey& key) {
+  if (key.Mouse) return MousePushEvent(key.Event);
   if (key.Break) KbdRequestBreak();
   KbdPushKey(key.Char, key.Scan);
 }

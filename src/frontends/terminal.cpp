@@ -39,6 +39,8 @@ struct TerminalState {
   int CursorVisibility;
   bool Stopped;
   int EmptyReads;  // stdin readable yet nothing read: the terminal is gone
+  bool MouseReporting;
+  bool MouseButtonDown;  // the left button, as the reports told
   std::array<TextCell, ScreenColumns * ScreenRows> Shown;
 };
 TerminalState Term;
@@ -51,6 +53,12 @@ void LeaveCurses(bool forGood) {
   if (Cursed == 0) return;
   Cursed = 0;
   GraphicsClear();
+  // The mouse goes back to the terminal; the next wait asks for it again.
+  if (Term.MouseReporting) {
+    Term.MouseReporting = false;
+    mousemask(0, nullptr);
+    putp("\033[?1002l");
+  }
   if (forGood)
     ConsoleFontRestore();
   else
@@ -194,6 +202,33 @@ void TerminalPresent() {
   refresh();
 }
 
+// The terminal reports the mouse only while the program takes its events, so that
+// elsewhere the mouse selects text in the terminal as usual. Button-event tracking
+// (1002) adds the moves of a drag, which the terminal sends only when asked. Curses
+// keeps only the last of several reports that come in one read, unless a press and
+// its release make a click; the shortest click time asks for little more waiting.
+constexpr mmask_t MouseMask = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED | BUTTON4_PRESSED | BUTTON5_PRESSED |
+                              REPORT_MOUSE_POSITION;
+void FollowMouseEvents() {
+  if (MouseEventsOn() == Term.MouseReporting) return;
+  Term.MouseReporting = MouseEventsOn();
+  mouseinterval(1);
+  const mmask_t given = mousemask(Term.MouseReporting ? MouseMask : 0, nullptr);
+  // Where curses knows no mouse for the terminal, nothing more is asked of it.
+  if (Term.MouseReporting && given == 0) return;
+  putp(Term.MouseReporting ? "\033[?1002h" : "\033[?1002l");
+  std::fflush(stdout);
+}
+
+void DeliverMouse() {
+  MEVENT report{};
+  MouseEvent events[2];
+  int column = 0, row = 0;
+  if (getmouse(&report) != OK || !GraphicsCellAt(report.x, report.y, column, row)) return;
+  const int count = TerminalMouseToPc(column, row, report.bstate, Term.MouseButtonDown, events);
+  for (int i = 0; i < count; ++i) MousePushEvent(events[i]);
+}
+
 // Keys read while the terminal was asked about pictures, for curses to read again.
 void GiveBackKeys(const std::string& keys) {
   for (auto key = keys.rbegin(); key != keys.rend(); ++key) ungetch(static_cast<unsigned char>(*key));
@@ -216,6 +251,12 @@ bool ReadAvailableKeys(int& reads) {
       TerminalPresent();
       continue;
     }
+    if (isKeyCode && key == KEY_MOUSE) {
+      if (Term.TooSmall) continue;
+      DeliverMouse();
+      delivered = MouseEventWaiting();
+      continue;
+    }
     ScriptKey pc;
     if (!TerminalKeyToPc(isKeyCode, key, pc)) continue;
     // While the screen cannot be shown, only a break gets through.
@@ -233,6 +274,7 @@ void TerminalWaitInput(int timeoutMs) {
   for (;;) {
     const bool interrupted = ActOnSignals();
     if (Cursed == 0) return;
+    FollowMouseEvents();
     // The terminal's answers about pictures, when they came after the start.
     std::string typed;
     bool redraw = false;
@@ -357,6 +399,33 @@ bool TerminalKeyToPc(bool isKeyCode, uint32_t key, ScriptKey& out) {
     return true;
   }
   return key >= 32 && PcKeyOfChar(static_cast<char32_t>(key), out);
+}
+
+int TerminalMouseToPc(int column, int row, unsigned long state, bool& buttonDown, MouseEvent out[2]) {
+  if (column < 0 || column >= ScreenColumns || row < 0 || row >= ScreenRows) return 0;
+  int count = 0;
+  const auto put = [&](MouseAction action) {
+    out[count++] = MouseEvent{action, static_cast<uint8_t>(column), static_cast<uint8_t>(row)};
+  };
+  if (state & BUTTON4_PRESSED) put(MouseWheelUp);
+  else if (state & BUTTON5_PRESSED) put(MouseWheelDown);
+  else if (state & BUTTON1_CLICKED) {
+    put(MousePress);
+    put(MouseRelease);
+    buttonDown = false;
+  } else if (state & BUTTON1_RELEASED) {
+    put(MouseRelease);
+    buttonDown = false;
+  } else if (state & BUTTON1_PRESSED) {
+    put(MousePress);
+    buttonDown = true;
+  } else if (state & REPORT_MOUSE_POSITION) {
+    // Moves come only with a button held: one whose press was lost starts the drag.
+    if (!buttonDown) put(MousePress);
+    put(MouseMove);
+    buttonDown = true;
+  }
+  return count;
 }
 
 bool StartTerminal() {

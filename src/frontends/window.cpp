@@ -109,7 +109,16 @@ bool TypeText(std::string_view text) {
   return delivered;
 }
 
-// True when a PC key reached the keyboard buffer.
+// What the mouse does at a point of the picture; true when the event reached the
+// mouse driver (which takes events only while the program reads them).
+bool DeliverMouse(MouseAction action, int x, int y) {
+  MouseEvent mouse{action, 0, 0};
+  if (!WindowPointToCell(x, y, ScreenPixelHeight(), mouse.Column, mouse.Row)) return false;
+  MousePushEvent(mouse);
+  return MouseEventWaiting();
+}
+
+// True when a PC key or a mouse event reached its buffer.
 bool HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
@@ -131,6 +140,20 @@ bool HandleEvent(const SDL_Event& event) {
     }
     case SDL_TEXTINPUT:
       return TypeText(event.text.text);
+    // SDL gives the points in the picture's own pixels (the renderer's logical size).
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button != SDL_BUTTON_LEFT) return false;
+      return DeliverMouse(event.type == SDL_MOUSEBUTTONDOWN ? MousePress : MouseRelease, event.button.x,
+                          event.button.y);
+    case SDL_MOUSEMOTION:
+      if ((event.motion.state & SDL_BUTTON_LMASK) == 0) return false;
+      return DeliverMouse(MouseMove, event.motion.x, event.motion.y);
+    case SDL_MOUSEWHEEL: {
+      const int steps = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+      if (steps == 0) return false;
+      return DeliverMouse(steps > 0 ? MouseWheelUp : MouseWheelDown, 0, 0);
+    }
     default:
       return false;
   }
@@ -240,6 +263,13 @@ constexpr PcKeyCode CtrlCodes[] = {
 };
 
 }  // namespace
+
+bool WindowPointToCell(int x, int y, int pictureHeight, uint8_t& column, uint8_t& row) {
+  if (x < 0 || y < 0 || x >= ScreenPixelWidth || y >= pictureHeight) return false;
+  column = static_cast<uint8_t>(x * ScreenColumns / ScreenPixelWidth);
+  row = static_cast<uint8_t>(y * ScreenRows / pictureHeight);
+  return true;
+}
 
 bool WindowKeyToPc(int32_t keycode, uint16_t modifiers, ScriptKey& out) {
   const bool ctrl = (modifiers & KMOD_CTRL) != 0;

@@ -56,6 +56,13 @@ void KbdWaitForKey() {
   NoteFrontEndKept();
 }
 
+void KbdWaitForKeyOrMouse() {
+  while (Buffer.empty() && !MouseEventWaiting()) {
+    FrontEnd.Present();
+    FrontEnd.WaitInput(-1);
+  }
+}
+
 uint16_t KbdReadKey() {
   KbdWaitForKey();
   uint16_t key = Buffer.front();

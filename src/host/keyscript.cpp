@@ -31,6 +31,49 @@ constexpr std::string_view KeyRows[] = {
 };
 constexpr uint8_t RowFirstScan[] = {2, 2, 16, 16, 30, 30, 43, 43};
 
+ScriptKey MouseKey(MouseAction action, int column = 1, int row = 1) {
+  ScriptKey key{0, 0, false};
+  key.Mouse = true;
+  key.Event = MouseEvent{action, static_cast<uint8_t>(column - 1), static_cast<uint8_t>(row - 1)};
+  return key;
+}
+
+// "col,row" of a screen cell, 1-based, taken off the front of text.
+bool TakeCell(std::string_view& text, int& column, int& row) {
+  auto number = [&text](int& value, int most) {
+    size_t digits = 0;
+    value = 0;
+    while (digits < text.size() && digits < 3 && text[digits] >= '0' && text[digits] <= '9')
+      value = value * 10 + (text[digits++] - '0');
+    text.remove_prefix(digits);
+    return digits > 0 && value >= 1 && value <= most;
+  };
+  if (!number(column, ScreenColumns) || text.empty() || text[0] != ',') return false;
+  text.remove_prefix(1);
+  return number(row, ScreenRows);
+}
+
+// Click:col,row and Drag:col,row-col,row; false for any other token.
+bool MouseToken(std::string_view token, std::vector<ScriptKey>& keys) {
+  int column = 0, row = 0, toColumn = 0, toRow = 0;
+  if (token.starts_with("Click:")) {
+    token.remove_prefix(6);
+    if (!TakeCell(token, column, row) || !token.empty()) return false;
+    keys.push_back(MouseKey(MousePress, column, row));
+    keys.push_back(MouseKey(MouseRelease, column, row));
+    return true;
+  }
+  if (!token.starts_with("Drag:")) return false;
+  token.remove_prefix(5);
+  if (!TakeCell(token, column, row) || token.empty() || token[0] != '-') return false;
+  token.remove_prefix(1);
+  if (!TakeCell(token, toColumn, toRow) || !token.empty()) return false;
+  keys.push_back(MouseKey(MousePress, column, row));
+  keys.push_back(MouseKey(MouseMove, toColumn, toRow));
+  keys.push_back(MouseKey(MouseRelease, toColumn, toRow));
+  return true;
+}
+
 }  // namespace
 
 uint8_t ScanCodeOfChar(uint8_t ch) {
@@ -62,6 +105,11 @@ std::vector<ScriptKey> ParseKeyScript(std::string_view script) {
       }
     if (token == "Break") {
       keys.push_back({0, 0, true});
+      named = true;
+    } else if (token == "WheelUp" || token == "WheelDown") {
+      keys.push_back(MouseKey(token == "WheelUp" ? MouseWheelUp : MouseWheelDown));
+      named = true;
+    } else if (MouseToken(token, keys)) {
       named = true;
     } else if (token.size() == 6 && token.substr(0, 5) == "Ctrl+" && token[5] >= 'A' && token[5] <= 'Z') {
       keys.push_back({static_cast<uint8_t>(token[5] - 'A' + 1), ScanCodeOfChar(static_cast<uint8_t>(token[5])), false});

@@ -1,14 +1,20 @@
 #pragma once
 // Key scripts (GLYFDESK_KEYS): blank-separated tokens; a named token is one key
-// (F1..F10, Up, Enter, Ctrl+A, Break, ...), any other token types its characters.
+// (F1..F10, Up, Enter, Ctrl+A, Break, ...) or what the mouse does, in 1-based screen
+// cells: Click:col,row (press and release), Drag:col,row-col,row (press, move to the
+// second cell, release), WheelUp, WheelDown. Any other token types its characters.
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "host/pc.h"
 
 struct ScriptKey {
   uint8_t Char;
   uint8_t Scan;
   bool Break;  // Ctrl+Break: raises the break request as well
+  bool Mouse = false;  // a mouse event instead of a key
+  MouseEvent Event = {};
 };
 
 std::vector<ScriptKey> ParseKeyScript(std::string_view script);

@@ -74,6 +74,23 @@ void KbdPushKey(uint8_t ch, uint8_t scan);
 bool KbdBufferFull();
 void DosFlushKeyboard();            // int 21h, 0Ch with AL = 0
 
+// The mouse driver (interrupt 33h with an event handler): front ends hand in what the
+// mouse does, in text cells; a program that switched the events on reads them. While
+// they are off (the start), events are dropped, so nothing waits from before.
+enum MouseAction : uint8_t { MousePress, MouseMove, MouseRelease, MouseWheelUp, MouseWheelDown };
+struct MouseEvent {
+  MouseAction Action;  // press, move and release of the left button, or a wheel step
+  uint8_t Column;      // 0-based cell
+  uint8_t Row;
+};
+void MouseSetEvents(bool on);
+bool MouseEventsOn();
+void MousePushEvent(const MouseEvent& event);
+bool MouseEventWaiting();
+MouseEvent MouseReadEvent();
+// Blocks on the front end until a key or a mouse event waits.
+void KbdWaitForKeyOrMouse();
+
 // Ctrl+Break / Ctrl+C. Front ends raise it (also from a signal handler); the console
 // acts on it at its next write or line input.
 extern volatile int BreakRequested;

@@ -37,7 +37,6 @@ constexpr std::array<std::string_view, 12> MonthNames = {"Jan", "Feb", "Mar", "A
 // The list window inside the list box, and the panel's value column.
 constexpr int ListLeft = 8, ListTop = 5, ListRight = 25, ListBottom = 11;
 constexpr int PanelLeft = 18, PanelTop = 17, PanelRight = 37, PanelBottom = 22;
-constexpr int ListedBelowHighlight = 5;
 constexpr int PanelPathWidth = 19;
 constexpr int PanelValueWidth = PanelRight - PanelLeft + 1;
 // The panel's rows, one value beside each label.
@@ -307,7 +306,7 @@ void DrawList() {
   SetTextColor(0);
   ClearWindow();
   LowIntensity();
-  const size_t end = std::min(Entries.size(), CurrentIndex + ListedBelowHighlight + 1);
+  const size_t end = std::min(Entries.size(), CurrentIndex + ListPageEntries);
   for (size_t i = CurrentIndex; i < end; ++i) {
     const DirEntry& e = *Entries[i];
     if (IsDirectory(e)) {

@@ -25,6 +25,9 @@ struct DirEntry {
 
 using EntryLess = bool (*)(const DirEntry& a, const DirEntry& b);
 
+// The list window shows the highlighted entry and the ones after it: a page.
+inline constexpr size_t ListPageEntries = 6;
+
 // Every listed entry of the current directory, however many.
 extern std::vector<DirEntry*> Entries;
 extern size_t CurrentIndex;

@@ -1,4 +1,6 @@
 // The main screen and the main key loop of the interactive shell.
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "fileops/fileops.h"
@@ -29,6 +31,27 @@ constexpr KeyLine KeyLines[] = {
 
 constexpr std::string_view InfoLabels =
     "Information:||Directory   : |File type   : |File name   : |Attributes  : |Size        : |Date        : |";
+
+// Names typed on the main screen: what was typed since the last pause of a second.
+struct TypedName {
+  std::string Prefix;
+  std::chrono::steady_clock::time_point Last;
+};
+TypedName Typed;
+constexpr auto TypingPause = std::chrono::seconds(1);
+
+// The highlight goes to the first entry whose name starts with what was typed, in
+// either case; with none it stays.
+void JumpToTypedName(uint8_t key) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - Typed.Last >= TypingPause) Typed.Prefix.clear();
+  Typed.Last = now;
+  Typed.Prefix += static_cast<char>(key);
+  const std::string prefix = DosUpperCase(Typed.Prefix);
+  const auto found = std::find_if(Entries.begin(), Entries.end(),
+                                  [&prefix](const DirEntry* e) { return e->Name.starts_with(prefix); });
+  if (found != Entries.end()) CurrentIndex = static_cast<size_t>(found - Entries.begin());
+}
 
 void ReadCurrentDir() {
   std::string directory;
@@ -94,6 +117,10 @@ void DispatchExtendedKey(uint8_t scan) {
     case ScanDown:
       if (CurrentIndex + 1 < Entries.size()) ++CurrentIndex;
       break;
+    case ScanPgUp: CurrentIndex -= std::min(CurrentIndex, ListPageEntries); break;
+    case ScanPgDn:
+      if (!Entries.empty()) CurrentIndex = std::min(CurrentIndex + ListPageEntries, Entries.size() - 1);
+      break;
     default: break;
   }
 }
@@ -143,9 +170,12 @@ void MainLoop() {
     // from outside (removed too), which one stat on each key tells. A key acts on
     // the list as it was shown; a change from outside shows after it.
     if (RescanFlag == 1 || ListedDirectoryChanged()) {
+      const std::string listed = CurrentDir;
       LeaveVanishedDirectory();
       RebuildList();
       ReadCurrentDir();
+      // A name typed goes with the folder it was typed in.
+      if (CurrentDir != listed) Typed.Prefix.clear();
     }
     if (RedrawFlag == 1) DrawMainScreen();
     RescanFlag = 0;
@@ -156,9 +186,14 @@ void MainLoop() {
     SetWindow(8, 5, 25, 11);
 
     LastKey = ReadKeyCode();
+    // Characters of names type a name; any other key ends it.
+    const bool typing = LastKey > KeySpace && LastKey != 127;
+    if (!typing) Typed.Prefix.clear();
     if (LastKey == KeyEnter)
       EnterHighlighted();
     else if (LastKey == 0)
       DispatchExtendedKey(ReadKeyCode());
+    else if (typing)
+      JumpToTypedName(LastKey);
   } while (!(LastKey == 0 && ExitFlag == 1));
 }

@@ -4,8 +4,10 @@
 #include <array>
 #include <string_view>
 
+#include "host/pc.h"
 #include "shell/shell.h"
 #include "toolkit/console_internal.h"
+#include "toolkit/keycodes.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -69,6 +71,49 @@ constexpr HelpText HelpTexts[] = {
       "is a public domain file,|so you can use it for your own purposes.|"}},
 };
 
+// Second pages, reached with PgDn from the first: the keys that came after the first
+// pages were written.
+struct MoreKeysText {
+  uint8_t Context;
+  std::string_view Text;
+};
+constexpr MoreKeysText MoreKeysTexts[] = {
+    {1,
+     "More keys of this menu:||"
+     "~PgUp~/~PgDn~ - Move the list a page up / down.|"
+     "~Letters~   - Go to the first entry whose name starts with|"
+     "            what was typed; after a pause of a second,|"
+     "            typing starts a new name."},
+    {2,
+     "Letters in either case. With a range marked (~M~), the keys|"
+     "from ~W~ to ~E~ act on all of its glyphs.|"
+     "~U~ / ~R~     - Undo / redo a change.|"
+     "~M~         - Mark the first glyph of a range; again: unmark.|"
+     "~C~ / ~V~     - Copy the glyph or range / paste it from here on.|"
+     "~W~ ~A~ ~S~ ~D~   - Shift up / left / down / right, rolling round.|"
+     "~H~ / ~F~     - Flip left-right / top-bottom.|"
+     "~I~ / ~Z~     - Invert / clear.|"
+     "~E~         - Back as last saved.|"
+     "~G~         - Go to a glyph: ~A~ or ~65~ or ~$41~, then ~Enter~.|"
+     "~T~         - Preview the font as text.|"
+     "~Mouse~     - A click flips a pixel, a drag paints its value,|"
+     "            the wheel steps through the glyphs."},
+    {3,
+     "Letters in either case:||"
+     "~G~        - Go to a glyph: ~A~ or ~65~ or ~$41~, then ~Enter~.|"
+     "~M~        - Mark the first glyph of a range; again: unmark.|"
+     "~C~        - Copy the glyph or range, to paste in the editor.|"
+     "~T~        - Preview the font as text.|"
+     "~\x1B~/~\x1A~      - The other rows of glyphs taller than 16.|"
+     "~Mouse~    - The wheel steps through the glyphs."},
+};
+
+std::string_view MoreKeys(uint8_t context) {
+  for (const MoreKeysText& more : MoreKeysTexts)
+    if (more.Context == context) return more.Text;
+  return {};
+}
+
 }  // namespace
 
 void DrawDialogBox() {
@@ -80,16 +125,32 @@ void DrawDialogBox() {
 }
 
 void ShowHelp(uint8_t context) {
-  DrawDialogBox();
-  SetWindow(10, 5, 71, 18);
-  // The highlight is not reset: a caller's text that ended highlighted inverts this one.
-  SetMarkupMode(ColourMode);
-  for (const HelpText& help : HelpTexts)
-    if (context >= help.First && context <= help.Last)
-      for (std::string_view slot : help.Slots) WriteMarkup(slot);
-  SetWindow(1, 1, 80, 25);
-  HideCursor();
-  WaitOnKeyLine(33, 18);
+  const std::string_view more = MoreKeys(context);
+  bool second = false;
+  for (;;) {
+    DrawDialogBox();
+    SetWindow(10, 5, 71, 18);
+    // The highlight is not reset: a caller's text that ended highlighted inverts this one.
+    SetMarkupMode(ColourMode);
+    if (second) WriteMarkup(more);
+    else
+      for (const HelpText& help : HelpTexts)
+        if (context >= help.First && context <= help.Last)
+          for (std::string_view slot : help.Slots) WriteMarkup(slot);
+    SetWindow(1, 1, 80, 25);
+    HideCursor();
+    if (!more.empty()) {
+      MoveCursor(53, 18);
+      WriteText(second ? " PgUp: first page " : " PgDn: more keys ");
+    }
+    WaitOnKeyLine(33, 18);
+    // PgDn turns to the second page and PgUp back; any other key ends the help.
+    uint16_t key = 0;
+    KbdKeyWaiting(&key);
+    if (more.empty() || key != (second ? ScanPgUp : ScanPgDn) << 8) break;
+    FlushKeyboard();
+    second = !second;
+  }
   SetMarkupMode(IntensityMode);
   MoveCursor(8, 20);
   FlushKeyboard();

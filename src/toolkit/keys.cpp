@@ -35,6 +35,15 @@ uint8_t ReadKeyCode() {
   return 0;
 }
 
+bool ReadMouseEvent(MouseEvent& event) {
+  // The scan code of an extended key is read next, whatever the mouse did.
+  if (Keys.ExtendedPending) return false;
+  KbdWaitForKeyOrMouse();
+  if (!MouseEventWaiting()) return false;
+  event = MouseReadEvent();
+  return true;
+}
+
 void FlushKeyboard() { DosFlushKeyboard(); }
 
 void HideCursor() { VideoSetCursorShape(CursorOffStart, Keys.SavedEnd); }

@@ -61,9 +61,9 @@ std::string EditLine() {
   }
 }
 
-// An optional sign, then decimal digits or "$" and hexadecimal digits; 0 for
-// anything else or a value that does not fit 32 bits.
-int32_t ParseNumber(std::string_view word) {
+}  // namespace
+
+bool ParseNumberWord(std::string_view word, int32_t& value) {
   bool negative = false;
   if (!word.empty() && (word[0] == '+' || word[0] == '-')) {
     negative = word[0] == '-';
@@ -71,25 +71,24 @@ int32_t ParseNumber(std::string_view word) {
   }
   bool hex = !word.empty() && word[0] == '$';
   if (hex) word.remove_prefix(1);
-  if (word.empty()) return 0;
-  uint64_t value = 0;
+  if (word.empty()) return false;
+  uint64_t magnitude = 0;
   for (char c : word) {
     int digit = c >= '0' && c <= '9'          ? c - '0'
                 : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
                 : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
                                               : -1;
-    if (digit < 0) return 0;
-    value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
-    if (value > UINT32_MAX) return 0;
+    if (digit < 0) return false;
+    magnitude = magnitude * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+    if (magnitude > UINT32_MAX) return false;
   }
   // Hexadecimal covers the whole 32-bit pattern ($FFFFFFFF is -1); decimal stays in range.
-  int64_t result = hex ? static_cast<int32_t>(static_cast<uint32_t>(value)) : static_cast<int64_t>(value);
+  int64_t result = hex ? static_cast<int32_t>(static_cast<uint32_t>(magnitude)) : static_cast<int64_t>(magnitude);
   if (negative) result = -result;
-  if (result < INT32_MIN || result > INT32_MAX) return 0;
-  return static_cast<int32_t>(result);
+  if (result < INT32_MIN || result > INT32_MAX) return false;
+  value = static_cast<int32_t>(result);
+  return true;
 }
-
-}  // namespace
 
 void ResetLineInput() { PreviousLine.clear(); }
 
@@ -110,5 +109,6 @@ int32_t ReadNumber() {
   size_t end = line.find(' ', start);
   std::string_view word(line);
   word = word.substr(start, std::min((end == std::string::npos ? line.size() : end) - start, MaxNumberWord));
-  return ParseNumber(word);
+  int32_t value = 0;
+  return ParseNumberWord(word, value) ? value : 0;
 }

@@ -102,10 +102,10 @@ void OpenNameBox() {
 bool AskYes(std::string_view head, std::string_view name, std::string_view rest) {
   HideCursor();
   ShowQuestion(head, name, rest);
-  LastKey = ReadKeyCode();
+  const uint8_t key = ReadKeyCode();
   // An extended key answers no as a whole: its scan code must not reach the caller.
-  if (LastKey == 0) ReadKeyCode();
-  return LastKey == 'Y' || LastKey == 'y';
+  if (key == 0) ReadKeyCode();
+  return key == 'Y' || key == 'y';
 }
 
 bool AskReplace(std::string_view shownName) {

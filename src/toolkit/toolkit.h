@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+struct MouseEvent;
+
 using BoxStyle = std::array<uint8_t, 11>;
 // top-left, top tee, top-right, left tee, cross, right tee, bottom-left, bottom tee,
 // bottom-right, horizontal, vertical
@@ -48,6 +50,9 @@ void WriteText(std::string_view text);
 void WriteNumber(int32_t value, int width);
 std::string ReadLine(int capacity);
 int32_t ReadNumber();
+// An optional sign, then decimal digits or "$" and hexadecimal digits, as ReadNumber
+// takes a word; false for anything else or a value that does not fit 32 bits.
+bool ParseNumberWord(std::string_view word, int32_t& value);
 void Beep(unsigned frequency, unsigned milliseconds);
 
 void DrawBox(int left, int top, int right, int bottom, const BoxStyle& style, uint8_t shadow);
@@ -68,8 +73,8 @@ void ShowQuestion(std::string_view head, std::string_view name, std::string_view
 // The box in which the copy and save-as dialogs ask for a name (black on light
 // grey, rows 8 to 13), its text area the active window, the cursor shown.
 void OpenNameBox();
-// The question box answered at once: the key goes to LastKey (an extended key
-// answers no as a whole, its scan code read too). True for Y.
+// The question box answered at once: true for Y in either case; any other key is
+// no (an extended key as a whole, its scan code read too). LastKey is left alone.
 bool AskYes(std::string_view head, std::string_view name, std::string_view rest);
 // The question whether to replace a file (shown as shownName), answered at once: true for Y.
 bool AskReplace(std::string_view shownName);
@@ -87,6 +92,9 @@ bool SaveWholeFile(std::string_view name, std::string_view shownName, const void
 void ResetScreen();
 bool KeyWaiting();
 uint8_t ReadKeyCode();
+// Waits for a key or, while the mouse events are on, a mouse event: true with the
+// event taken when the mouse came first, false when a key waits for ReadKeyCode.
+bool ReadMouseEvent(MouseEvent& event);
 void FlushKeyboard();
 void HideCursor();
 void ShowCursor();

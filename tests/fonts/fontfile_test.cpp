@@ -198,6 +198,36 @@ TEST_F(FontFileTest, HighlightedDirectoryGivesSix) {
   EXPECT_EQ(ReadFontFile("A.FNT", false), 0);
 }
 
+// The table reader fills what it is given and leaves the matrix, the font buffer and
+// the list alone: a dialog reads a font while a directory is highlighted.
+TEST_F(FontFileTest, TableReaderTouchesNoSharedState) {
+  Make("A.FON", 20 + 256 * 18);
+  Make("ODD.FNT", 100);
+  Highlight(DosAttrDirectory, "SUB");
+  MatrixHeight = 16;
+  FontBuffer.assign(5, 7);
+  struct Case {
+    const char* Name;
+    uint8_t Code;
+    uint8_t Height;  // what the reader gives back
+  } cases[] = {{"A.FON", 0, 18}, {"ODD.FNT", 3, 0}, {"NONE.FNT", 1, 99}, {"A.TXT", 5, 99}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<uint8_t> font{1, 2, 3};
+    uint8_t height = 99;
+    EXPECT_EQ(ReadFontTable(c.Name, font, height, false), c.Code);
+    EXPECT_EQ(height, c.Height);
+    if (c.Code == 0) {
+      EXPECT_EQ(std::string(font.begin(), font.end()), Pattern(20 + 256 * 18).substr(20));
+    } else {
+      EXPECT_EQ(font, (std::vector<uint8_t>{1, 2, 3}));
+    }
+    EXPECT_EQ(MatrixHeight, 16);
+    EXPECT_EQ(FontBuffer, std::vector<uint8_t>(5, 7));
+    EXPECT_EQ(CurrentIndex, 0);
+  }
+}
+
 TEST_F(FontFileTest, ReportedFailuresShowTheirMessage) {
   Make("ODD.FON", 100);
   Make("HUGE.FNT", 256 * 33);

@@ -78,7 +78,9 @@ TEST(MainLoop, MovementKeysStayInsideTheList) {
   const std::pair<const char*, const char*> cases[] = {
       {"", ".."},           {"Down", "A.FNT"},     {"Up", ".."},
       {"End", "SUB"},       {"End Down", "SUB"},   {"End Up Home", ".."},
-      {"Down Down Up", "A.FNT"}, {"Esc PgUp PgDn Left Right Down", "A.FNT"},
+      {"Down Down Up", "A.FNT"}, {"Esc PgUp Left Right Down", "A.FNT"},
+      // A page down from the top ends on the last entry, a page up on the first.
+      {"PgDn", "SUB"},      {"PgDn Down", "SUB"},  {"Down PgUp Up", ".."},
   };
   for (auto [keys, file] : cases) {
     SCOPED_TRACE(keys);

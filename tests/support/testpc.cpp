@@ -30,6 +30,7 @@ void TestWaitInput(int timeoutMs) {
   if (Script.empty()) throw ProgramEnded{124};
   ScriptKey k = Script.front();
   Script.pop_front();
+  if (k.Mouse) return MousePushEvent(k.Event);
   if (k.Break) KbdRequestBreak();
   KbdPushKey(k.Char, k.Scan);
 }
@@ -47,6 +48,7 @@ void TestPcStart(AdapterKind kind) {
   Beeps = 0;
   BreakRequested = 0;
   DosFlushKeyboard();
+  MouseSetEvents(false);
   StartConsole();
   Markup = MarkupState{0, IntensityMode};
 }

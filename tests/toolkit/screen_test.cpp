@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/pc.h"
+#include "shell/shell.h"
 #include "support/testpc.h"
 #include "toolkit/toolkit.h"
 
@@ -221,6 +222,26 @@ TEST_F(ScreenTest, ResetScreenBlanksInLightGrey) {
   EXPECT_EQ(Console.WindowBottom, 25);
   EXPECT_EQ(CursorColumn(), 1);
   EXPECT_EQ(CursorRow(), 1);
+}
+
+// The answer comes back to the caller and nowhere else.
+TEST_F(ScreenTest, AskYesLeavesLastKeyAlone) {
+  struct Case {
+    const char* Keys;
+    bool Yes;
+    int Left;  // keys still waiting
+  } cases[] = {{"Y x", true, 1}, {"y x", true, 1}, {"n x", false, 1}, {"Esc x", false, 1}, {"F1 x", false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    TestKeys(c.Keys);
+    LastKey = 42;
+    bool yes = !c.Yes;
+    ASSERT_EQ(TestRun([&] { yes = AskYes(" Press ~Y~", "", ""); }), -1);
+    EXPECT_EQ(yes, c.Yes);
+    EXPECT_EQ(LastKey, 42);
+    EXPECT_EQ(TestKeysLeft(), c.Left) << "an extended key goes as a whole";
+    TestPcStart();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+#pragma once
+// What the editor does to glyphs beyond one pixel: the transforms, the clipboard that
+// carries glyphs from font to font for the whole run, and the history of changes
+// behind undo and redo. The glyphs are those of a table of 256 glyphs of one height.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+// Glyphs First to First + Count - 1 (Count 1 to 256, never past glyph 255).
+struct GlyphRange {
+  uint8_t First;
+  uint16_t Count;
+};
+
+enum GlyphTransform : uint8_t {
+  ShiftUp,     // rows roll up: the top row comes round at the bottom
+  ShiftDown,
+  ShiftLeft,   // columns roll left: the leftmost comes round at the right
+  ShiftRight,
+  FlipAcross,  // left and right change places
+  FlipUpDown,  // top and bottom change places
+  InvertGlyph,
+  ClearGlyph,
+};
+
+// The transform on every glyph of the range.
+void TransformGlyphs(std::vector<uint8_t>& font, uint8_t height, GlyphRange range, GlyphTransform transform);
+
+// The clipboard: Count glyphs of Height rows, empty at first (Height 0).
+struct GlyphClipboard {
+  uint8_t Height = 0;
+  std::vector<uint8_t> Rows;
+};
+extern GlyphClipboard Clipboard;
+uint16_t ClipboardCount();
+void CopyGlyphs(const std::vector<uint8_t>& font, uint8_t height, GlyphRange range);
+// The glyphs a paste at glyph first changes: the clipboard's, as many as the font
+// has from first on.
+GlyphRange PasteRange(uint8_t first);
+// Puts the clipboard's glyphs at the paste range, their rows fitted to the font's height.
+void PasteGlyphs(std::vector<uint8_t>& font, uint8_t height, uint8_t first);
+
+// One change of the font: the rows of its glyphs before and after, and where the
+// edit cursor stood, so that undo and redo go back there.
+struct FontChange {
+  uint8_t First;
+  std::vector<uint8_t> Before;
+  std::vector<uint8_t> After;
+  uint8_t Row;
+  uint8_t Column;
+};
+
+// The oldest changes are let go beyond this many.
+inline constexpr size_t UndoLevels = 1000;
+
+struct EditHistory {
+  std::deque<FontChange> Changes;
+  size_t Done = 0;   // Changes[0 .. Done) are in the font; the rest can be redone
+  bool Open = false;
+  FontChange Pending;  // the change being made, between OpenChange and CloseChange
+};
+extern EditHistory History;
+
+void ClearHistory();
+// Before a change of the range: keeps its rows and the cursor.
+void OpenChange(const std::vector<uint8_t>& font, uint8_t height, GlyphRange range, uint8_t row, uint8_t column);
+// After it: records it unless it left the rows as they were, and drops what could be
+// redone. True when something was recorded.
+bool CloseChange(const std::vector<uint8_t>& font, uint8_t height);
+// Take back the last change or make the next undone one again: the change applied,
+// or nullptr when there is none.
+const FontChange* UndoChange(std::vector<uint8_t>& font, uint8_t height);
+const FontChange* RedoChange(std::vector<uint8_t>& font, uint8_t height);
