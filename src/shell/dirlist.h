@@ -29,7 +29,7 @@ using EntryLess = bool (*)(const DirEntry& a, const DirEntry& b);
 inline constexpr size_t ListPageEntries = 6;
 
 // Every listed entry of the current directory, however many.
-extern std::vector<DirEntry*> Entries;
+extern std::vector<DirEntry*>& Entries;
 extern size_t CurrentIndex;
 extern EntryLess EntryComparator;
 
