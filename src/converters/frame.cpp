@@ -53,8 +53,12 @@ void OnBreak(int) {
   if (Behind.Busy == 0) _exit(255);
 }
 
+// Each side wakes the other only when it has half a queue's worth for it (the writer
+// when half the queue is free again, the program when half of it is full), or when
+// the program waits for the writer to finish: a wake-up costs system calls on both
+// sides, and waking for every buffer took a good part of a long listing's time.
 void* WriterLoop(void*) {
-  for (uint32_t done = 0;; Behind.Written.notify_one()) {
+  for (uint32_t done = 0;;) {
     Behind.Handed.wait(done);
     const QueuedWrite& w = Behind.Queue[done % WriteBehindDepth];
     Behind.Busy = 1;
@@ -71,6 +75,7 @@ void* WriterLoop(void*) {
     Behind.Busy = 0;
     if (Behind.BreakRequested != 0) _exit(255);
     Behind.Written = ++done;
+    if (Behind.Handed - done <= WriteBehindDepth / 2) Behind.Written.notify_one();
   }
 }
 
@@ -86,10 +91,13 @@ bool StartWriter() {
   return started;
 }
 
-// Waits until no more than outstanding buffers are still with the writer.
+// Waits until no more than outstanding buffers (at most half the queue) are still
+// with the writer.
 void WaitForWriter(uint32_t outstanding) {
-  for (uint32_t written = Behind.Written; Behind.Handed - written > outstanding; written = Behind.Written)
-    Behind.Written.wait(written);
+  uint32_t written = Behind.Written;
+  if (Behind.Handed - written <= outstanding) return;
+  Behind.Handed.notify_one();
+  for (; Behind.Handed - written > outstanding; written = Behind.Written) Behind.Written.wait(written);
 }
 
 // A new run (the fuzz target runs many in one process) starts with an empty queue.
@@ -294,13 +302,15 @@ void WriteBehind(DosHandle handle, const char* bytes, uint32_t count) {
     return;
   }
   // A slot for this buffer: the writer is done with the one WriteBehindDepth before.
-  WaitForWriter(WriteBehindDepth - 1);
+  // A full queue is left to drain to half, so that the program sleeps once for
+  // several buffers.
+  if (Behind.Handed - Behind.Written >= WriteBehindDepth) WaitForWriter(WriteBehindDepth / 2);
   TakeWriteResults();
   if (Frame.PendingError != 0) return;
   QueuedWrite& w = Behind.Queue[Behind.Handed % WriteBehindDepth];
   w = {handle, bytes, count, false, {}};
   ++Behind.Handed;
-  Behind.Handed.notify_one();
+  if (Behind.Handed - Behind.Written >= WriteBehindDepth / 2) Behind.Handed.notify_one();
 }
 
 void SettleWrites() {
