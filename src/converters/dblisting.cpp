@@ -8,15 +8,14 @@
 
 namespace {
 
-// Values are formatted a run at a time between buffer flushes, so the buffer needs
-// room for one run's text beyond DbBufferSize: at most 9 characters a value (one value
-// to a line), a glyph comment every 16 values, and 8 bytes of over-write. One run never
-// fills more than one buffer.
-constexpr size_t RunSize = 16 * 1024;
+// Values are formatted a run at a time between buffer flushes. A run is as long as
+// what is left of the buffer surely holds, at most 9 characters a value (one value to
+// a line) and a glyph comment every 16 values, but at least RunFloor values; so the
+// text reaches past DbBufferSize by no more than RunFloor values' text and 8 bytes of
+// over-write, and only that little moves to the front of the next buffer.
 constexpr size_t MostTextPerValue = 10;
-constexpr size_t RunText = RunSize * MostTextPerValue + 64;
-constexpr size_t TextCapacity = DbBufferSize + RunText;
-static_assert(RunText <= DbBufferSize);
+constexpr size_t RunFloor = 64;
+constexpr size_t TextCapacity = DbBufferSize + RunFloor * MostTextPerValue + 64;
 
 // ",ddd" for every byte value, and four spare bytes so that the 3-digit form can be
 // copied as 4 bytes from one position further on.
@@ -170,7 +169,8 @@ void WriteDataByte(DbListing& d, uint8_t value) {
 
 void WriteDataBytes(DbListing& d, const uint8_t* values, size_t count) {
   while (count > 0 && Frame.PendingError == 0) {
-    size_t run = count < RunSize ? count : RunSize;
+    size_t room = d.Fill < DbBufferSize ? DbBufferSize - d.Fill : 0;
+    size_t run = std::min(count, std::max(RunFloor, room / MostTextPerValue));
     MakeRoom(d, run);
     FormatRun(d, values, run);
     FlushFullBuffer(d);
