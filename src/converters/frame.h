@@ -89,11 +89,12 @@ void WriteBytes(DosHandle handle, const char* bytes, uint32_t count);
 // WriteBytes on a thread of its own, so that the program formats its next buffers while
 // this one goes to the disk. Returns once the writer is done with the buffer handed
 // over WriteBehindDepth calls before, so a program that rotates WriteBehindDepth + 1
-// buffers never writes into one still being written. Nothing is handed over while an
-// error is pending, and after a failed write nothing more is written. Whatever the
-// timing, a failure ends the program as the same write made in place would: the first
-// CheckIo after the handover reports it, unless an error that the program met later,
-// before that check, replaces it.
+// buffers never writes into one still being written (when the queue is full, it waits
+// until half of it is free). Nothing is handed over while an error is pending, and
+// after a failed write nothing more is written. Whatever the timing, a failure ends
+// the program as the same write made in place would: the first CheckIo after the
+// handover reports it, unless an error that the program met later, before that check,
+// replaces it.
 inline constexpr uint32_t WriteBehindDepth = 4;
 void WriteBehind(DosHandle handle, const char* bytes, uint32_t count);
 // Waits for every write behind; a failure is pending afterwards (or reported, as the
