@@ -8,7 +8,10 @@
 # wrote the same output about a tenth faster than in the converters' blocks. `xxd -i`
 # is shown beside them. Every run is timed alone (bench/timer.c: spawn, program,
 # wait), all of them taking turns, each after the file systems are synced; the median
-# of RUNS is printed with the ratio to its dd (goal: at most 1.2).
+# of RUNS is printed with the ratio to its dd (goal: at most 1.2), and beside it the
+# fastest run's. On a disk a run now and then has its writes slowed to about the
+# disk's own speed part way through, dd's as well as a converter's, so that a median
+# of a few runs can swing either way; the fastest runs are the steadier comparison.
 #
 # usage: bench/converters.sh [BUILD_DIR...]   (default: build; several, e.g. an older
 #        build, are measured side by side in the same runs. RUNS (5), and PLACES, the
@@ -74,15 +77,19 @@ measure() {
   done
   commands+=(xxd -i INPUT.BIN XXD.TXT)
   removed+=(-r XXD.TXT)
-  mapfile -t medians < <("$TIMER" -n "$runs" -s "${removed[@]}" -- "${commands[@]}" | cut -d' ' -f1)
-  echo "64 MiB random input in $place ($(stat -f -c %T "$place")), median of $runs runs"
+  # The timer prints the median and the fastest run of each command.
+  mapfile -t medians < <("$TIMER" -n "$runs" -s "${removed[@]}" -- "${commands[@]}")
+  local fastest=("${medians[@]#* }")
+  medians=("${medians[@]% *}")
+  echo "64 MiB random input in $place ($(stat -f -c %T "$place")), median of $runs runs (and fastest run)"
   at=0
   for i in "${!names[@]}"; do
-    local dd=${medians[at + ${#builds[@]}]}
-    printf '  %-12s dd of its %3d MiB: %s s\n' "${names[$i]}" $((sizes[i] >> 20)) "$(seconds "$dd")"
+    local dd=${medians[at + ${#builds[@]}]} ddFastest=${fastest[at + ${#builds[@]}]}
+    printf '  %-12s dd of its %3d MiB: %s s (%s s)\n' "${names[$i]}" $((sizes[i] >> 20)) "$(seconds "$dd")" \
+      "$(seconds "$ddFastest")"
     for b in "${!builds[@]}"; do
-      printf '    %-40s %s s: %s x (goal <= 1.2)\n' "${builds[$b]}" "$(seconds "${medians[at + b]}")" \
-        "$(ratio "${medians[at + b]}" "$dd")"
+      printf '    %-40s %s s: %s x (%s s: %s x) (goal <= 1.2)\n' "${builds[$b]}" "$(seconds "${medians[at + b]}")" \
+        "$(ratio "${medians[at + b]}" "$dd")" "$(seconds "${fastest[at + b]}")" "$(ratio "${fastest[at + b]}" "$ddFastest")"
     done
     at=$((at + ${#builds[@]} + 1))
   done
