@@ -2,10 +2,7 @@
 # Converts one 64 MiB random file with bytelist and with glyflist at heights 16, 14
 # and 2 (glyflist lists any file byte by byte whatever its size; the height only groups
 # the values), on a memory file system and on a disk. The reference for each is `dd`
-# writing an output of the same size (from /dev/zero) in blocks of 256 KiB, the size of
-# the converters' own buffer, each of which reaches the file in a write of its own: on
-# ext4 every write costs some microseconds besides its bytes, so dd in blocks of 1 MiB
-# wrote the same output about a tenth faster than in the converters' blocks. `xxd -i`
+# writing an output of the same size (from /dev/zero, in blocks of 1 MiB), and `xxd -i`
 # is shown beside them. Every run is timed alone (bench/timer.c: spawn, program,
 # wait), all of them taking turns, each after the file systems are synced; the median
 # of RUNS is printed with the ratio to its dd (goal: at most 1.2), and beside it the
@@ -71,7 +68,7 @@ measure() {
     done
     size=$(stat -c %s "OUT.$i.0")
     sizes[$i]=$size
-    commands+=(dd if=/dev/zero of="DD.$i" bs=256K count="$size" iflag=count_bytes ::)
+    commands+=(dd if=/dev/zero of="DD.$i" bs=1M count="$size" iflag=count_bytes ::)
     removed+=(-r "DD.$i")
     rm -f OUT.*
   done
