@@ -6,13 +6,10 @@
 #include "fonts/fontsave.h"
 #include "fonts/fonts.h"
 #include "host/pc.h"
-#include "shell/shell.h"
+#include "shell/state.h"
 #include "toolkit/help.h"
 #include "toolkit/paths.h"
 #include "toolkit/toolkit.h"
-
-// Defined with the directory list, which splits names the same way.
-std::string_view NameExtension(std::string_view name);
 
 GlyphGrid Grid{0};
 

@@ -132,6 +132,9 @@ std::string DosGetEnvironment(std::string_view variable);
 std::string DosNameFromHost(std::string_view text);
 // The last component of a DOS name: what follows its last "\" or ":".
 std::string_view BaseName(std::string_view name);
+// The extension of a bare name: from its first "." on, at most 4 characters, empty
+// when there is none.
+std::string_view NameExtension(std::string_view name);
 // A name in upper case as MS-DOS makes it: a to z, and the small accented letters of
 // code page 437 that have a capital there.
 std::string DosUpperCase(std::string_view text);

@@ -453,6 +453,12 @@ std::string_view BaseName(std::string_view name) {
   return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
 
+std::string_view NameExtension(std::string_view name) {
+  size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return {};
+  return name.substr(dot, 4);
+}
+
 std::string DosShownName(std::string_view hostName) {
   std::string shown = DosFormOf(hostName);
   std::replace(shown.begin(), shown.end(), NoDosChar, '?');
