@@ -1,10 +1,11 @@
-# Sourced by the benchmarks: make_font_dir DIR COUNT fills DIR with COUNT fonts
+# Sourced by the benchmarks, which need only the build tier and their own tools
+# (scripts/setup.sh bench): make_font_dir DIR COUNT fills DIR with COUNT fonts
 # whose names are too long for 8.3, so that every one needs an alias, as a user's
 # collection of downloaded fonts would. The glyphs are the built-in 8x16 and 8x14
 # tables, so every file is a font GLYFDESK reads.
+bench_home=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 make_font_dir() {
-  local dir=$1 count=$2 data i height
-  data=$(cd "$(dirname "${BASH_SOURCE[0]}")/../src/fonts/data" && pwd)
+  local dir=$1 count=$2 data=$bench_home/../src/fonts/data i height
   mkdir -p "$dir"
   for ((i = 1; i <= count; i++)); do
     height=$((i % 2 ? 16 : 14))
@@ -22,11 +23,22 @@ bench_scratch() {
   mktemp -d "$base/$1.XXXXXX"
 }
 
+# bench_timer: TIMER, bench/timer.c compiled into the scratch folder $work. It times
+# each run of a program alone (spawn, program, wait) and runs several commands
+# interleaved; see the file for its options.
+bench_timer() {
+  TIMER=$work/timer
+  cc -O2 -o "$TIMER" "$bench_home/timer.c" || { echo "cannot compile bench/timer.c" >&2; exit 1; }
+}
+
+# ratio A B: A / B with two decimals.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
 # bench_programs [GLYFDESK...]: the programs to measure, as absolute paths in the
 # array programs (default: this tree's build/glyfdesk).
 bench_programs() {
   programs=("$@")
-  [[ ${#programs[@]} -gt 0 ]] || programs=("$(dirname "${BASH_SOURCE[0]}")/../build/glyfdesk")
+  [[ ${#programs[@]} -gt 0 ]] || programs=("$bench_home/../build/glyfdesk")
   local i
   for i in "${!programs[@]}"; do
     [[ -x ${programs[$i]} ]] || { echo "no program at ${programs[$i]}" >&2; exit 1; }
@@ -36,14 +48,14 @@ bench_programs() {
 
 # bench_fonts_in_tmux NAME: work, a scratch folder (named after NAME) whose fonts folder
 # holds 512 long-named fonts and is the current directory from here on, and socket, a
-# private tmux server; both go when the script ends.
+# private tmux server whose socket lies in work; both go when the script ends.
 bench_fonts_in_tmux() {
-  command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
+  command -v tmux >/dev/null || { echo "tmux is not installed (scripts/setup.sh bench)" >&2; exit 1; }
   work=$(bench_scratch "$1")
-  socket="glyf-$1-$$"
+  socket=$work/tmux.socket
   # The server is usually gone already; under set -e its failed kill would end the
   # script with status 1 before the folder is removed.
-  trap 'tmux -L "$socket" kill-server >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+  trap 'tmux -S "$socket" kill-server >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
   make_font_dir "$work/fonts" 512
   cd "$work/fonts"
   unset GLYFDESK_DUMP GLYFDESK_DISPLAY GLYFDESK_KEYS
@@ -56,19 +68,19 @@ bench_fonts_in_tmux() {
 bench_pane() {
   local k
   rm -f "$work/bytes" "$work/ended"
-  tmux -L "$socket" -f /dev/null new-session -d -s bench -x 80 -y 25 -c "$work/fonts" \
+  tmux -S "$socket" -f /dev/null new-session -d -s bench -x 80 -y 25 -c "$work/fonts" \
     "TERM=screen LANG=C.UTF-8 $1; touch '$work/ended'; sleep 60"
-  tmux -L "$socket" pipe-pane -o -t bench "cat > '$work/bytes'"
+  tmux -S "$socket" pipe-pane -o -t bench "cat > '$work/bytes'"
   for ((k = 0; k < $4; k++)); do
-    tmux -L "$socket" capture-pane -p -t bench | grep -qF "Exit from program" && break
+    tmux -S "$socket" capture-pane -p -t bench | grep -qF "Exit from program" && break
     sleep 0.1
   done
   sleep 0.5
   for ((k = 0; k < $2; k++)); do
-    tmux -L "$socket" send-keys -t bench Down
+    tmux -S "$socket" send-keys -t bench Down
     sleep "$3"
   done
-  tmux -L "$socket" send-keys -t bench F10
+  tmux -S "$socket" send-keys -t bench F10
   for ((k = 0; k < $4; k++)); do [[ -e $work/ended ]] && break; sleep 0.1; done
-  tmux -L "$socket" kill-session -t bench
+  tmux -S "$socket" kill-session -t bench
 }

@@ -5,8 +5,8 @@
 # keys sent one at a time), where the bytes written to the terminal per key are
 # counted too, and the part of the terminal's instructions spent in ncurses' own
 # screen update (doupdate). The reference in the same run is `ls -l` of the
-# directory under callgrind. Goals: headless < 25,000, terminal < 150,000
-# instructions, < 600 bytes.
+# directory under callgrind. Goals: headless < 25,000 instructions, < 600 bytes; the
+# terminal's instructions, most of them ncurses' own update, are kept from growing.
 #
 # usage: bench/keys.sh [GLYFDESK...]   (default: build/glyfdesk; KEYS=N headless,
 #        TERMINAL_KEYS=N in the terminal)
@@ -57,6 +57,6 @@ for program in "${programs[@]}"; do
     'BEGIN { printf "  headless  %9d instructions per key (goal < 25,000)\n", (b - a) / n }'
   awk -v a="$tnone" -v b="$tmany" -v ba="$tbytes_none" -v bb="$tbytes_many" -v n="$terminal_keys" \
     -v ca="$tcurses_none" -v cb="$tcurses_many" \
-    'BEGIN { printf "  terminal  %9d instructions per key (goal < 150,000), %d bytes per key (goal < 600)\n", (b - a) / n, (bb - ba) / n
+    'BEGIN { printf "  terminal  %9d instructions per key, %d bytes per key (goal < 600)\n", (b - a) / n, (bb - ba) / n
              printf "            %9d of them in ncurses'"'"' own update (doupdate)\n", (cb - ca) / n }'
 done

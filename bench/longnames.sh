@@ -2,7 +2,9 @@
 # Long file names against the shell's cost. Prints, for each program given:
 #  - the time from start to the end after F10 in a directory of 2,000, 20,000 and
 #    200,000 long-named fonts that share their first letters (every one gets a ~N
-#    alias), best of RUNS, with the ratio of 20,000 to 2,000 (linear is 10);
+#    alias), median of RUNS, each run timed alone (bench/timer.c: spawn, program,
+#    wait) and taking turns with `ls -l` of the same directory; the ratio to `ls -l`,
+#    and of 20,000 to 2,000 (linear is 10);
 #  - the instructions one Down key costs (callgrind: N keys minus none, over N) in a
 #    long-named directory beside no and beside 300 long-named sibling directories.
 #
@@ -10,7 +12,7 @@
 #        RUNS (3), KEYS (50), TIMEOUT (seconds per start, 300) and BENCH_DIR (the
 #        scratch directory) change the defaults. A start that runs out of time is
 #        shown as ">TIMEOUT s" and larger counts are then skipped for that program.
-# Needs only bash, coreutils and valgrind.
+# Needs only bash, coreutils, a C compiler and valgrind (scripts/setup.sh bench).
 set -euo pipefail
 
 source "$(dirname "$0")/fontdir.sh"
@@ -18,10 +20,11 @@ bench_programs "$@"
 runs=${RUNS:-3}
 keys=${KEYS:-50}
 limit=${TIMEOUT:-300}
-command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 1; }
+command -v valgrind >/dev/null || { echo "valgrind is not installed (scripts/setup.sh bench)" >&2; exit 1; }
 
 work=$(bench_scratch longnames)
 trap 'rm -rf "$work"' EXIT
+bench_timer
 export GLYFDESK_DISPLAY=headless
 
 # count fonts named "longfontname <n>.fnt" in directory dir.
@@ -31,21 +34,10 @@ make_fonts() {
   for ((n = 1; n <= count; n++)); do : > "$dir/longfontname $n.fnt"; done
 }
 
-# Nanoseconds of the best of $runs starts of program in dir, ended by F10; empty
-# when a start ran out of time.
-best_start() {
-  local program=$1 dir=$2 best="" start end t
-  for ((r = 0; r < runs; r++)); do
-    start=$(date +%s%N)
-    if ! (cd "$dir" && GLYFDESK_KEYS=F10 timeout -k 5 "$limit" "$program" >/dev/null 2>&1) 2>/dev/null; then
-      echo ""
-      return
-    fi
-    end=$(date +%s%N)
-    t=$((end - start))
-    [[ -z $best || $t -lt $best ]] && best=$t
-  done
-  echo "$best"
+# The medians in nanoseconds of `ls -l` and of program started in dir and ended by F10,
+# taking turns; nothing when the program ran out of time.
+start_and_reference() {
+  (cd "$2" && GLYFDESK_KEYS=F10 "$TIMER" -n "$runs" -t "$limit" -- ls -l :: "$1" 2>/dev/null | cut -d' ' -f1 | tr '\n' ' ')
 }
 
 # Instructions of one run of program in dir with the key script; read from the
@@ -84,18 +76,19 @@ for program in "${programs[@]}"; do
       printf '  start + F10, %6d long names: skipped\n' "$count"
       continue
     fi
-    t=$(best_start "$program" "$work/start/$count")
-    if [[ -z $t ]]; then
+    read -r reference t <<<"$(start_and_reference "$program" "$work/start/$count" || true)"
+    if [[ -z ${t:-} ]]; then
       printf '  start + F10, %6d long names: >%d s\n' "$count" "$limit"
       skip=1
       continue
     fi
     took[$count]=$t
-    printf '  start + F10, %6d long names: %s s\n' "$count" "$(seconds "$t")"
+    printf '  start + F10, %6d long names: %s s, ls -l %s s: %s x\n' "$count" "$(seconds "$t")" \
+      "$(seconds "$reference")" "$(ratio "$t" "$reference")"
   done
   if [[ -n ${took[2000]:-} && -n ${took[20000]:-} ]]; then
-    ratio=$((took[20000] * 100 / took[2000]))
-    printf '  20,000 / 2,000: %d.%02d times (goal: at most 15)\n' $((ratio / 100)) $((ratio % 100))
+    growth=$((took[20000] * 100 / took[2000]))
+    printf '  20,000 / 2,000: %d.%02d times (goal: at most 15)\n' $((growth / 100)) $((growth % 100))
   fi
   unset took
 
@@ -107,6 +100,6 @@ for program in "${programs[@]}"; do
   done
   printf '  instructions per Down key, no siblings:         %d\n' "${per[plain]}"
   printf '  instructions per Down key, 300 long siblings:   %d\n' "${per[crowded]}"
-  ratio=$((per[crowded] * 100 / per[plain]))
-  printf '  with siblings / without: %d.%02d times (goal: 1)\n' $((ratio / 100)) $((ratio % 100))
+  growth=$((per[crowded] * 100 / per[plain]))
+  printf '  with siblings / without: %d.%02d times (goal: 1)\n' $((growth / 100)) $((growth % 100))
 done

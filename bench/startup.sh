@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Start-up and end (F10 on the main screen, headless) of GLYFDESK in a directory of
-# 512 fonts with long names, against `ls -l` of the same directory in the same run.
-# Prints the median of RUNS runs of each and the ratio (goal: at most 1.3); then the
-# same in an empty directory, which shows the program's own start-up cost.
+# 512 fonts with long names, against `ls -l` of the same directory; then the same in
+# an empty directory, which shows the program's own start-up cost. Each run is timed
+# alone (bench/timer.c: spawn, program, wait), the reference and every program taking
+# turns, and the median of RUNS runs of each is printed with the ratio (goal: at most
+# 1.2 in the font directory).
 #
 # usage: bench/startup.sh [GLYFDESK...]   (default: build/glyfdesk; several programs,
 #        e.g. an older build, are measured side by side against the same reference)
@@ -14,39 +16,25 @@ bench_programs "$@"
 
 work=$(bench_scratch startbench)
 trap 'rm -rf "$work"' EXIT
+bench_timer
 make_font_dir "$work/fonts" 512
 mkdir "$work/empty"
 export GLYFDESK_DISPLAY=headless GLYFDESK_KEYS=F10
 unset GLYFDESK_DUMP
 
-# Median wall time in microseconds of $runs runs of the command (after one warm-up run).
-median_us() {
-  local times=() start end
-  "$@" >/dev/null 2>&1 || true
-  for ((r = 0; r < runs; r++)); do
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-    end=$(date +%s%N)
-    times+=($(((end - start) / 1000)))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n "$((runs / 2 + 1))p"
-}
-
-# The reference is measured before and after each program, so that a change in the
-# machine's load touches both alike.
 compare() {
-  local dir=$1 program us ref
+  local dir=$1 goal=$2 commands=(ls -l) program i
   cd "$dir"
-  for program in "${programs[@]}"; do
-    ref=$(median_us ls -l "$dir")
-    us=$(median_us "$program")
-    ref=$(((ref + $(median_us ls -l "$dir")) / 2))
-    awk -v name="$program" -v us="$us" -v ref="$ref" \
-      'BEGIN { printf "  %-38s %8d us, ls -l %6d us: %5.2f x (goal <= 1.3)\n", name, us, ref, us / ref }'
+  for program in "${programs[@]}"; do commands+=(:: "$program"); done
+  mapfile -t medians < <("$TIMER" -n "$runs" -- "${commands[@]}" | cut -d' ' -f1)
+  printf '  %-38s %8d us\n' "ls -l (reference)" $((medians[0] / 1000))
+  for i in "${!programs[@]}"; do
+    printf '  %-38s %8d us: %s x%s\n' "${programs[$i]}" $((medians[i + 1] / 1000)) \
+      "$(ratio "${medians[i + 1]}" "${medians[0]}")" "${goal:+ $goal}"
   done
 }
-echo "start + F10, median of $runs runs"
+echo "start + F10 (headless), median of $runs runs, each program timed alone"
 echo "512 long-named fonts:"
-compare "$work/fonts"
+compare "$work/fonts" "(goal <= 1.2)"
 echo "empty directory:"
-compare "$work/empty"
+compare "$work/empty" ""

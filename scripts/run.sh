@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds GLYFDESK and starts it in the current directory.
+# Builds the programs (not the tests) and starts GLYFDESK in the current directory.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-bash "$here/scripts/build.sh"
+bash "$here/scripts/build.sh" programs
 exec "$here/build/glyfdesk" "$@"

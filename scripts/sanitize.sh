@@ -9,7 +9,7 @@
 # past its limit on two cores. Set it empty to run everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLYF_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$(nproc)"
 source scripts/sanitizer-env.sh

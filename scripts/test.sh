@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, then the same suite under the sanitizers.
+# Installs what the tests need, builds everything and runs every test, then the same
+# suite under the sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/setup.sh test
 bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 bash scripts/sanitize.sh

@@ -1,5 +1,6 @@
 #include "converters/dblisting.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -9,9 +10,13 @@ namespace {
 
 // Values are formatted a run at a time between buffer flushes, so the buffer needs
 // room for one run's text beyond DbBufferSize: at most 9 characters a value (one value
-// to a line), a glyph comment every 16 values, and 8 bytes of over-write.
+// to a line), a glyph comment every 16 values, and 8 bytes of over-write. One run never
+// fills more than one buffer.
 constexpr size_t RunSize = 16 * 1024;
-constexpr size_t TextCapacity = DbBufferSize + RunSize * 10 + 64;
+constexpr size_t MostTextPerValue = 10;
+constexpr size_t RunText = RunSize * MostTextPerValue + 64;
+constexpr size_t TextCapacity = DbBufferSize + RunText;
+static_assert(RunText <= DbBufferSize);
 
 // ",ddd" for every byte value, and four spare bytes so that the 3-digit form can be
 // copied as 4 bytes from one position further on.
@@ -28,46 +33,75 @@ constexpr std::array<char, 256 * 4 + 4> ValueTexts = [] {
 
 constexpr char LineBreak[8] = {'\r', '\n', '\t', 'D', 'B', '\t', 0, 0};
 
-char* PutComment(char* p, uint8_t number) {
-  std::memcpy(p, "  {", 3);
-  p += 3;
-  if (number >= 100) *p++ = static_cast<char>('0' + number / 100);
-  if (number >= 10) *p++ = static_cast<char>('0' + number / 10 % 10);
-  *p++ = static_cast<char>('0' + number % 10);
-  *p++ = '}';
-  return p;
+// The glyph comment of each number, "  {n}" or "  ; n", with its length in the last byte.
+using CommentTexts = std::array<std::array<char, 8>, 256>;
+constexpr CommentTexts MakeCommentTexts(bool nasm) {
+  CommentTexts t{};
+  for (int n = 0; n < 256; ++n) {
+    int length = 0;
+    auto put = [&](char c) { t[n][length++] = c; };
+    put(' ');
+    put(' ');
+    put(nasm ? ';' : '{');
+    if (nasm) put(' ');
+    if (n >= 100) put(static_cast<char>('0' + n / 100));
+    if (n >= 10) put(static_cast<char>('0' + n / 10 % 10));
+    put(static_cast<char>('0' + n % 10));
+    if (!nasm) put('}');
+    t[n][7] = static_cast<char>(length);
+  }
+  return t;
+}
+constexpr CommentTexts BraceComments = MakeCommentTexts(false);
+constexpr CommentTexts NasmComments = MakeCommentTexts(true);
+
+char* PutComment(DbListing& d, char* p) {
+  const std::array<char, 8>& text = (d.NasmComments ? NasmComments : BraceComments)[d.GlyphNumber++];
+  std::memcpy(p, text.data(), 8);
+  return p + text[7];
 }
 
-// Text writes go out in whole buffers; what is left over moves to the front.
-void FlushFullBuffers(DbListing& d) {
-  size_t start = 0;
-  while (d.Fill - start >= DbBufferSize && Frame.PendingError == 0) {
-    WriteBytes(d.Handle, d.Text.data() + start, DbBufferSize);
-    start += DbBufferSize;
-  }
-  if (start == 0) return;
-  d.Fill -= start;
-  std::memmove(d.Text.data(), d.Text.data() + start, d.Fill);
+// The buffers grow to their full size only as text arrives, so that a small listing
+// does not pay for memory it never fills.
+void MakeRoom(DbListing& d, size_t values) {
+  size_t need = d.Fill + values * MostTextPerValue + 64;
+  if (d.Text.size() < need) d.Text.resize(std::min(TextCapacity, std::max(need, 2 * d.Text.size())));
+}
+
+// A full buffer goes to the disk behind the program, and the text beyond it moves to
+// the front of the next buffer, whose own write is over by then.
+void FlushFullBuffer(DbListing& d) {
+  if (d.Fill < DbBufferSize || Frame.PendingError != 0) return;
+  WriteBehind(d.Handle, d.Text.data(), DbBufferSize);
+  d.Fill -= DbBufferSize;
+  std::vector<char>& next = d.Written[d.Next];
+  next.resize(TextCapacity);
+  std::memcpy(next.data(), d.Text.data() + DbBufferSize, d.Fill);
+  d.Text.swap(next);
+  d.Next = static_cast<uint8_t>((d.Next + 1) % WriteBehindDepth);
 }
 
 // Whole lines from a line start: the same text WriteDataByte gives, without its tests.
 // With comments the lines hold 8 values and GlyphRowCount is 0 or 8 at every line
 // start, so a glyph's first line always ends in its comment.
+// The common line lengths (8 values: height 16 and BYTELIST, 7: height 14, 1: heights
+// 2 and 3) are made with the length known, so that a line is straight copies.
 template <size_t Length>
 char* PutLines(DbListing& d, char* p, const uint8_t*& values, size_t& count, size_t length) {
   if constexpr (Length != 0) length = Length;
   while (count >= length) {
-    std::memcpy(p, &ValueTexts[values[0] * 4 + 1], 4);
+    std::memcpy(p, &ValueTexts[size_t{values[0]} * 4 + 1], 4);
     p += 3;
+#pragma GCC unroll 8
     for (size_t k = 1; k < length; ++k) {
-      std::memcpy(p, &ValueTexts[values[k] * 4], 4);
+      std::memcpy(p, &ValueTexts[size_t{values[k]} * 4], 4);
       p += 4;
     }
     if (d.Comments) {
       d.GlyphRowCount = static_cast<uint16_t>(d.GlyphRowCount + length);
       if (d.GlyphRowCount == 16) {
         d.GlyphRowCount = 0;
-        p = PutComment(p, d.GlyphNumber++);
+        p = PutComment(d, p);
       }
     }
     std::memcpy(p, LineBreak, 8);
@@ -85,7 +119,14 @@ void FormatRun(DbListing& d, const uint8_t* values, size_t count) {
     --count;
   }
   char* p = d.Text.data() + d.Fill;
-  p = length == 8 ? PutLines<8>(d, p, values, count, length) : PutLines<0>(d, p, values, count, length);
+  if (length == 8)
+    p = PutLines<8>(d, p, values, count, length);
+  else if (length == 7)
+    p = PutLines<7>(d, p, values, count, length);
+  else if (length == 1)
+    p = PutLines<1>(d, p, values, count, length);
+  else
+    p = PutLines<0>(d, p, values, count, length);
   d.Fill = static_cast<size_t>(p - d.Text.data());
   while (count > 0) {
     WriteDataByte(d, *values++);
@@ -95,14 +136,16 @@ void FormatRun(DbListing& d, const uint8_t* values, size_t count) {
 
 }  // namespace
 
-void StartListing(DbListing& d, DosHandle handle, uint8_t lineEnd, bool comments) {
+void StartListing(DbListing& d, DosHandle handle, uint8_t lineEnd, bool comments, bool nasmComments) {
   d.Handle = handle;
   d.LineEnd = lineEnd;
   d.Comments = comments;
+  d.NasmComments = nasmComments;
   d.LineCount = 0;
   d.GlyphRowCount = 8;
   d.GlyphNumber = 0;
-  d.Text.assign(TextCapacity, 0);
+  d.Text.assign(4096, 0);
+  d.Next = 0;
   std::memcpy(d.Text.data(), "\tDB\t", 4);
   d.Fill = 4;
 }
@@ -115,7 +158,7 @@ void WriteDataByte(DbListing& d, uint8_t value) {
   p += 3;
   if (d.Comments && ++d.GlyphRowCount == 16) {
     d.GlyphRowCount = 0;
-    p = PutComment(p, d.GlyphNumber++);
+    p = PutComment(d, p);
   }
   if (d.LineCount == d.LineEnd) {
     std::memcpy(p, LineBreak, 6);
@@ -128,14 +171,16 @@ void WriteDataByte(DbListing& d, uint8_t value) {
 void WriteDataBytes(DbListing& d, const uint8_t* values, size_t count) {
   while (count > 0 && Frame.PendingError == 0) {
     size_t run = count < RunSize ? count : RunSize;
+    MakeRoom(d, run);
     FormatRun(d, values, run);
-    FlushFullBuffers(d);
+    FlushFullBuffer(d);
     values += run;
     count -= run;
   }
 }
 
 void CloseListing(DbListing& d) {
+  SettleWrites();
   if (d.Fill > 0 && Frame.PendingError == 0) WriteBytes(d.Handle, d.Text.data(), static_cast<uint32_t>(d.Fill));
   d.Fill = 0;
   CloseFile(d.Handle);

@@ -3,10 +3,13 @@
 // CR LF between lines. The text goes through an output buffer that reaches the disk
 // whenever it holds DbBufferSize bytes, and with the rest when the file is closed;
 // a program that stops on a run-time error loses what is still in the buffer.
+// A full buffer is written behind (WriteBehind) while the next one fills.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "converters/frame.h"
 #include "host/dos.h"
 
 inline constexpr uint32_t DbBufferSize = 256 * 1024;
@@ -15,15 +18,20 @@ struct DbListing {
   DosHandle Handle;
   uint8_t LineEnd;  // the value of LineCount that ends a line: values per line, 0 for 256
   bool Comments;    // glyph numbers after the first line of each 16-row glyph
+  bool NasmComments;  // written "  ; n" (which NASM takes) in place of "  {n}"
   uint8_t LineCount;
   uint16_t GlyphRowCount;
   uint8_t GlyphNumber;
-  std::vector<char> Text;
+  std::vector<char> Text;  // the buffer that fills; its first Fill bytes are the text
   size_t Fill;
+  // The full buffers before it, in turn, maybe still being written; Next is the one
+  // to fill after Text, written longest ago.
+  std::array<std::vector<char>, WriteBehindDepth> Written;
+  uint8_t Next;
 };
 
 // Sets up the listing and writes the first line's TAB "DB" TAB.
-void StartListing(DbListing& d, DosHandle handle, uint8_t lineEnd, bool comments);
+void StartListing(DbListing& d, DosHandle handle, uint8_t lineEnd, bool comments, bool nasmComments = false);
 // One value with the comma, glyph comment and line break that belong to it.
 void WriteDataByte(DbListing& d, uint8_t value);
 // The same for a run of values, a whole line at a time where it can; the buffer goes

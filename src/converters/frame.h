@@ -1,7 +1,8 @@
 #pragma once
-// The frame the three converters share: banner, arguments and their numbers,
-// opening the source and creating the destination, the echo, the closing messages
-// with their exit codes, and the pending I/O error that CheckIo reports.
+// The frame the converters share: banner, --help and --version, arguments and their
+// numbers, opening the source and creating the destination, the echo, the closing
+// messages with their exit codes, the pending I/O error that CheckIo reports, and the
+// thread that writes a text destination's buffers while the next one is formatted.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -17,6 +18,8 @@ struct ConverterTexts {
   bool EchoEmptyLine;            // an empty line after the destination path
   bool ErrorPrefix;              // "Error: " in front of the messages of codes above 1
   std::array<std::string_view, 14> Messages;  // by exit code; the font converters have codes up to 13
+  // What --help prints after the title line; the syntax line (Messages[1]) when empty.
+  std::string_view Usage = {};
 };
 
 // Where a check stands in the program, as the run-time error report shows it.
@@ -32,8 +35,10 @@ struct ConverterFrame {
 };
 extern ConverterFrame Frame;
 
-// Takes the words of the command line (split at every code up to 32, as a DOS command
-// tail is), installs the break request and writes the banner.
+// Answers --help (the title line and the usage) and --version (the title line) as the
+// first argument on standard output and ends with 0. Otherwise takes the words of the
+// command line (split at every code up to 32, as a DOS command tail is), installs the
+// break request and writes the banner.
 void StartConverter(int argc, char** argv, const ConverterTexts& texts);
 
 std::string Argument(int n);  // word n from 1; empty when absent
@@ -44,8 +49,11 @@ bool ParseNumber(std::string_view text, int32_t& value);
 // A newer failure replaces the pending one.
 void SetIoError(uint16_t code);
 // Returns when no error is pending; otherwise the run-time error report ends the program.
+// Buffers still being written behind (WriteBehind) count as written in place.
 void CheckIo(IoSite site);
 [[noreturn]] void ExitWithMessage(uint8_t code);
+// The same with a text of its own in place of the code's message.
+[[noreturn]] void ExitWithText(uint8_t code, std::string_view text);
 
 // Standard output; skipped while an error is pending, a failed write leaves one pending.
 void WriteOutput(std::string_view text);
@@ -77,8 +85,27 @@ SourceSizeResult TakeSourceSize(DosHandle handle);
 // Writes every byte or leaves 101 (or the MS-DOS error) pending; never asked for 0 bytes,
 // which would truncate the file.
 void WriteBytes(DosHandle handle, const char* bytes, uint32_t count);
+
+// WriteBytes on a thread of its own, so that the program formats its next buffers while
+// this one goes to the disk. Returns once the writer is done with the buffer handed
+// over WriteBehindDepth calls before, so a program that rotates WriteBehindDepth + 1
+// buffers never writes into one still being written. Nothing is handed over while an
+// error is pending, and after a failed write nothing more is written. Whatever the
+// timing, a failure ends the program as the same write made in place would: the first
+// CheckIo after the handover reports it, unless an error that the program met later,
+// before that check, replaces it.
+inline constexpr uint32_t WriteBehindDepth = 4;
+void WriteBehind(DosHandle handle, const char* bytes, uint32_t count);
+// Waits for every write behind; a failure is pending afterwards (or reported, as the
+// check after its handover would have reported it).
+void SettleWrites();
+
 // Closes and leaves a failure pending.
 void CloseFile(DosHandle handle);
+
+// Bytes in front of the glyph table of a font file of that name: 20 when it ends in
+// .FON (in any case), else 0.
+uint32_t FontHeaderBytes(std::string_view name);
 
 // A break request held back while a program keeps bytes that must reach the disk
 // first; BreakPending tells whether one arrived meanwhile.

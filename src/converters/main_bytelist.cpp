@@ -1,4 +1,5 @@
 // BYTELIST: lists any file as a DB data file, eight values to a line.
+#include <algorithm>
 #include <vector>
 
 #include "converters/dblisting.h"
@@ -13,6 +14,10 @@ constexpr ConverterTexts ByteListTexts = {
     false,
     {"All done . . .", "Syntax: [binary_file] [date_file]", "Error: Cannot open Binary File !", "", "",
      "Error: Cannot create Date File !"},
+    "Usage: bytelist FILE DATA_FILE\n"
+    "Lists every byte of any file as DB lines of three-digit values, eight to a line.\n"
+    "Exit status: 0 done, 1 syntax, 2 file not opened, 5 data file not created; a\n"
+    "failure while converting gives the run-time error.",
 };
 
 // The checks, in run order.
@@ -23,7 +28,7 @@ constexpr IoSite SizeChecked = {0x0000, 0x0178};
 constexpr IoSite SourceClosed = {0x0000, 0x01A0};
 constexpr IoSite ListingClosed = {0x0000, 0x01B4};
 
-constexpr uint32_t ChunkSize = 64 * 1024;
+constexpr uint32_t ChunkSize = 256 * 1024;
 
 struct ByteListRun {
   uint32_t BytesRead;
@@ -36,12 +41,13 @@ ByteListRun Run;
 // size is taken once per chunk; a file that changes meanwhile is seen as if it had
 // changed between two chunks. An empty file lists as empty.
 void ListBytes() {
-  std::vector<uint8_t> chunk(ChunkSize);
   SourceSizeResult size = TakeSourceSize(Run.Source);
   SetIoError(size.Error);
   CheckIo(SizeChecked);
+  // A small file needs no more than a page; one that grows is read in more chunks.
+  std::vector<uint8_t> chunk(std::clamp<uint32_t>(size.Size, 4096, ChunkSize));
   while (size.Size != Run.BytesRead) {
-    SourceRead r = ReadSource(Run.Source, chunk.data(), ChunkSize);
+    SourceRead r = ReadSource(Run.Source, chunk.data(), static_cast<uint32_t>(chunk.size()));
     if (r.Got == 0) SetIoError(r.Error);
     CheckIo(ReadChecked);
     size = TakeSourceSize(Run.Source);

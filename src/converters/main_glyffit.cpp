@@ -1,10 +1,15 @@
 // GLYFFIT: copies a font of 256 glyphs into a new file with another glyph height,
-// adding zero rows at the bottom of each glyph or cutting rows off there.
+// adding zero rows at the bottom of each glyph or cutting rows off there. A .FON
+// source is read past its 20-byte header, and a .FON destination gets one: the
+// source's own, or zeros.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "converters/frame.h"
+#include "fonts/fonts.h"
 #include "fonts/glyphfit.h"
 
 namespace {
@@ -17,7 +22,17 @@ constexpr ConverterTexts GlyfFitTexts = {
     {" All done . . .", "Syntax: [X_height_font_file] [Y_height_font_file] [Y_height]",
      "Error: Cannot open Source File!", "Error: Cannot create Destination File!",
      "Error: Cannot convert [Y_height] to byte!", ""},
+    "Usage: glyffit SOURCE_FONT DESTINATION_FONT HEIGHT\n"
+    "Copies a font of 256 glyphs into a new font file whose glyphs are HEIGHT rows\n"
+    "high (0 to 65535), adding empty rows at the bottom of each glyph or cutting rows\n"
+    "off there. A .FON file has a 20-byte header before its glyphs.\n"
+    "Exit status: 0 done, 1 syntax, 2 source not opened, 3 destination not created\n"
+    "(also when it is the source itself), 4 height not a number in range; a failure\n"
+    "while converting gives the run-time error.",
 };
+
+// Refused before anything is truncated: a conversion onto its own source.
+constexpr std::string_view SameFileText = "Error: Source and destination are the same file!";
 
 // The checks, in run order. The copy has none of its own: its failures wait for the
 // check after the source is closed.
@@ -35,6 +50,7 @@ constexpr int32_t MaxTargetHeight = 65535;
 // full layout.
 struct GlyfFitRun {
   uint32_t SourceSize;
+  uint32_t SourceHeader;  // bytes before the glyphs: 20 for a .FON source
   uint32_t SourceHeight;
   int32_t TargetHeight;
   uint32_t GlyphIndex;
@@ -84,8 +100,8 @@ void PutRepeated(uint8_t value, uint64_t count) {
 // shrank meanwhile) leaves its error pending and the rest of the glyph's copied rows
 // repeat the last byte that was read.
 void CopyGlyph(uint64_t rows, uint64_t zeroRows) {
-  uint64_t offset = uint64_t{Run.SourceHeight} * Run.GlyphIndex;
-  uint64_t sourceEnd = uint64_t{Run.SourceHeight} * 256;
+  uint64_t offset = Run.SourceHeader + uint64_t{Run.SourceHeight} * Run.GlyphIndex;
+  uint64_t sourceEnd = Run.SourceHeader + uint64_t{Run.SourceHeight} * 256;
   while (rows > 0) {
     if (offset >= Run.InStart && offset < Run.InEnd) {
       uint64_t n = std::min(rows, Run.InEnd - offset);
@@ -113,6 +129,18 @@ void CopyGlyph(uint64_t rows, uint64_t zeroRows) {
   PutRepeated(0, zeroRows);
 }
 
+// A .FON destination's header: the source's own when it has one, else zeros. A source
+// shorter than its header leaves the read's error pending, as the copy's reads do.
+void PutHeader(bool copied) {
+  std::array<uint8_t, FonHeaderSize> header{};
+  if (copied) {
+    SourceRead r = ReadSource(Run.Source, header.data(), FonHeaderSize);
+    SetIoError(r.Error);
+    Run.FilePosition = r.Got;
+  }
+  PutBytes(header.data(), FonHeaderSize);
+}
+
 // Every glyph fitted to the target height: its first rows, then zero rows.
 void FitAllGlyphs() {
   const RowFit fit = FitRows(Run.SourceHeight, static_cast<uint32_t>(Run.TargetHeight));
@@ -135,12 +163,14 @@ int main(int argc, char** argv) {
     ExitWithMessage(4);
 
   if (!OpenSource(sourceName, Run.Source)) ExitWithMessage(2);
+  if (DosSameFile(Run.Source, destinationName)) ExitWithText(3, SameFileText);
   if (!CreateDestination(destinationName, Run.Source, Run.Destination)) ExitWithMessage(3);
   SourceSizeResult size = TakeSourceSize(Run.Source);
   SetIoError(size.Error);
   CheckIo(SizeChecked);
   Run.SourceSize = size.Size;
-  Run.SourceHeight = Run.SourceSize / 256;
+  Run.SourceHeader = FontHeaderBytes(sourceName);
+  Run.SourceHeight = Run.SourceSize > Run.SourceHeader ? (Run.SourceSize - Run.SourceHeader) / 256 : 0;
 
   WriteEcho(sourceName, destinationName);
   CheckIo(EchoChecked);
@@ -148,9 +178,12 @@ int main(int argc, char** argv) {
               std::to_string(Run.TargetHeight) + "\r\n\r\nPlease wait . . .");
   CheckIo(MatrixChecked);
 
-  Run.In.resize(ChunkSize);
-  Run.Out.resize(ChunkSize);
+  // No larger than the source's glyphs and the destination: a small font pays for no more.
+  Run.In.resize(static_cast<size_t>(std::min<uint64_t>(ChunkSize, uint64_t{Run.SourceHeight} * 256)));
+  uint64_t destinationSize = FonHeaderSize + uint64_t{256} * static_cast<uint32_t>(Run.TargetHeight);
+  Run.Out.resize(static_cast<size_t>(std::clamp<uint64_t>(destinationSize, 1, ChunkSize)));
   HoldBreak(true);
+  if (FontHeaderBytes(destinationName) != 0) PutHeader(Run.SourceHeader != 0);
   FitAllGlyphs();
   WriteOut();
   HoldBreak(false);

@@ -108,15 +108,18 @@ void CopyContents(std::string_view source, std::string_view target) {
 
 }  // namespace
 
-// A name of an existing folder takes the copy inside it; otherwise a name without
-// a file part or without an extension gets the source's name.
+// A name with an extension is the target itself. A name without one is a folder's
+// (an existing one takes the copy; a missing one is reported by the write), and a
+// folder part alone, or an extension alone, gets the source's name in that folder,
+// the current one when none is typed: never the root unasked.
 std::string CompleteCopyTarget(std::string_view answer, std::string_view source) {
   const size_t split = answer.find_last_of("\\:");
   const std::string_view directory = split == std::string_view::npos ? std::string_view() : answer.substr(0, split + 1);
   const std::string_view rest = answer.substr(directory.size());
-  if (!rest.empty() && IsFolder(answer)) return std::string(answer) + "\\" + std::string(source);
-  if (!rest.empty() && rest.front() != '.' && rest.find('.') != std::string_view::npos) return std::string(answer);
-  return std::string(directory) + "\\" + std::string(source);
+  const bool extension = rest.find('.') != std::string_view::npos;
+  if (!rest.empty() && (IsFolder(answer) || !extension)) return std::string(answer) + "\\" + std::string(source);
+  if (!rest.empty() && rest.front() != '.') return std::string(answer);
+  return std::string(directory) + std::string(source);
 }
 
 void CopyFile(std::string_view name) {
@@ -127,7 +130,7 @@ void CopyFile(std::string_view name) {
   RescanFlag = 1;
 
   OpenNameBox();
-  WriteMarkup("\tWhere you want to copy file (");
+  WriteMarkup("\tWhere to copy the file (");
   WriteText(name);
   WriteMarkup(") :|~");
   std::string typed;  // stays empty when the name is too long for the field

@@ -17,7 +17,7 @@ std::string AskFileName() {
   OpenNameBox();
   ResetHighlight();
   SetMarkupMode(ColourMode);
-  WriteMarkup("\tWhere you want to save font (");
+  WriteMarkup("\tWhere to save the font (");
   WriteText(BaseName(Editor.FileName));
   WriteMarkup(") :");
   // Esc only erases what was typed; an empty line is the way back.

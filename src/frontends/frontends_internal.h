@@ -102,8 +102,9 @@ bool StartTerminal();
 void StartHeadless();
 
 // The path of a module of the program (the window, the sixel encoder): in the
-// program's own folder, so that the build tree and an installed copy each open
-// their own.
+// program's own folder where it is there (the build tree, a copy), else in
+// lib/glyfdesk beside the program's folder (installed: bin/glyfdesk), so that each
+// copy of the program opens its own.
 std::string ModuleBesideProgram(const char* fileName);
 
 // The window front end lives in a module of its own (it alone needs SDL), beside the

@@ -1,16 +1,17 @@
 // The emulated screen as a picture in a terminal that shows pixels. The screen is
 // kept as palette indices; the cells that changed are drawn again, and of the
 // picture over the 80 x 25 cells only the terminal cells whose pixels changed are
-// encoded and sent (sixel: a rectangle of cells per run of rows; kitty: pieces of
-// rows), all in one write.
+// encoded and sent (sixel: a rectangle of cells per run of rows; kitty: PNG pieces
+// of rows), all in one write.
 // Ref: DEC VT330/VT340 sixel graphics; xterm's control sequences (XTSMGRAPHICS,
-// window report 16); the kitty terminal graphics protocol.
+// window report 16); the kitty terminal graphics protocol; PNG (ISO/IEC 15948).
 #include "frontends/graphics.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -44,6 +45,11 @@ constexpr int KittyPieceColumns = 16;
 constexpr int KittyPieces = ScreenColumns / KittyPieceColumns;
 // The protocol's largest piece of base64 in one command.
 constexpr size_t KittyChunk = 4096;
+// How the pieces are compressed: zlib's fastest level, and a small hash table (a
+// piece is a few kilobytes, and the table is cleared for each).
+constexpr int KittyLevel = 1, KittyMemLevel = 2;
+// A piece's lines are whole bytes of two pixels.
+static_assert(KittyPieceColumns % 2 == 0);
 
 // A stretch of columns that changed, from From up to To (none when From >= To).
 struct Span {
@@ -89,6 +95,8 @@ struct GraphicsState {
   std::vector<uint8_t> Row;                   // a character row as it is now
   std::vector<Span> LineChanges;              // per line of the screen, in its pixels
   std::vector<uint8_t> Band;
+  std::vector<uint8_t> Lines;                 // a kitty picture's lines, packed
+  std::vector<uint8_t> Deflated;              // its compressed lines
   std::vector<uint8_t> Png;
   std::string Output;
 };
@@ -202,6 +210,38 @@ const SixelModule* LoadSixel(std::string& error) {
   return LoadOptionalLibrary(library, symbols, error) ? static_cast<const SixelModule*>(table) : nullptr;
 }
 
+// zlib, for the kitty pictures, opened with the first of them (as libpng is for a
+// dump), so that a run without them maps no zlib.
+struct ZlibCalls {
+  decltype(&deflateInit2_) Init;
+  decltype(&deflateReset) Reset;
+  decltype(&deflate) Deflate;
+  decltype(&deflateBound) Bound;
+  decltype(&crc32) Crc32;
+};
+ZlibCalls Zlib;
+// One deflate stream for every picture of the run, reset between them: setting one
+// up costs more than compressing a piece.
+z_stream Deflater;
+bool DeflaterReady = false;
+
+bool LoadZlib(std::string& error) {
+  // zlib's major version is its file name's.
+  static OptionalLibrary library = {"libz.so." GLYF_TEXT(ZLIB_VER_MAJOR)};
+  const LoadedSymbol symbols[] = {{"deflateInit2_", reinterpret_cast<void**>(&Zlib.Init)},
+                                  {"deflateReset", reinterpret_cast<void**>(&Zlib.Reset)},
+                                  {"deflate", reinterpret_cast<void**>(&Zlib.Deflate)},
+                                  {"deflateBound", reinterpret_cast<void**>(&Zlib.Bound)},
+                                  {"crc32", reinterpret_cast<void**>(&Zlib.Crc32)}};
+  if (!LoadOptionalLibrary(library, symbols, error)) return false;
+  if (!DeflaterReady) {
+    DeflaterReady = Zlib.Init(&Deflater, KittyLevel, Z_DEFLATED, MAX_WBITS, KittyMemLevel, Z_DEFAULT_STRATEGY,
+                              ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) == Z_OK;
+    if (!DeflaterReady) error = "zlib cannot compress";
+  }
+  return DeflaterReady;
+}
+
 // The terminal's rows, and the cell size from the pixels of the window size where
 // the terminal fills them in (they may count a border: the division leaves it out)
 // and did not answer CSI 16 t.
@@ -241,7 +281,7 @@ void TakeAnswers(bool report) {
   const bool sixel = Gfx.Setting == "sixel" ||
                      (Gfx.Setting == "auto" && a.Sixel && (a.ColourRegisters == 0 || a.ColourRegisters >= 16));
   Gfx.Kind = GraphicsNone;
-  if (kitty && LoadPng(error))
+  if (kitty && LoadZlib(error))
     Gfx.Kind = GraphicsKitty;
   else if (!kitty && sixel && (Gfx.Sixel = LoadSixel(error)) != nullptr)
     Gfx.Kind = GraphicsSixel;
@@ -298,24 +338,31 @@ void FillBand(int first, int end, int left = 0, int right = ScreenColumns) {
   const PictureLayout& l = Gfx.Layout;
   const int x0 = left * l.CellWidth, x1 = right * l.CellWidth;
   const size_t width = static_cast<size_t>(x1 - x0);
-  Gfx.Band.assign(width * (end - first) * l.CellHeight, 0);
-  const int from = std::max(x0, l.Left), to = std::min(x1, l.Left + l.ScaledWidth);
-  if (from >= to) return;
+  Gfx.Band.resize(width * (end - first) * l.CellHeight);
+  // The screen's columns in the band; the margins beside them are black.
+  const int from = std::clamp(l.Left, x0, x1), to = std::clamp(l.Left + l.ScaledWidth, from, x1);
   const bool unscaled = l.ScaledWidth == ScreenPixelWidth;
   for (int y = first * l.CellHeight; y < end * l.CellHeight; ++y) {
     const int line = Gfx.SourceLine[y];
-    if (line < 0) continue;
-    uint8_t* target = &Gfx.Band[(y - first * l.CellHeight) * width + (from - x0)];
+    uint8_t* band = &Gfx.Band[(y - first * l.CellHeight) * width];
     // A line scaled up repeats the one above it.
-    if (y > first * l.CellHeight && Gfx.SourceLine[y - 1] == line) {
-      std::memcpy(target, target - width, static_cast<size_t>(to - from));
+    if (line >= 0 && y > first * l.CellHeight && Gfx.SourceLine[y - 1] == line) {
+      std::memcpy(band, band - width, width);
       continue;
     }
+    if (line < 0 || from == to) {
+      std::memset(band, 0, width);
+      continue;
+    }
+    std::memset(band, 0, static_cast<size_t>(from - x0));
+    std::memset(band + (to - x0), 0, static_cast<size_t>(x1 - to));
+    uint8_t* target = band + (from - x0);
     const uint8_t* source = &Gfx.Screen[static_cast<size_t>(line) * ScreenPixelWidth];
     if (unscaled)
       std::memcpy(target, source + (from - l.Left), static_cast<size_t>(to - from));
-    else
-      for (int x = from; x < to; ++x) *target++ = source[Gfx.SourceColumn[x]];
+    else  // (the columns through a pointer of their own: the bytes written may alias the vector's)
+      for (const int *column = &Gfx.SourceColumn[from], *stop = column + (to - from); column < stop; ++column)
+        *target++ = source[*column];
   }
 }
 
@@ -330,28 +377,78 @@ void AppendBase64(std::string& out, const uint8_t* data, size_t size) {
   }
 }
 
+void PutBig32(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// A PNG chunk: BeginChunk puts its type after room for its length, EndChunk fills
+// in the length and adds the check sum of what came after start.
+size_t BeginChunk(std::vector<uint8_t>& png, std::string_view type) {
+  const size_t start = png.size();
+  PutBig32(png, 0);
+  png.insert(png.end(), type.begin(), type.end());
+  return start;
+}
+void EndChunk(std::vector<uint8_t>& png, size_t start) {
+  const uint32_t length = static_cast<uint32_t>(png.size() - start - 8);
+  for (int i = 0; i < 4; ++i) png[start + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+  PutBig32(png, static_cast<uint32_t>(Zlib.Crc32(0, &png[start + 4], length + 4)));
+}
+
+// The band (width x height palette indices, width even) as a PNG of the PC palette,
+// four bits a pixel, lines unfiltered, into Gfx.Png. Written here rather than by
+// libpng, which would set up its compression anew for each of the dozen pieces of a key.
+bool EncodePng(int width, int height) {
+  std::vector<uint8_t>& png = Gfx.Png;
+  png.assign({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+  size_t chunk = BeginChunk(png, "IHDR");
+  PutBig32(png, static_cast<uint32_t>(width));
+  PutBig32(png, static_cast<uint32_t>(height));
+  png.insert(png.end(), {4, 3, 0, 0, 0});  // 4 bits, palette, deflate, no filter, not interlaced
+  EndChunk(png, chunk);
+  chunk = BeginChunk(png, "PLTE");
+  for (const Rgb& c : PcPalette) png.insert(png.end(), {c.R, c.G, c.B});
+  EndChunk(png, chunk);
+
+  // Each line: filter 0 (none), then two pixels a byte. A line like the one above
+  // it (scaled up, or blank) is copied.
+  const size_t lineBytes = 1 + static_cast<size_t>(width) / 2;
+  Gfx.Lines.resize(lineBytes * height);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* pixel = &Gfx.Band[static_cast<size_t>(y) * width];
+    uint8_t* line = &Gfx.Lines[y * lineBytes];
+    if (y > 0 && std::memcmp(pixel, pixel - width, static_cast<size_t>(width)) == 0) {
+      std::memcpy(line, line - lineBytes, lineBytes);
+      continue;
+    }
+    line[0] = 0;
+    for (size_t i = 1; i < lineBytes; ++i) line[i] = static_cast<uint8_t>(pixel[2 * i - 2] << 4 | pixel[2 * i - 1]);
+  }
+  Zlib.Reset(&Deflater);
+  std::vector<uint8_t>& packed = Gfx.Deflated;
+  packed.resize(std::max<size_t>(packed.size(), Zlib.Bound(&Deflater, static_cast<uLong>(Gfx.Lines.size()))));
+  Deflater.next_in = Gfx.Lines.data();
+  Deflater.avail_in = static_cast<uInt>(Gfx.Lines.size());
+  Deflater.next_out = packed.data();
+  Deflater.avail_out = static_cast<uInt>(packed.size());
+  if (Zlib.Deflate(&Deflater, Z_FINISH) != Z_STREAM_END) return false;
+  chunk = BeginChunk(png, "IDAT");
+  png.insert(png.end(), packed.begin(), packed.end() - Deflater.avail_out);
+  EndChunk(png, chunk);
+  EndChunk(png, BeginChunk(png, "IEND"));
+  return true;
+}
+
 // A piece of terminal row row as a PNG picture of the kitty protocol, replacing the
 // piece's picture; the cursor stays where it is.
 bool AppendKittyPiece(int row, int piece) {
   const int left = piece * KittyPieceColumns;
   FillBand(row, row + 1, left, left + KittyPieceColumns);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(KittyPieceColumns * Gfx.Layout.CellWidth);
-  image.height = static_cast<png_uint_32>(Gfx.Layout.CellHeight);
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  image.flags = PNG_IMAGE_FLAG_FAST;
-  image.colormap_entries = 16;
-  Gfx.Png.resize(PNG_IMAGE_PNG_SIZE_MAX(image));
-  png_alloc_size_t size = Gfx.Png.size();
-  if (Png.WriteToMemory(&image, Gfx.Png.data(), &size, 0, Gfx.Band.data(), 0, PcPalette) == 0) {
-    Png.Free(&image);
-    return false;
-  }
+  if (!EncodePng(KittyPieceColumns * Gfx.Layout.CellWidth, Gfx.Layout.CellHeight)) return false;
   std::string& out = Gfx.Output;
   out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(left + 1) + "H";
   std::string data;
-  AppendBase64(data, Gfx.Png.data(), size);
+  AppendBase64(data, Gfx.Png.data(), Gfx.Png.size());
   for (size_t at = 0; at < data.size(); at += KittyChunk) {
     out += "\x1b_G";
     if (at == 0) out += "a=T,f=100,q=2,C=1,p=1,i=" + std::to_string(KittyFirstImage + row * KittyPieces + piece) + ",";

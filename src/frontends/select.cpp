@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -45,8 +46,11 @@ std::string ModuleBesideProgram(const char* fileName) {
   char exe[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (length <= 0) return fileName;
-  std::string path(exe, static_cast<size_t>(length));
-  return path.substr(0, path.rfind('/') + 1) + fileName;
+  const std::filesystem::path folder = std::filesystem::path(std::string(exe, static_cast<size_t>(length))).parent_path();
+  const std::filesystem::path beside = folder / fileName;
+  std::error_code error;
+  if (std::filesystem::exists(beside, error)) return beside;
+  return folder.parent_path() / GLYF_MODULE_DIR / fileName;
 }
 
 bool StartFrontEnd() {

@@ -104,8 +104,10 @@ int WriteInPlace(int from, const std::string& path) {
     at += n;
   }
   if (error == 0 && ftruncate(fd, staged.st_size) != 0) error = errno;
+  // The date follows where the system allows: only a file's owner may set it, and a
+  // file another user lets us write still has its new content.
   const timespec times[2] = {{0, UTIME_OMIT}, staged.st_mtim};
-  if (error == 0 && futimens(fd, times) != 0) error = errno;
+  if (error == 0) static_cast<void>(futimens(fd, times));
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
   return error;

@@ -30,7 +30,7 @@ constexpr KeyLine KeyLines[] = {
 };
 
 constexpr std::string_view InfoLabels =
-    "Information:||Directory   : |File type   : |File name   : |Attribut    : |Size        : |Date        : |";
+    "Information:||Directory   : |File type   : |File name   : |Attributes  : |Size        : |Date        : |";
 
 // Names typed on the main screen: what was typed since the last pause of a second.
 struct TypedName {

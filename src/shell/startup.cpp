@@ -31,7 +31,7 @@ int GlyfDeskMain(int argc, const char* const* argv) {
   } else if (AdapterClass == ClassMcga || AdapterClass == ClassVga) {
     MatrixHeight = 16;
   } else {
-    ShowMessage("I need EGA/VGA/MCGA !");
+    ShowMessage("I need an EGA, VGA or MCGA!");
     ShowCursor();
     return 0;
   }

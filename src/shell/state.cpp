@@ -13,7 +13,9 @@ uint8_t AdapterClass = ClassVga;
 uint8_t MatrixWidth = 8;
 uint8_t MatrixHeight = 16;
 
-std::vector<DirEntry*> Entries;
+// Never destroyed: the entries are freed by FreeEntries alone, and the list must still
+// hold them, not a destroyed vector, when the program's end is checked for leaks.
+std::vector<DirEntry*>& Entries = *new std::vector<DirEntry*>;
 size_t CurrentIndex = 0;
 EntryLess EntryComparator = nullptr;
 

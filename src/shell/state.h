@@ -41,7 +41,7 @@ struct DirEntry {
 using EntryLess = bool (*)(const DirEntry& a, const DirEntry& b);
 
 // Every listed entry of the current directory, however many.
-extern std::vector<DirEntry*> Entries;
+extern std::vector<DirEntry*>& Entries;
 extern size_t CurrentIndex;
 extern EntryLess EntryComparator;
 

@@ -59,9 +59,9 @@ constexpr HelpText HelpTexts[] = {
       "character you want."}},
     {16, 16, {"|||||\tThis option will print your font|\tfile with the chosen settings."}},
     {18, 18,
-     {"With this option you can create a program that|will load your font when it is run.|||The font "
-      "must have this matrix:| - 8x16 - if it must be a program for VGA/MCGA| - 8x14 - if it must be a program "
-      "for EGA."}},
+     {"With this option you can create a program that|will load your font when it is run.|||Any font "
+      "file of 1 to 32 rows will do: the program|also sets the character height. An EGA shows|fonts of at most 14 "
+      "rows."}},
     {19, 19,
      {"With this option you can create a new font.||After pressing ENTER you can choose the height|of the font:| "
       "8x14,8x16       - for EGA/VGA/MCGA cards| \"Another height\"- you can create a font with|                   "

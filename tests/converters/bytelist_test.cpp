@@ -80,6 +80,8 @@ TEST_F(ByteList, DiskFull) {
   const Case cases[] = {
       {200000, DbBufferSize + 10, "0000:0178"},
       {200000, 10, "0000:0178"},
+      // Several buffers on their way to the disk when one fails.
+      {2000000, 3 * DbBufferSize + 5, "0000:0178"},
       {1000, 10, "0000:01B4"},
   };
   for (const Case& c : cases) {

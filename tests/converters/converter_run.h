@@ -84,8 +84,9 @@ inline std::string Echo(const std::string& lead, const std::string& source, cons
 }
 
 // The DB data file for the given bytes, worked out line by line: perLine values to a
-// line, and with glyphComments the number of glyph g after byte 16g + 8.
-inline std::string ReferenceListing(const std::string& bytes, size_t perLine, bool glyphComments) {
+// line, and with glyphComments the number of glyph g after byte 16g + 8, as "{g}" or,
+// with nasm, as "; g".
+inline std::string ReferenceListing(const std::string& bytes, size_t perLine, bool glyphComments, bool nasm = false) {
   std::string text = "\tDB\t";
   for (size_t i = 0; i < bytes.size(); ++i) {
     size_t column = i % perLine;
@@ -94,7 +95,10 @@ inline std::string ReferenceListing(const std::string& bytes, size_t perLine, bo
     text += static_cast<char>('0' + v / 100);
     text += static_cast<char>('0' + v / 10 % 10);
     text += static_cast<char>('0' + v % 10);
-    if (glyphComments && i % 16 == 7) text += "  {" + std::to_string(i / 16 % 256) + "}";
+    if (glyphComments && i % 16 == 7) {
+      std::string number = std::to_string(i / 16 % 256);
+      text += nasm ? "  ; " + number : "  {" + number + "}";
+    }
     if (column == perLine - 1) text += "\r\n\tDB\t";
   }
   return text;

@@ -130,4 +130,33 @@ TEST(ConverterOutput, FailedStandardOutputStopsAtTheEchoCheck) {
     }
 }
 
+// Every converter answers --help with its usage and --version with its title line, on
+// standard output with Linux line ends; it ends with 0 and creates nothing.
+TEST(ConverterOutput, HelpAndVersion) {
+  TempDir dir;
+  struct Case {
+    const char* Binary;
+    std::string Title;
+    std::string Usage;  // the first line after the title
+  };
+  const Case cases[] = {
+      {GLYFLIST_BIN, "GLYFLIST - FontFile to DateFile. Version 1.19", "Usage: glyflist FONT_FILE DATA_FILE [HEIGHT] [/N]"},
+      {GLYFFIT_BIN, "GLYFFIT - Height to Height (for fontfile). Version 2.00", "Usage: glyffit SOURCE_FONT DESTINATION_FONT HEIGHT"},
+      {BYTELIST_BIN, "BYTELIST - Binary File to Date File. Version 1.2", "Usage: bytelist FILE DATA_FILE"},
+      {GLYFPSF_BIN, "GLYFPSF - FontFile to and from PSF (Linux console). Version 1.0",
+       "Syntax: [source_file] [destination_file] [/1] [/O]"},
+  };
+  for (const Case& c : cases) {
+    ProgramResult help = RunProgram(c.Binary, {"--help"});
+    EXPECT_EQ(help.Status, 0) << c.Binary;
+    EXPECT_EQ(help.Output.rfind(c.Title + "\n" + c.Usage + "\n", 0), 0u) << help.Output;
+    EXPECT_EQ(help.Output.find('\r'), std::string::npos) << c.Binary;
+    EXPECT_EQ(help.Output.back(), '\n') << c.Binary;
+    ProgramResult version = RunProgram(c.Binary, {"--version"});
+    EXPECT_EQ(version.Status, 0) << c.Binary;
+    EXPECT_EQ(version.Output, c.Title + "\n") << c.Binary;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(".")) << "a converter created a file";
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "converters/dblisting.h"
 #include "converter_run.h"
 #include "support/testpc.h"
@@ -143,6 +145,8 @@ TEST_F(GlyfList, DiskFull) {
   const Case cases[] = {
       {200000, 16, DbBufferSize + 1000, "0000:01DF"},
       {200000, 16, 1000, "0000:01DF"},
+      // Several buffers on their way to the disk when one fails.
+      {2000000, 16, 3 * DbBufferSize + 5, "0000:01DF"},
       {lastFills, 2, 100, "0000:024A"},
       {lastFills + 1, 2, 100, "0000:01DF"},
       {1000, 16, 100, "0000:025E"},
@@ -156,6 +160,69 @@ TEST_F(GlyfList, DiskFull) {
         << c.FontSize;
     std::string full = ReferenceListing(font, static_cast<size_t>(c.Height / 2), c.Height == 16);
     EXPECT_EQ(ReadHostFile("OUT.DB"), full.substr(0, c.Limit)) << c.FontSize;
+  }
+}
+
+// A .FON file is listed from byte 20, as GLYFDESK reads it, whatever the case of its
+// name; one shorter than its header has no rows to list. The header is never taken for
+// glyph rows, so the comments stand on the glyphs.
+TEST_F(GlyfList, FonSourceListedPastItsHeader) {
+  const std::string header = PatternBytes(20, 30);
+  const std::string rows16 = PatternBytes(4096, 31);
+  const std::string rows14 = PatternBytes(3584, 32);
+  WriteHostFile("F16.FON", header + rows16);
+  WriteHostFile("F14.FON", header + rows14);
+  WriteHostFile("SHORT.FON", header.substr(0, 12));
+  WriteHostFile("F16.FNT", header + rows16);
+  RunCases({
+      {"16 rows", {"F16.FON", "OUT.DB"}, 0, Done("F16.FON", "OUT.DB"), ReferenceListing(rows16, 8, true)},
+      {"lower-case name", {"f16.fon", "OUT.DB"}, 0, Done("f16.fon", "OUT.DB"), ReferenceListing(rows16, 8, true)},
+      {"14 rows", {"F14.FON", "OUT.DB", "14"}, 0, Done("F14.FON", "OUT.DB"), ReferenceListing(rows14, 7, false)},
+      {"shorter than its header", {"SHORT.FON", "OUT.DB"}, 0, Done("SHORT.FON", "OUT.DB"), "\tDB\t"},
+      {"a .FNT name lists every byte", {"F16.FNT", "OUT.DB"}, 0, Done("F16.FNT", "OUT.DB"),
+       ReferenceListing(header + rows16, 8, true)},
+  });
+}
+
+// /N after the names writes the glyph comments as "; n", which NASM takes; it does not
+// count as an argument, so a height keeps its place. The default text stays as it was.
+TEST_F(GlyfList, NasmCommentsOption) {
+  const std::string font = PatternBytes(5000, 33);
+  WriteHostFile("FONT.FNT", font);
+  const std::string nasm16 = ReferenceListing(font, 8, true, true);
+  RunCases({
+      {"/N", {"FONT.FNT", "OUT.DB", "/N"}, 0, Done("FONT.FNT", "OUT.DB"), nasm16},
+      {"lower case and dash", {"FONT.FNT", "OUT.DB", "-n"}, 0, Done("FONT.FNT", "OUT.DB"), nasm16},
+      {"before the height", {"FONT.FNT", "OUT.DB", "/N", "$10"}, 0, Done("FONT.FNT", "OUT.DB"), nasm16},
+      {"after the height", {"FONT.FNT", "OUT.DB", "14", "/n"}, 0, Done("FONT.FNT", "OUT.DB"),
+       ReferenceListing(font, 7, false)},
+      {"another option is a height", {"FONT.FNT", "OUT.DB", "/X"}, 3,
+       "Error: Cannot convert [height_of_file] to byte !\r\n\r\n", "-"},
+  });
+}
+
+// NASM assembles a /N listing back into the font's glyph rows.
+TEST_F(GlyfList, NasmAssemblesTheListing) {
+  if (std::system("command -v nasm >/dev/null 2>&1") != 0) GTEST_SKIP() << "nasm is not installed";
+  struct Case {
+    std::string Name;
+    std::string Bytes;
+    std::string Height;
+    std::string Rows;  // what the listing must give back
+  };
+  const std::string font = PatternBytes(4096, 34);
+  const std::string rows = PatternBytes(3584, 35);
+  const Case cases[] = {
+      {"FONT.FNT", font, "16", font},
+      {"LONG.FNT", PatternBytes(5000, 36), "16", PatternBytes(5000, 36)},
+      {"FONT.FON", PatternBytes(20, 37) + rows, "14", rows},
+  };
+  for (const Case& c : cases) {
+    WriteHostFile(c.Name, c.Bytes);
+    std::filesystem::remove("OUT.BIN");
+    ASSERT_EQ(RunProgram(GLYFLIST_BIN, {c.Name, "OUT.ASM", c.Height, "/N"}).Status, 0) << c.Name;
+    EXPECT_EQ(std::system("nasm -f bin -o OUT.BIN OUT.ASM 2>/dev/null"), 0) << c.Name;
+    EXPECT_TRUE(ReadHostFile("OUT.BIN") == c.Rows) << c.Name;
   }
 }
 

@@ -10,11 +10,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 vt="$root/tests/vt"
 skip() { echo "SKIP: $*"; exit 77; }
 
-# What the VM needs: the packages through the project's setup, Debian's kernel once
-# per build directory.
-if ! command -v qemu-system-x86_64 >/dev/null || ! command -v cpio >/dev/null; then
-  bash "$root/scripts/setup.sh" >/dev/null 2>&1
-fi
+# What the VM needs: QEMU and cpio (scripts/setup.sh test installs them), Debian's
+# kernel once per build directory.
 command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is not installed (Debian package qemu-system-x86)"
 command -v cpio >/dev/null || skip "cpio is not installed"
 kernel=${VT_KERNEL:-$(dirname "$GLYFDESK_BIN")/vt-kernel/vmlinuz}

@@ -198,7 +198,7 @@ truncate -s 192M "$WORK/$name/BIG.FNT"
 launch "$name" ""
 if wait_for "$name" "Exit from program" 150; then
   tmx send-keys -t "$name" Down F5
-  if wait_for "$name" "Where you want to copy file" 50; then
+  if wait_for "$name" "Where to copy the file" 50; then
     tmx send-keys -t "$name" OUT.FNT Enter
     wait_for "$name" "Copying file:" 100 || fail "copy: the progress box was not shown while copying"
     wait_for "$name" "File name   : BIG.FNT" 600 || fail "copy: the main screen did not come back"

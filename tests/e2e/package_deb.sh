@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installing: cmake --install puts the programs, the window module, the man pages
-# and the README under the prefix, and the installed glyfdesk runs from there; CPack
-# makes a Debian package of the same files that declares what the programs need
-# (DOSBox and the print spooler only recommended), and lintian finds no error in it.
+# Installing: cmake --install puts the programs, the modules (in lib/glyfdesk), the
+# man pages and the README under the prefix, and the installed glyfdesk runs from
+# there and finds its modules; CPack makes a Debian package of the same files that
+# declares what the programs need (DOSBox, the print spooler and libsixel only
+# recommended), and lintian finds no error in it and no warning about the modules.
 set -u
 for tool in cpack dpkg-deb dpkg-shlibdeps lintian; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -27,7 +28,8 @@ fail() {
 programs="glyfdesk glyflist glyffit bytelist glyfpsf glyfconv"
 expected=$(
   for p in $programs; do echo "bin/$p" "share/man/man1/$p.1.gz"; done | tr ' ' '\n'
-  echo bin/glyfdesk-window.so
+  echo lib/glyfdesk/glyfdesk-window.so
+  echo lib/glyfdesk/glyfdesk-sixel.so
   echo share/doc/glyfdesk/README.md
   echo share/doc/glyfdesk/copyright
   echo share/doc/glyfdesk/changelog.gz
@@ -50,6 +52,11 @@ rc=0
   "$WORK/prefix/bin/glyfdesk" >/dev/null 2>&1) || rc=$?
 [ "$rc" = 124 ] || fail "the installed glyfdesk ended with $rc"
 grep -q "HELLO.FNT" "$WORK/run/screen.txt" 2>/dev/null || fail "the installed glyfdesk did not list its folder"
+# The window module comes from lib/glyfdesk: it is opened, and finds no display.
+(cd "$WORK/run" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER GLYFDESK_DISPLAY=window timeout 20 \
+  "$WORK/prefix/bin/glyfdesk" >/dev/null 2>"$WORK/window.err" </dev/null)
+grep -q "no graphical display" "$WORK/window.err" ||
+  fail "the installed glyfdesk did not open its window module: $(cat "$WORK/window.err")"
 
 if ! (cd "$WORK" && cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/deb" > cpack.log 2>&1); then
   fail "cpack: $(tail -5 "$WORK/cpack.log")"
@@ -62,13 +69,14 @@ else
   for needed in libncursesw6 libsdl2 libpng zlib1g libssl; do
     grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
   done
-  for optional in dosbox cups-client; do
+  for optional in dosbox cups-client libsixel; do
     grep -q "$optional" <<<"$depends" && fail "Depends holds $optional, which is only recommended"
     grep -q "$optional" <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends lacks $optional"
   done
   lintian --fail-on error "$deb" > "$WORK/lintian.log" 2>&1 ||
     fail "lintian: $(grep '^E:' "$WORK/lintian.log" | head)"
   grep '^[EW]:' "$WORK/lintian.log"
+  grep -q '^W:.*glyfdesk-[a-z]*\.so' "$WORK/lintian.log" && fail "lintian warns about the modules"
 fi
 
 [ "$failures" -eq 0 ] || exit 1

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package installs with dpkg -i and goes with dpkg -r: the installed
-# glyfdesk runs a headless key script, glyfconv writes a PNG sheet (libpng, which is
-# opened at run time), and man shows the pages.
+# glyfdesk runs a headless key script and opens its window module from
+# /usr/lib/glyfdesk, glyfconv writes a PNG sheet (libpng, which is opened at run
+# time), and man shows the pages.
 #
 # dpkg runs for real, as root, but in a mount namespace of its own whose /usr, /var
 # and /etc are overlays on the machine's: it checks the dependencies against the
@@ -68,12 +69,14 @@ rc=0
 GLYFDESK_DISPLAY=headless GLYFDESK_KEYS="F3" GLYFDESK_DUMP=screen.txt timeout 20 glyfdesk > /dev/null 2>&1 || rc=$?
 [ "$rc" = 124 ] || fail "the installed glyfdesk ended with $rc"
 grep -q "BLANK.FNT" screen.txt 2>/dev/null || fail "the installed glyfdesk's viewer does not show BLANK.FNT"
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER GLYFDESK_DISPLAY=window timeout 20 glyfdesk >/dev/null 2>window.err </dev/null
+grep -q "no graphical display" window.err || fail "the installed glyfdesk did not open its window module: $(cat window.err)"
 glyfconv BLANK.FNT SHEET.PNG > conv.log || fail "the installed glyfconv failed: $(tr -d '\r' < conv.log)"
 [ "$(head -c 4 SHEET.PNG | od -An -c | tr -d ' ')" = "211PNG" ] || fail "the installed glyfconv wrote no PNG"
 
 cd "$WORK" || exit 1
 dpkg -r glyfdesk > "$WORK/dpkg.log" 2>&1 || fail "dpkg -r: $(tail -5 "$WORK/dpkg.log")"
-for path in /usr/bin/glyfdesk /usr/bin/glyfdesk-window.so /usr/share/man/man1/glyfdesk.1.gz /usr/share/doc/glyfdesk; do
+for path in /usr/bin/glyfdesk /usr/lib/glyfdesk /usr/share/man/man1/glyfdesk.1.gz /usr/share/doc/glyfdesk; do
   [ ! -e "$path" ] || fail "$path is still there after dpkg -r"
 done
 

@@ -6,7 +6,7 @@ set -u
 
 if ! command -v xvfb-run >/dev/null 2>&1; then
   echo "SKIP: xvfb-run is not installed"
-  exit 0
+  exit 77
 fi
 : "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
 

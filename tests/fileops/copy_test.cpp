@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 struct CopyTest : ::testing::Test {
   TempDir Dir;
   fs::path Fonts;
-  // A name of its own, since some answers send the copy to the root of drive C:.
+  // A name of its own, so that a copy sent to the root by mistake is seen and meets no other file.
   std::string Source = "G" + std::to_string(getpid() % 10000000) + ".FNT";
   void SetUp() override {
     Fresh();
@@ -65,19 +65,20 @@ TEST_F(CopyTest, AnswersAreCompletedWithTheSourceName) {
       {"NEW.FNT", Fonts / "NEW.FNT", "\\FONTS\\NEW.FNT"},
       {"new.fnt", Fonts / "NEW.FNT", "\\FONTS\\NEW.FNT"},
       {"..\\OLD.FNT", Dir.Path / "OLD.FNT", "\\OLD.FNT"},
-      {"..\\", Dir.Path / Source, "\\\\" + Source},  // the backslash doubled
-      {"NEWNAME", fs::path("/") / Source, "C:\\" + Source},
-      {".FNT", fs::path("/") / Source, "C:\\" + Source},
+      {"..\\", Dir.Path / Source, "\\" + Source},
+      // A bare name is a folder's, missing here; an extension alone is the source
+      // itself: both refused, and nothing lands in the root.
+      {"NEWNAME", {}, {}},
+      {".FNT", {}, {}},
+      {"CON", {}, {}},
       {hostFolder.substr(0, hostFolder.size() - 1) + "COPY.FNT", Dir.Path / "COPY.FNT", "\\COPY.FNT"},  // "/" as "\"
       {"A:", {}, {}},
       {"D:\\BACKUP\\", {}, {}},
   };
-  // Outside root the root folder takes no new file: those answers meet the error box.
-  const bool rootWritable = access("/", W_OK) == 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Answer);
     Write(Fonts / Source, "glyphs");
-    const bool refused = c.Target.empty() || (c.Target.parent_path() == "/" && !rootWritable);
+    const bool refused = c.Target.empty();
     EXPECT_EQ(Copy(Source, c.Answer, refused ? "x" : ""), -1);
     EXPECT_EQ(RedrawFlag, 1);
     EXPECT_EQ(RescanFlag, 1);
@@ -91,6 +92,7 @@ TEST_F(CopyTest, AnswersAreCompletedWithTheSourceName) {
       fs::remove(c.Target);
     }
     EXPECT_EQ(SortedNames(Fonts), std::vector<std::string>{Source});
+    EXPECT_FALSE(fs::exists(fs::path("/") / Source)) << "a copy in the root";
     Fresh();
   }
 }
@@ -372,6 +374,10 @@ TEST_F(CopyTest, AFolderThatTakesNoNewFile) {
   fs::last_write_time(Fonts / "SRC.FNT", when);
   fs::create_directory(Fonts / "LOCKED");
   Write(Fonts / "LOCKED" / "OUT.FNT", "old");
+  // Another user's file that anyone may write: its date cannot be set, its content can.
+  Write(Fonts / "LOCKED" / "OTHER.FNT", "old");
+  fs::permissions(Fonts / "LOCKED" / "OTHER.FNT", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                                       ~fs::perms::others_exec);
   if (geteuid() == 0) {
     ASSERT_EQ(chown((Fonts / "LOCKED" / "OUT.FNT").c_str(), 65534, 65534), 0);
   }
@@ -384,15 +390,18 @@ TEST_F(CopyTest, AFolderThatTakesNoNewFile) {
     Fresh();
     // The writable file is written in place, with the source's date.
     if (Copy("SRC.FNT", "LOCKED\\OUT.FNT", "Y") != -1 || ErrorShown()) return 1;
+    Fresh();
+    if (Copy("SRC.FNT", "LOCKED\\OTHER.FNT", "Y") != -1 || ErrorShown()) return 3;
     // A new name there is refused, and the box says why.
     Fresh();
     return Copy("SRC.FNT", "LOCKED\\NEW.FNT") == -1 && ScreenHas(12, " Folder not writable.") ? 0 : 2;
   });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(Read(Fonts / "LOCKED" / "OUT.FNT"), "the new font");
+  EXPECT_EQ(Read(Fonts / "LOCKED" / "OTHER.FNT"), "the new font");
   const auto apart = fs::last_write_time(Fonts / "LOCKED" / "OUT.FNT") - when;
   EXPECT_LT(std::chrono::abs(apart), std::chrono::seconds(2));
-  EXPECT_EQ(SortedNames(Fonts / "LOCKED"), std::vector<std::string>{"OUT.FNT"});
+  EXPECT_EQ(SortedNames(Fonts / "LOCKED"), (std::vector<std::string>{"OTHER.FNT", "OUT.FNT"}));
 }
 
 TEST_F(CopyTest, AnAnswerIsTakenWholeOrRefused) {

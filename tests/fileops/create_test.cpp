@@ -303,7 +303,7 @@ TEST_F(CreateTest, NewFontIsEmptyAlsoBesideANonameFile) {
   // F2 asks for a name, as F3 does.
   Use(AdapterVga);
   ASSERT_EQ(Create("Enter 14 Enter Space F2"), 124);
-  EXPECT_TRUE(ScreenHas(10, "Where you want to save font"));
+  EXPECT_TRUE(ScreenHas(10, "Where to save the font"));
   Use(AdapterVga);
   ASSERT_EQ(Create("Enter 14 Enter Space F2 Enter Esc Y"), -1);
   EXPECT_EQ(Dir.Read("NONAME.FNT"), existing);

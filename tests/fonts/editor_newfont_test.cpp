@@ -67,7 +67,7 @@ TEST_F(NewFontTest, SaveAsksForANameAndKeepsTheExistingFile) {
   const std::string existing = GlyphTable(16);
   Dir.Write("NONAME.FNT", existing);
   ASSERT_EQ(EditNew(12, "Space F2"), 124);
-  EXPECT_TRUE(ScreenHas(10, "Where you want to save font"));
+  EXPECT_TRUE(ScreenHas(10, "Where to save the font"));
   Use(AdapterVga);
   ASSERT_EQ(EditNew(12, "Space F2 NONAME.FNT Enter Esc F3 TWELVE.FNT Enter Esc"), -1);
   EXPECT_EQ(Dir.Read("NONAME.FNT"), existing) << "Esc at the replace question";

@@ -422,10 +422,12 @@ TEST_P(GraphicsTerminal, PictureShowsTheDump) {
     }
   }
   EXPECT_EQ(canvas.Errors, "");
-  // Only the library of the kind of picture in use is loaded.
+  // Only the library of the kind of picture in use is loaded: libsixel, or zlib for
+  // the PNG pictures of the kitty protocol (written without libpng).
   const bool kitty = terminal.Output.find("\x1b_Ga=T") != std::string::npos;
   EXPECT_EQ(terminal.Maps("libsixel"), !kitty);
-  EXPECT_EQ(terminal.Maps("libpng"), kitty);
+  EXPECT_EQ(terminal.Maps("/libz.so"), kitty);
+  EXPECT_FALSE(terminal.Maps("libpng"));
   EXPECT_EQ(terminal.Stop(), 143);
 
   int w = 0, h = 0;
@@ -507,6 +509,7 @@ TEST(GraphicsFallback, CellsWhereTheTerminalShowsNoPixels) {
     EXPECT_EQ(terminal.Output.find("\x1bP"), std::string::npos) << "a sixel picture";
     EXPECT_EQ(terminal.Output.find("\x1b_Ga=T"), std::string::npos) << "a kitty picture";
     EXPECT_FALSE(terminal.Maps("libsixel"));
+    EXPECT_FALSE(terminal.Maps("/libz.so"));
     EXPECT_FALSE(terminal.Maps("libpng"));
     EXPECT_EQ(terminal.Stop(), 143);
     EXPECT_NE(dir.Read("dump.txt").find("File name   : F14.FNT"), std::string::npos) << "the Down key was lost";

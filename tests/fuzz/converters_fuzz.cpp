@@ -1,12 +1,16 @@
 // The three converters on arbitrary sources and heights, run in-process from their
-// own entries. Input: the converter (byte 0), the length and text of the height
+// own entries. Input: the converter (byte 0, whose bit 6 names the source .FON and
+// bit 7 asks GLYFLIST for NASM comments, /N), the length and text of the height
 // argument (byte 1, then that many bytes, none for no argument), how often the rest
 // repeats to make the source (byte after the argument, so that small inputs give
 // sources of any size), then the source bytes. Each listing must read back to the
-// source, and GLYFFIT's file must be the source with every glyph cut or padded.
+// source's glyph rows (a .FON source's from byte 20), and GLYFFIT's file must be those
+// rows with every glyph cut or padded.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +71,9 @@ bool ParseListing(const std::string& text, std::vector<uint8_t>& values) {
       else break;
     }
     std::string rest = line.substr(p);
-    if (!rest.empty() && !(rest.compare(0, 3, "  {") == 0 && rest.back() == '}')) return false;
+    bool brace = rest.compare(0, 3, "  {") == 0 && rest.back() == '}';
+    bool nasm = rest.compare(0, 4, "  ; ") == 0 && rest.size() > 4;
+    if (!rest.empty() && !brace && !nasm) return false;
     if (end == std::string::npos) break;
     at = end + 2;
   }
@@ -88,7 +94,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return -1;
-  int tool = data[0] % 3;
+  int tool = (data[0] & 0x3F) % 3;
+  bool fon = (data[0] & 0x40) != 0;
+  bool nasm = (data[0] & 0x80) != 0;
+  const char* sourceName = fon ? "SRC.FON" : "SRC.BIN";
   size_t argLength = data[1] % 8;
   if (size < 3 + argLength) return -1;
   std::string height(reinterpret_cast<const char*>(data + 2), argLength);
@@ -96,12 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> source;
   for (size_t r = 0; r < repeat; ++r) source.insert(source.end(), data + 3 + argLength, data + size);
   {
-    std::ofstream out("SRC.BIN", std::ios::binary | std::ios::trunc);
+    std::ofstream out(sourceName, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(source.data()), static_cast<std::streamsize>(source.size()));
   }
   std::remove("OUT.DAT");
+  // What the converters take from the source: a .FON file's rows follow its header.
+  std::vector<uint8_t> rows(source.begin() + static_cast<std::ptrdiff_t>(fon ? std::min<size_t>(20, source.size()) : 0),
+                            source.end());
 
-  std::vector<std::string> words = {"conv", "SRC.BIN", "OUT.DAT"};
+  std::vector<std::string> words = {"conv", sourceName, "OUT.DAT"};
   // A word of the command tail ends at any code up to 32: the frame splits it so.
   bool hasHeight = !height.empty();
   if (hasHeight) words.push_back(height);
@@ -114,13 +126,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (tool == 0) {
+    if (nasm) words.push_back("/N");
+    // A height argument of /N or -N (either case) is the option, not a height.
+    if (height.size() == 2 && (height[0] == '/' || height[0] == '-') && (height[1] == 'N' || height[1] == 'n'))
+      parsed = true;
     int rc = RunConverter(Main_glyflist, words);
     if (!parsed) {
       if (rc != 3) std::abort();
       return 0;
     }
     std::vector<uint8_t> back;
-    if (rc != 0 || !ParseListing(ReadAll("OUT.DAT"), back) || back != source) std::abort();
+    if (rc != 0 || !ParseListing(ReadAll("OUT.DAT"), back) || back != rows) std::abort();
   } else if (tool == 1) {
     // Targets taller than this only make the file longer.
     if (parsed && value > 512) return -1;
@@ -130,10 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return 0;
     }
     if (rc != 0) std::abort();
-    if (ReadAll("OUT.DAT") != ReferenceFit(std::string(source.begin(), source.end()), static_cast<uint64_t>(value)))
+    if (ReadAll("OUT.DAT") != ReferenceFit(std::string(rows.begin(), rows.end()), static_cast<uint64_t>(value)))
       std::abort();
   } else {
-    int rc = RunConverter(Main_bytelist, {"conv", "SRC.BIN", "OUT.DAT"});
+    int rc = RunConverter(Main_bytelist, {"conv", sourceName, "OUT.DAT"});
     std::vector<uint8_t> back;
     if (rc != 0 || !ParseListing(ReadAll("OUT.DAT"), back) || back != source) std::abort();
   }

@@ -1,5 +1,5 @@
 #pragma once
-// Every fuzz target works in a directory of its own under $TMPDIR (tools/fuzz.sh
+// Every fuzz target works in a directory of its own under $TMPDIR (scripts/fuzz.sh
 // points it into build-fuzz/), made the working directory for the whole run.
 #include <unistd.h>
 

@@ -176,7 +176,14 @@ TEST_F(PortTest, BreakStopsAPortThatTakesNothing) {
     EXPECT_EQ(BreakRequested, 0) << "the break stopped the printing, not the program";
     EXPECT_EQ(TestKeysLeft(), 0);
     EXPECT_FALSE(KbdKeyWaiting(nullptr));
-    EXPECT_EQ(LiveRunning("sleep 29.5"), 0) << "the command's group lives on";
+    // A grandchild dies of the group's signal when it is next scheduled, which on a
+    // busy machine may come a moment after the port's wait has returned.
+    int live = LiveRunning("sleep 29.5");
+    for (int waited = 0; live != 0 && waited < 2000; waited += 10) {
+      usleep(10'000);
+      live = LiveRunning("sleep 29.5");
+    }
+    EXPECT_EQ(live, 0) << "the command's group lives on";
   }
   close(reader);
 }

@@ -46,7 +46,7 @@ TEST(StartUp, RefusesMonochromeAndCgaAfterAKey) {
   for (AdapterKind kind : {AdapterCga, AdapterMono}) {
     TempDir dir;
     EXPECT_EQ(RunGlyfDesk({"-v"}, "x", kind), 0);
-    EXPECT_EQ(ScreenChars(16, 11, 21), "I need EGA/VGA/MCGA !");
+    EXPECT_EQ(ScreenChars(16, 11, 27), "I need an EGA, VGA or MCGA!");
     EXPECT_EQ(TestKeysLeft(), 0);
   }
 }

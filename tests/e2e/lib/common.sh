@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Sourced by the end-to-end scripts and the soak: failures counted as they come, the
 # program headless, glyfdesk in a private tmux server, and a private mount namespace.
-# (Kept out of tests/e2e itself, where every script is a test of its own.)
+# (Kept out of tests/e2e itself, where every script is a test of its own.) A script
+# that cannot run here ends with 77, which CTest counts as skipped.
 
 failures=0
 fail() {
@@ -26,7 +27,7 @@ private_mounts() {
   fi
   if [ "$(id -u)" -ne 0 ] || ! unshare -m --propagation private true 2>/dev/null; then
     echo "SKIP: $1"
-    exit 0
+    exit 77
   fi
   shift
   GLYF_PRIVATE_MOUNTS=1 exec unshare -m --propagation private bash "$0" "$@"
@@ -36,16 +37,18 @@ private_mounts() {
 need_tmux() {
   if ! command -v tmux >/dev/null 2>&1; then
     echo "SKIP: tmux is not installed"
-    exit 0
+    exit 77
   fi
 }
 
 # tmux_work NAME: WORK, a fresh folder, and SOCKET, a private tmux server named after
-# NAME; both go when the script ends.
+# NAME (tmux -L "$SOCKET"); both go when the script ends. The server's socket lies in
+# WORK (TMUX_TMPDIR), not in the shared /tmp/tmux-UID, so nothing is left behind.
 tmux_work() {
   : "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
   WORK=$(mktemp -d)
-  SOCKET="glyf-$1-$$"
+  SOCKET="glyf-$1"
+  export TMUX_TMPDIR=$WORK
   trap 'tmux -L "$SOCKET" kill-server >/dev/null 2>&1; rm -rf "$WORK"' EXIT
 }
 

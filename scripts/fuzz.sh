@@ -3,7 +3,7 @@
 # (GLYF_FUZZ_SECONDS, 60 by default) from its seed corpus in tests/fuzz/corpus/<target>/.
 # New inputs go to build-fuzz/corpus/, crashes to build-fuzz/crashes/<target>/; the
 # script prints each target's figures and fails when any target found a crash.
-# Usage: tools/fuzz.sh [target...]   (default: all five)
+# Usage: scripts/fuzz.sh [target...]   (default: all five)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${GLYF_FUZZ_SECONDS:-60}

@@ -3,8 +3,12 @@
 # a seeded random key script through the main screen, help, viewer, editor (with
 # saves), copy, delete, print to a file, create and the DOS shell.
 #
-# usage: tests/soak/soak.sh KEYS [SEED] [KEYS_PER_SESSION]
-#   GLYFDESK_BIN names the program (a sanitizer build for the soak proper).
+# usage: scripts/soak.sh [KEYS [SEED [KEYS_PER_SESSION]]]
+#   Defaults: 100,000 keys, the seed SEED or else the date's day number (printed, so
+#   that a failure can be repeated), 500 keys a session. GLYFDESK_BIN names the
+#   program; by default the sanitizer build, build-asan/glyfdesk (scripts/sanitize.sh
+#   makes it), under the sanitizers' settings. CTest runs a short soak (e2e.soak:
+#   3,000 keys, seed 11, 150 keys a session) against the program it tests.
 #
 # The keys are cut into sessions (a key script must fit into one environment
 # variable); each session starts the program afresh in a random directory of the
@@ -32,16 +36,23 @@
 # Prints one line of figures at the end (keys, sessions, ends by kind, seconds).
 set -uo pipefail
 
-keys_total=${1:?usage: soak.sh KEYS [SEED] [KEYS_PER_SESSION]}
-seed=${2:-1}
-per_session=${3:-200}
-: "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+keys_total=${1:-100000}
+seed=${2:-${SEED:-$(($(date +%s) / 86400))}}
+per_session=${3:-500}
+if [ -z "${GLYFDESK_BIN:-}" ]; then
+  GLYFDESK_BIN=$root/build-asan/glyfdesk
+  [ -x "$GLYFDESK_BIN" ] || { echo "no program at $GLYFDESK_BIN (run scripts/sanitize.sh first, or set GLYFDESK_BIN)" >&2; exit 1; }
+  # shellcheck source=SCRIPTDIR/sanitizer-env.sh
+  . "$root/scripts/sanitizer-env.sh"
+fi
 GLYFDESK_BIN=$(realpath "$GLYFDESK_BIN")
 session_timeout=${SOAK_TIMEOUT:-120}
 
-# shellcheck source=SCRIPTDIR/../e2e/lib/common.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib/common.sh"
-private_mounts "the soak needs root and mount namespaces to keep the program inside its tree" "$@"
+# shellcheck source=SCRIPTDIR/../tests/e2e/lib/common.sh
+. "$root/tests/e2e/lib/common.sh"
+private_mounts "the soak needs root and mount namespaces to keep the program inside its tree" \
+  "$keys_total" "$seed" "$per_session"
 
 work=$(mktemp -d /tmp/glyf-soak.XXXXXX)
 trap 'umount "$work/tree" 2>/dev/null; rm -rf "$work"' EXIT
