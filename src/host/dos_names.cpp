@@ -195,6 +195,50 @@ struct Listing {
 };
 constexpr size_t KeptListings = 8;
 std::vector<Listing> Listings;
+
+// The listing kept of a host directory while its stamp shows it whole; nullptr (and
+// the stale one dropped) otherwise. A listing read so soon after a change that a later
+// one may not show in the stamp counts as whole only for the stamp's margin after its
+// reading, as one operation's lookups need it.
+DosListing KeptListing(const std::string& hostDirectory, const DosDirStamp& stamp) {
+  auto kept = std::find_if(Listings.begin(), Listings.end(),
+                           [&](const Listing& l) { return l.HostDirectory == hostDirectory; });
+  if (kept == Listings.end()) return nullptr;
+  if (DosSameStamp(kept->Stamp, stamp) &&
+      (kept->Stamp.Settled || NanosecondsNow() - kept->Read < StampMargin(stamp.Modified)))
+    return kept->Names;
+  Listings.erase(kept);
+  return nullptr;
+}
+
+// Whether a host name of the directory folds to the upper-case text, as the listing
+// compares names: DOS form, letters in upper case. Most names are ASCII and are
+// compared in place; the others are converted.
+bool FoldsTo(std::string_view hostName, std::string_view upper) {
+  if (std::all_of(hostName.begin(), hostName.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+    return hostName.size() == upper.size() &&
+           std::equal(hostName.begin(), hostName.end(), upper.begin(), [](char h, char u) { return DosUpperChar(h) == u; });
+  return DosUpperCase(DosFormOf(hostName)) == upper;
+}
+
+// Whether the listing could find the component in a spelling a stat did not try: a
+// host name spelt as typed, or one that is the component in another letter case. The
+// names alone are read, without making aliases, so a new name in a large folder costs
+// one pass over its names. An alias (a name with "~") needs the listing itself.
+bool MaySpellOtherwise(const std::string& directory, std::string_view component, const std::string& key) {
+  if (key.find('~') != std::string::npos) return true;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return true;  // the listing tells what became of it
+  const std::string hostForm = HostFormOf(component);
+  const std::string hostKey = DosUpperCase(DosFormOf(WithoutEmptyExtension(component)));
+  bool found = false;
+  while (const dirent* d = found ? nullptr : readdir(dir)) {
+    std::string_view name = d->d_name;
+    found = name == hostForm || name == component || FoldsTo(name, key) || FoldsTo(name, hostKey);
+  }
+  closedir(dir);
+  return found;
+}
 bool HostEntryExists(const std::string& directory, const std::string& hostName) {
   struct stat st;
   return lstat(JoinHostPath(directory, hostName).c_str(), &st) == 0;
@@ -227,7 +271,11 @@ std::string FindSpelling(const std::string& directory, std::string_view componen
 std::string FindHostName(const std::string& directory, std::string_view component) {
   std::string key = DosUpperCase(WithoutEmptyExtension(component));
   if (std::string spelling = FindSpelling(directory, component, key); !spelling.empty()) return spelling;
-  DosListing entries = DosListingOf(directory);
+  DosDirStamp stamp;
+  if (!DosStampOf(directory, stamp)) return "";
+  DosListing entries = KeptListing(directory, stamp);
+  if (entries == nullptr && !MaySpellOtherwise(directory, component, key)) return "";
+  if (entries == nullptr) entries = DosListingOf(directory);
   if (entries == nullptr) return "";
   for (const DosDirEntry& e : *entries)
     if (e.DosName == key) return e.HostName;
@@ -298,18 +346,11 @@ bool DosStampOf(const std::string& hostDirectory, DosDirStamp& stamp) {
 }
 
 // The listing of a host directory, read afresh when it is not kept or has changed;
-// nullptr when the directory cannot be read. A listing read so soon after a change
-// that a later one may not show in the stamp counts as current only for the stamp's
-// margin after its reading, as one operation's lookups need it.
+// nullptr when the directory cannot be read.
 DosListing DosListingOf(const std::string& hostDirectory) {
   DosDirStamp stamp;
   if (!DosStampOf(hostDirectory, stamp)) return nullptr;
-  auto kept = std::find_if(Listings.begin(), Listings.end(),
-                           [&](const Listing& l) { return l.HostDirectory == hostDirectory; });
-  if (kept != Listings.end() && DosSameStamp(kept->Stamp, stamp) &&
-      (kept->Stamp.Settled || NanosecondsNow() - kept->Read < StampMargin(stamp.Modified)))
-    return kept->Names;
-  if (kept != Listings.end()) Listings.erase(kept);
+  if (DosListing kept = KeptListing(hostDirectory, stamp)) return kept;
   auto names = std::make_shared<std::vector<DosDirEntry>>();
   if (!DosListDirectory(hostDirectory, *names)) return nullptr;
   if (Listings.size() >= KeptListings) Listings.erase(Listings.begin());

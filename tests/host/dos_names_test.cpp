@@ -118,6 +118,40 @@ TEST_F(DosNames, SpellingsOfOneNameAnswerInUpperLowerThenHostOrder) {
   for (auto [name, host] : typed) EXPECT_EQ(ReadThrough(name), host) << name;
 }
 
+// A name that no plain spelling answers is looked for among the folder's names
+// before it is taken as new: another letter case still finds its file, in ASCII and
+// in code page 437, for an 8.3 name and a long one, and an alias still answers.
+TEST_F(DosNames, ANameNotSpeltPlainlyFindsItsOtherSpellingElseIsNew) {
+  for (const char* name : {"Mixed.fnt", "Long Mixed.fnt", "\xc3\x89t\xc3\xa9.fnt", "longfilename.fnt"})
+    Temp.Write(name, name);
+  struct Case {
+    const char* Typed;
+    const char* Host;  // empty: a new name
+  };
+  static const Case cases[] = {
+      {"MIXED.FNT", "Mixed.fnt"},
+      {"mIXED.fnt", "Mixed.fnt"},
+      {"LONG MIXED.FNT", "Long Mixed.fnt"},
+      {"\x90T\x90.FNT", "\xc3\x89t\xc3\xa9.fnt"},  // ETE with acute accents, in code page 437
+      {"LONGFI~1.FNT", "longfilename.fnt"},
+      {"NEW.FNT", ""},
+      {"MIXED.FN", ""},
+      {"NewLongName.fnt", ""},
+  };
+  for (const Case& c : cases) {
+    std::string hostPath;
+    bool exists = true;
+    ASSERT_EQ(DosCreateTarget(c.Typed, hostPath, exists), DosOk) << c.Typed;
+    std::string host = std::filesystem::path(hostPath).filename().string();
+    if (*c.Host == '\0') {
+      EXPECT_FALSE(exists) << c.Typed << " answered by " << host;
+    } else {
+      EXPECT_TRUE(exists) << c.Typed;
+      EXPECT_EQ(host, c.Host) << c.Typed;
+    }
+  }
+}
+
 // The folder gives search (x) permission but no listing to others, and the names are
 // read as nobody: what needs a listing is not found.
 TEST_F(DosNames, NamesSpeltOnTheHostNeedNoListing) {
