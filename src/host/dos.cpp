@@ -347,9 +347,11 @@ uint16_t DosNameIdentity(std::string_view name, DosFileIdentity& identity) {
 }
 
 bool DosSameFile(DosHandle handle, std::string_view name) {
-  DosFileIdentity opened, named;
-  return DosHandleIdentity(handle, opened) == DosOk && DosNameIdentity(name, named) == DosOk &&
-         opened.Device == named.Device && opened.Inode == named.Inode;
+  DosFileIdentity opened;
+  DosResolvedName resolved;
+  struct stat st;
+  return DosHandleIdentity(handle, opened) == DosOk && DosResolve(name, resolved, true) == DosOk && resolved.Exists &&
+         stat(resolved.HostPath.c_str(), &st) == 0 && st.st_dev == opened.Device && st.st_ino == opened.Inode;
 }
 
 std::string DosGetEnvironment(std::string_view variable) {

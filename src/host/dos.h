@@ -78,7 +78,8 @@ struct DosFileIdentity {
 };
 uint16_t DosHandleIdentity(DosHandle handle, DosFileIdentity& identity);
 uint16_t DosNameIdentity(std::string_view name, DosFileIdentity& identity);
-// Whether the name reaches the file open on the handle, however it is spelt.
+// Whether a write to the name would reach the file open on the handle, however the
+// name is spelt.
 bool DosSameFile(DosHandle handle, std::string_view name);
 
 uint8_t DosCurrentDrive();  // 19h: 0 = A:, 2 = C:

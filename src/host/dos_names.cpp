@@ -211,34 +211,6 @@ DosListing KeptListing(const std::string& hostDirectory, const DosDirStamp& stam
   return nullptr;
 }
 
-// Whether a host name of the directory folds to the upper-case text, as the listing
-// compares names: DOS form, letters in upper case. Most names are ASCII and are
-// compared in place; the others are converted.
-bool FoldsTo(std::string_view hostName, std::string_view upper) {
-  if (std::all_of(hostName.begin(), hostName.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
-    return hostName.size() == upper.size() &&
-           std::equal(hostName.begin(), hostName.end(), upper.begin(), [](char h, char u) { return DosUpperChar(h) == u; });
-  return DosUpperCase(DosFormOf(hostName)) == upper;
-}
-
-// Whether the listing could find the component in a spelling a stat did not try: a
-// host name spelt as typed, or one that is the component in another letter case. The
-// names alone are read, without making aliases, so a new name in a large folder costs
-// one pass over its names. An alias (a name with "~") needs the listing itself.
-bool MaySpellOtherwise(const std::string& directory, std::string_view component, const std::string& key) {
-  if (key.find('~') != std::string::npos) return true;
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return true;  // the listing tells what became of it
-  const std::string hostForm = HostFormOf(component);
-  const std::string hostKey = DosUpperCase(DosFormOf(WithoutEmptyExtension(component)));
-  bool found = false;
-  while (const dirent* d = found ? nullptr : readdir(dir)) {
-    std::string_view name = d->d_name;
-    found = name == hostForm || name == component || FoldsTo(name, key) || FoldsTo(name, hostKey);
-  }
-  closedir(dir);
-  return found;
-}
 bool HostEntryExists(const std::string& directory, const std::string& hostName) {
   struct stat st;
   return lstat(JoinHostPath(directory, hostName).c_str(), &st) == 0;
@@ -268,13 +240,21 @@ std::string FindSpelling(const std::string& directory, std::string_view componen
 // The host entry that a DOS name component reaches in a host directory: the DOS
 // name (case-insensitive, through aliases), else the host name as typed, else the
 // host name in another letter case. Empty when nothing answers.
-std::string FindHostName(const std::string& directory, std::string_view component) {
+// A name about to be created that no stat answers and that is no alias is taken as
+// new unless the directory's listing is at hand: listing a large folder for every
+// new output would make a batch of conversions grow with the square of its size. A
+// host file spelt otherwise (Out.fnt for OUT.FNT) then stays beside the new file,
+// under an alias, rather than being replaced; one spelt as typed is the file.
+std::string FindHostName(const std::string& directory, std::string_view component, bool creating) {
   std::string key = DosUpperCase(WithoutEmptyExtension(component));
   if (std::string spelling = FindSpelling(directory, component, key); !spelling.empty()) return spelling;
   DosDirStamp stamp;
   if (!DosStampOf(directory, stamp)) return "";
   DosListing entries = KeptListing(directory, stamp);
-  if (entries == nullptr && !MaySpellOtherwise(directory, component, key)) return "";
+  if (entries == nullptr && creating && key.find('~') == std::string::npos) {
+    std::string typed = HostFormOf(WithoutEmptyExtension(component));
+    return HostEntryExists(directory, typed) ? typed : "";
+  }
   if (entries == nullptr) entries = DosListingOf(directory);
   if (entries == nullptr) return "";
   for (const DosDirEntry& e : *entries)
@@ -422,7 +402,7 @@ bool DosListDirectory(const std::string& hostDirectory, std::vector<DosDirEntry>
   return true;
 }
 
-uint16_t DosResolve(std::string_view name, DosResolvedName& resolved) {
+uint16_t DosResolve(std::string_view name, DosResolvedName& resolved, bool creating) {
   std::string_view rest = name;
   if (rest.size() >= 2 && rest[1] == ':') {
     if (AsciiUpper(rest[0]) != 'C') return DosPathNotFound;
@@ -448,7 +428,7 @@ uint16_t DosResolve(std::string_view name, DosResolvedName& resolved) {
       resolved.HostPath = directory;
       continue;
     }
-    std::string hostName = FindHostName(directory, component);
+    std::string hostName = FindHostName(directory, component, creating && last);
     if (hostName.empty()) {
       if (!last) return DosPathNotFound;
       resolved = DosResolvedName{JoinHostPath(directory, HostFormOf(WithoutEmptyExtension(component))), false};
@@ -514,7 +494,7 @@ std::string DosUpperCase(std::string_view text) {
 
 uint16_t DosCreateTarget(std::string_view name, std::string& hostPath, bool& exists) {
   DosResolvedName resolved;
-  uint16_t rc = DosResolve(name, resolved);
+  uint16_t rc = DosResolve(name, resolved, true);
   if (rc != DosOk) return rc;
   hostPath = resolved.HostPath;
   exists = resolved.Exists;
