@@ -124,6 +124,10 @@ uint16_t DosExamine(std::string_view hostName, DosSearch& found);
 // Adds the words of a command tail, split at every character of code 20h or less as
 // MS-DOS splits it; a word holds at most 255 characters, like every string.
 void DosTailWords(std::string_view tail, std::vector<std::string>& words);
+// A number as the programs take it, on their command lines and in their dialogs:
+// optional blanks, an optional sign, "$" for hexadecimal, then digits and nothing
+// else; false for anything else or a value that does not fit 32 bits.
+bool ParseNumber(std::string_view text, int32_t& value);
 
 // The environment. COMSPEC falls back to the user's shell, as MS-DOS always has one.
 std::string DosGetEnvironment(std::string_view variable);
