@@ -6,7 +6,8 @@
 #     names (2,000, 20,000 and 200,000), against the font alone (goal: at most 1.3);
 #  3. many conversions: each of FILES (512) long-named fonts in a folder of
 #     BATCH_COUNT (20,000) long names, converted one after another by GLYFFIT and
-#     GLYFPSF, per file, against `dd` copying each of them (goal: at most 1.3).
+#     GLYFPSF, each to an output of its own (a new name in the large folder), per
+#     file, against `dd` copying each of them (goal: at most 1.3).
 # Every process is timed alone (bench/timer.c: spawn, program, wait), the conversions
 # and their references taking turns; medians of RUNS runs (a fifth of them for 3).
 #
@@ -35,15 +36,24 @@ trap 'rm -rf "$work"' EXIT
 bench_timer
 font=$bench_home/../src/fonts/data/builtin-8x16.bin
 
+# Outputs: OUT.FNT, OUT.PSF, OUT.DB and OUT.BIN, or, with own set to a prefix, the
+# prefix before the font's name, an output of its own for each font.
+own=""
 # conversion TOOL BUILD: the command that converts the font named {} (for the timer).
 conversion() {
+  local fnt=OUT.FNT psf=OUT.PSF db=OUT.DB
+  [[ -z $own ]] || fnt=$own{} psf=$own{}.psf db=$own{}
   case $1 in
-    glyffit) echo "$2/glyffit {} OUT.FNT 14" ;;
-    glyfpsf) echo "$2/glyfpsf {} OUT.PSF" ;;
-    *) echo "$2/$1 {} OUT.DB" ;;
+    glyffit) echo "$2/glyffit {} $fnt 14" ;;
+    glyfpsf) echo "$2/glyfpsf {} $psf" ;;
+    *) echo "$2/$1 {} $db" ;;
   esac
 }
-copy="dd if={} of=OUT.BIN status=none"
+copy() {
+  local out=OUT.BIN
+  [[ -z $own ]] || out=$own{}
+  echo "dd if={} of=$out status=none"
+}
 
 # add_long_names DIR COUNT: COUNT empty files with long names that share their first letters.
 add_long_names() {
@@ -56,7 +66,7 @@ add_long_names() {
 medians() {
   local dir=$1 list=$2 n=$3
   shift 3
-  (cd "$dir" && "$TIMER" -n "$n" -t "$limit" -i "$list" -r OUT.FNT -r OUT.PSF -r OUT.DB -r OUT.BIN -- "$@" |
+  (cd "$dir" && "$TIMER" -n "$n" -t "$limit" -i "$list" -r OUT.FNT -r OUT.PSF -r OUT.DB -r OUT.BIN ${own:+-r "$own{}" -r "$own{}.psf"} -- "$@" |
     cut -d' ' -f1) || true
 }
 
@@ -70,7 +80,7 @@ commands() {
     done
   done
   # shellcheck disable=SC2206
-  echo "${out[@]}" $copy
+  echo "${out[@]}" "$(copy)"
 }
 
 us() { awk -v n="$1" 'BEGIN { printf "%7.0f", n / 1000 }'; }
@@ -121,6 +131,7 @@ dir=$work/batch
 make_font_dir "$dir" "$files"
 add_long_names "$dir" $((batch_count - files))
 (cd "$dir" && ls -- *.fnt) > "$work/batch.list"
+own=NEW-
 # shellcheck disable=SC2046
 mapfile -t batch < <(medians "$dir" "$work/batch.list" $(((runs + 4) / 5)) $(commands glyffit glyfpsf))
 if [[ ${#batch[@]} -eq 0 ]]; then

@@ -7,7 +7,8 @@
 // usage: timer [-n RUNS] [-r FILE]... [-s] [-i LIST] [-t SECONDS] -- COMMAND [ARG...] [:: COMMAND [ARG...]]...
 //   -n RUNS     timed runs of each command (default 21), after one untimed run of each
 //   -r FILE     removed before every run, outside the interval (an output that the
-//               next run would otherwise find and replace)
+//               next run would otherwise find and replace); with -i, "{}" in FILE
+//               stands for each line of LIST in turn
 //   -s          the file systems are synced before every run, outside the interval, so
 //               that no run pays for writing back what the one before left dirty
 //   -i LIST     a run is one spawn per line of the file LIST, each with "{}" in the
@@ -34,7 +35,7 @@ enum { MaxCommands = 32, MaxRemoved = 64, MaxWords = 64 };
 
 static char** Commands[MaxCommands];
 static int CommandCount;
-static const char* Removed[MaxRemoved];
+static char* Removed[MaxRemoved];
 static int RemovedCount;
 static char** Items;  // the lines of -i LIST, or one empty item
 static int ItemCount;
@@ -100,7 +101,17 @@ static long long SpawnOnce(int c, const char* item) {
 }
 
 static long long RunOnce(int c) {
-  for (int i = 0; i < RemovedCount; ++i) unlink(Removed[i]);
+  for (int i = 0; i < RemovedCount; ++i) {
+    if (strstr(Removed[i], "{}") == NULL) {
+      unlink(Removed[i]);
+      continue;
+    }
+    for (int k = 0; k < ItemCount; ++k) {
+      char* name = Substitute(Removed[i], Items[k]);
+      unlink(name);
+      free(name);
+    }
+  }
   if (SyncFirst) sync();
   long long total = 0;
   for (int i = 0; i < ItemCount; ++i) total += SpawnOnce(c, Items[i]);

@@ -133,14 +133,6 @@ void InstallSignals() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-int DigitValue(char c, bool hex) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (!hex) return -1;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // Text for a Linux terminal: the converters' own texts end their lines in CR LF.
 std::string WithLineFeeds(std::string_view text) {
   std::string out;
@@ -175,29 +167,6 @@ std::string Argument(int n) {
 }
 
 int ArgumentCount() { return static_cast<int>(Frame.Words.size()); }
-
-bool ParseNumber(std::string_view text, int32_t& value) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  bool hex = i < text.size() && text[i] == '$';
-  if (hex) ++i;
-  if (i == text.size()) return false;
-  // Hexadecimal may use all 32 bits (two's complement); decimal stays in the signed range.
-  uint64_t limit = hex ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
-  uint64_t magnitude = 0;
-  for (; i < text.size(); ++i) {
-    int digit = DigitValue(text[i], hex);
-    if (digit < 0) return false;
-    magnitude = magnitude * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
-    if (magnitude > limit) return false;
-  }
-  uint32_t bits = static_cast<uint32_t>(magnitude);
-  if (negative) bits = 0u - bits;
-  value = static_cast<int32_t>(bits);
-  return true;
-}
 
 void SetIoError(uint16_t code) {
   if (code != 0) Frame.PendingError = code;

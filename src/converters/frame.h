@@ -43,8 +43,6 @@ void StartConverter(int argc, char** argv, const ConverterTexts& texts);
 
 std::string Argument(int n);  // word n from 1; empty when absent
 int ArgumentCount();
-// Optional blanks, optional sign, "$" for hexadecimal, then digits and nothing else.
-bool ParseNumber(std::string_view text, int32_t& value);
 
 // A newer failure replaces the pending one.
 void SetIoError(uint16_t code);

@@ -8,7 +8,7 @@
 #include "fonts/fontsave.h"
 #include "fonts/fonts.h"
 #include "host/pc.h"
-#include "shell/shell.h"
+#include "shell/state.h"
 #include "toolkit/help.h"
 #include "toolkit/toolkit.h"
 

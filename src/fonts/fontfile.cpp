@@ -6,8 +6,7 @@
 #include "fonts/fonts.h"
 #include "host/dos.h"
 #include "host/pc.h"
-#include "shell/dirlist.h"
-#include "shell/shell.h"
+#include "shell/listed.h"
 #include "toolkit/toolkit.h"
 
 std::vector<uint8_t> FontBuffer;

@@ -5,7 +5,7 @@
 
 #include "fonts/fontsave.h"
 #include "fonts/fonts.h"
-#include "shell/shell.h"
+#include "shell/state.h"
 #include "toolkit/toolkit.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "fonts/fonts.h"
 #include "host/cp437.h"
 #include "host/pc.h"
-#include "shell/shell.h"
+#include "shell/state.h"
 #include "toolkit/toolkit.h"
 
 namespace {

@@ -5,14 +5,12 @@
 
 #include "fonts/fontsave.h"
 #include "fonts/fonts.h"
+#include "host/dos.h"
 #include "host/pc.h"
-#include "shell/shell.h"
+#include "shell/state.h"
 #include "toolkit/help.h"
 #include "toolkit/paths.h"
 #include "toolkit/toolkit.h"
-
-// Defined with the directory list, which splits names the same way.
-std::string_view NameExtension(std::string_view name);
 
 GlyphGrid Grid{0};
 
@@ -173,7 +171,7 @@ bool GlyphOfLine(std::string_view line, uint8_t& glyph) {
   if (first == std::string_view::npos) return false;
   line = line.substr(first, line.find_last_not_of(' ') - first + 1);
   int32_t code = 0;
-  if (!ParseNumberWord(line, code) || code < 0 || code > 255) return false;
+  if (!ParseNumber(line, code) || code < 0 || code > 255) return false;
   glyph = static_cast<uint8_t>(code);
   return true;
 }

@@ -347,9 +347,11 @@ uint16_t DosNameIdentity(std::string_view name, DosFileIdentity& identity) {
 }
 
 bool DosSameFile(DosHandle handle, std::string_view name) {
-  DosFileIdentity opened, named;
-  return DosHandleIdentity(handle, opened) == DosOk && DosNameIdentity(name, named) == DosOk &&
-         opened.Device == named.Device && opened.Inode == named.Inode;
+  DosFileIdentity opened;
+  DosResolvedName resolved;
+  struct stat st;
+  return DosHandleIdentity(handle, opened) == DosOk && DosResolve(name, resolved, true) == DosOk && resolved.Exists &&
+         stat(resolved.HostPath.c_str(), &st) == 0 && st.st_dev == opened.Device && st.st_ino == opened.Inode;
 }
 
 std::string DosGetEnvironment(std::string_view variable) {
@@ -370,6 +372,41 @@ void DosTailWords(std::string_view tail, std::vector<std::string>& words) {
     if (end > at) words.emplace_back(tail.substr(at, std::min<size_t>(end - at, 255)));
     at = end;
   }
+}
+
+namespace {
+
+int DigitValue(char c, bool hex) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (!hex) return -1;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool ParseNumber(std::string_view text, int32_t& value) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  bool hex = i < text.size() && text[i] == '$';
+  if (hex) ++i;
+  if (i == text.size()) return false;
+  // Hexadecimal may use all 32 bits (two's complement); decimal stays in the signed range.
+  uint64_t limit = hex ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
+  uint64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    int digit = DigitValue(text[i], hex);
+    if (digit < 0) return false;
+    magnitude = magnitude * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+    if (magnitude > limit) return false;
+  }
+  uint32_t bits = static_cast<uint32_t>(magnitude);
+  if (negative) bits = 0u - bits;
+  value = static_cast<int32_t>(bits);
+  return true;
 }
 
 void DosPackTimestamp(time_t when, uint16_t& date, uint16_t& time) {

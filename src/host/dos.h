@@ -78,7 +78,8 @@ struct DosFileIdentity {
 };
 uint16_t DosHandleIdentity(DosHandle handle, DosFileIdentity& identity);
 uint16_t DosNameIdentity(std::string_view name, DosFileIdentity& identity);
-// Whether the name reaches the file open on the handle, however it is spelt.
+// Whether a write to the name would reach the file open on the handle, however the
+// name is spelt.
 bool DosSameFile(DosHandle handle, std::string_view name);
 
 uint8_t DosCurrentDrive();  // 19h: 0 = A:, 2 = C:
@@ -123,6 +124,10 @@ uint16_t DosExamine(std::string_view hostName, DosSearch& found);
 // Adds the words of a command tail, split at every character of code 20h or less as
 // MS-DOS splits it; a word holds at most 255 characters, like every string.
 void DosTailWords(std::string_view tail, std::vector<std::string>& words);
+// A number as the programs take it, on their command lines and in their dialogs:
+// optional blanks, an optional sign, "$" for hexadecimal, then digits and nothing
+// else; false for anything else or a value that does not fit 32 bits.
+bool ParseNumber(std::string_view text, int32_t& value);
 
 // The environment. COMSPEC falls back to the user's shell, as MS-DOS always has one.
 std::string DosGetEnvironment(std::string_view variable);
@@ -132,6 +137,9 @@ std::string DosGetEnvironment(std::string_view variable);
 std::string DosNameFromHost(std::string_view text);
 // The last component of a DOS name: what follows its last "\" or ":".
 std::string_view BaseName(std::string_view name);
+// The extension of a bare name: from its first "." on, at most 4 characters, empty
+// when there is none.
+std::string_view NameExtension(std::string_view name);
 // A name in upper case as MS-DOS makes it: a to z, and the small accented letters of
 // code page 437 that have a capital there.
 std::string DosUpperCase(std::string_view text);

@@ -54,8 +54,10 @@ struct DosResolvedName {
   bool Exists;           // HostPath names an existing host entry
 };
 // Resolves a DOS name component by component; 0, or 3 when a directory part is
-// missing, is not a directory or lies on another drive.
-uint16_t DosResolve(std::string_view name, DosResolvedName& resolved);
+// missing, is not a directory or lies on another drive. When creating, a last
+// component that no plain spelling answers is new unless the directory's listing is
+// already kept.
+uint16_t DosResolve(std::string_view name, DosResolvedName& resolved, bool creating = false);
 
 uint8_t DosAttributeOf(const struct stat& st, std::string_view hostName);
 // The identity of a stat'ed host file of that name.

@@ -195,6 +195,22 @@ struct Listing {
 };
 constexpr size_t KeptListings = 8;
 std::vector<Listing> Listings;
+
+// The listing kept of a host directory while its stamp shows it whole; nullptr (and
+// the stale one dropped) otherwise. A listing read so soon after a change that a later
+// one may not show in the stamp counts as whole only for the stamp's margin after its
+// reading, as one operation's lookups need it.
+DosListing KeptListing(const std::string& hostDirectory, const DosDirStamp& stamp) {
+  auto kept = std::find_if(Listings.begin(), Listings.end(),
+                           [&](const Listing& l) { return l.HostDirectory == hostDirectory; });
+  if (kept == Listings.end()) return nullptr;
+  if (DosSameStamp(kept->Stamp, stamp) &&
+      (kept->Stamp.Settled || NanosecondsNow() - kept->Read < StampMargin(stamp.Modified)))
+    return kept->Names;
+  Listings.erase(kept);
+  return nullptr;
+}
+
 bool HostEntryExists(const std::string& directory, const std::string& hostName) {
   struct stat st;
   return lstat(JoinHostPath(directory, hostName).c_str(), &st) == 0;
@@ -224,10 +240,22 @@ std::string FindSpelling(const std::string& directory, std::string_view componen
 // The host entry that a DOS name component reaches in a host directory: the DOS
 // name (case-insensitive, through aliases), else the host name as typed, else the
 // host name in another letter case. Empty when nothing answers.
-std::string FindHostName(const std::string& directory, std::string_view component) {
+// A name about to be created that no stat answers and that is no alias is taken as
+// new unless the directory's listing is at hand: listing a large folder for every
+// new output would make a batch of conversions grow with the square of its size. A
+// host file spelt otherwise (Out.fnt for OUT.FNT) then stays beside the new file,
+// under an alias, rather than being replaced; one spelt as typed is the file.
+std::string FindHostName(const std::string& directory, std::string_view component, bool creating) {
   std::string key = DosUpperCase(WithoutEmptyExtension(component));
   if (std::string spelling = FindSpelling(directory, component, key); !spelling.empty()) return spelling;
-  DosListing entries = DosListingOf(directory);
+  DosDirStamp stamp;
+  if (!DosStampOf(directory, stamp)) return "";
+  DosListing entries = KeptListing(directory, stamp);
+  if (entries == nullptr && creating && key.find('~') == std::string::npos) {
+    std::string typed = HostFormOf(WithoutEmptyExtension(component));
+    return HostEntryExists(directory, typed) ? typed : "";
+  }
+  if (entries == nullptr) entries = DosListingOf(directory);
   if (entries == nullptr) return "";
   for (const DosDirEntry& e : *entries)
     if (e.DosName == key) return e.HostName;
@@ -298,18 +326,11 @@ bool DosStampOf(const std::string& hostDirectory, DosDirStamp& stamp) {
 }
 
 // The listing of a host directory, read afresh when it is not kept or has changed;
-// nullptr when the directory cannot be read. A listing read so soon after a change
-// that a later one may not show in the stamp counts as current only for the stamp's
-// margin after its reading, as one operation's lookups need it.
+// nullptr when the directory cannot be read.
 DosListing DosListingOf(const std::string& hostDirectory) {
   DosDirStamp stamp;
   if (!DosStampOf(hostDirectory, stamp)) return nullptr;
-  auto kept = std::find_if(Listings.begin(), Listings.end(),
-                           [&](const Listing& l) { return l.HostDirectory == hostDirectory; });
-  if (kept != Listings.end() && DosSameStamp(kept->Stamp, stamp) &&
-      (kept->Stamp.Settled || NanosecondsNow() - kept->Read < StampMargin(stamp.Modified)))
-    return kept->Names;
-  if (kept != Listings.end()) Listings.erase(kept);
+  if (DosListing kept = KeptListing(hostDirectory, stamp)) return kept;
   auto names = std::make_shared<std::vector<DosDirEntry>>();
   if (!DosListDirectory(hostDirectory, *names)) return nullptr;
   if (Listings.size() >= KeptListings) Listings.erase(Listings.begin());
@@ -381,7 +402,7 @@ bool DosListDirectory(const std::string& hostDirectory, std::vector<DosDirEntry>
   return true;
 }
 
-uint16_t DosResolve(std::string_view name, DosResolvedName& resolved) {
+uint16_t DosResolve(std::string_view name, DosResolvedName& resolved, bool creating) {
   std::string_view rest = name;
   if (rest.size() >= 2 && rest[1] == ':') {
     if (AsciiUpper(rest[0]) != 'C') return DosPathNotFound;
@@ -407,7 +428,7 @@ uint16_t DosResolve(std::string_view name, DosResolvedName& resolved) {
       resolved.HostPath = directory;
       continue;
     }
-    std::string hostName = FindHostName(directory, component);
+    std::string hostName = FindHostName(directory, component, creating && last);
     if (hostName.empty()) {
       if (!last) return DosPathNotFound;
       resolved = DosResolvedName{JoinHostPath(directory, HostFormOf(WithoutEmptyExtension(component))), false};
@@ -453,6 +474,12 @@ std::string_view BaseName(std::string_view name) {
   return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
 
+std::string_view NameExtension(std::string_view name) {
+  size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return {};
+  return name.substr(dot, 4);
+}
+
 std::string DosShownName(std::string_view hostName) {
   std::string shown = DosFormOf(hostName);
   std::replace(shown.begin(), shown.end(), NoDosChar, '?');
@@ -467,7 +494,7 @@ std::string DosUpperCase(std::string_view text) {
 
 uint16_t DosCreateTarget(std::string_view name, std::string& hostPath, bool& exists) {
   DosResolvedName resolved;
-  uint16_t rc = DosResolve(name, resolved);
+  uint16_t rc = DosResolve(name, resolved, true);
   if (rc != DosOk) return rc;
   hostPath = resolved.HostPath;
   exists = resolved.Exists;

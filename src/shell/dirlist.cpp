@@ -12,9 +12,6 @@
 #include "shell/shell.h"
 #include "toolkit/toolkit.h"
 
-// The extension of a bare name: from its first "." on, at most 4 characters, empty
-// when there is none. The font file kind test uses it too.
-
 namespace {
 
 // The listed file kinds and their labels in the panel.
@@ -115,21 +112,6 @@ std::string AliasedHostName(const DirEntry& e) {
   return shown.size() == e.Name.size() && DosUpperCase(shown) == e.Name ? std::string() : shown;
 }
 
-// The listed entry a name as the list shows it stands for, or nullptr.
-DirEntry* ListedEntry(std::string_view name) {
-  const std::string key = DosUpperCase(name);
-  if (CurrentIndex < Entries.size() && Entries[CurrentIndex]->Name == key) return Entries[CurrentIndex];
-  for (DirEntry* e : Entries)
-    if (e->Name == key) return e;
-  return nullptr;
-}
-
-// The same host file, under the same name in the folder: a new file may get the
-// number of a removed one.
-bool SameFile(const DosFileIdentity& a, const DosFileIdentity& b) {
-  return a.Device == b.Device && a.Inode == b.Inode && a.Kind == b.Kind && a.HostName == b.HostName;
-}
-
 // The day padded to 2, month name, two-digit year, hour padded to 3, minutes.
 // A damaged month (0, 13 to 15) has no name and shows as "???".
 std::string FormatDateTime(uint32_t dateTime) {
@@ -157,12 +139,6 @@ std::string FormatDateTime(uint32_t dateTime) {
 
 }  // namespace
 
-std::string_view NameExtension(std::string_view name) {
-  size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return {};
-  return name.substr(dot, 4);
-}
-
 void AddEntry(DirEntry entry) {
   DirEntry* e = new (std::nothrow) DirEntry(std::move(entry));
   if (e == nullptr) RunTimeError(203);
@@ -185,18 +161,6 @@ void ScanDirectory() {
   for (DosListedName& found : names)
     if (IsListed(found))
       AddEntry({found.Attr, 0, 0, std::move(found.Name), {.HostName = std::move(found.HostName)}, false});
-}
-
-void ExamineEntry(DirEntry& entry) {
-  if (entry.Examined) return;
-  entry.Examined = true;
-  DosSearch found;
-  // Gone since the scan: the entry stays as read, and an action on it refuses.
-  if (DosExamine(entry.File.HostName, found) != DosOk) return;
-  entry.Attr = found.Attr;
-  entry.DateTime = (uint32_t{found.Date} << 16) | found.Time;
-  entry.Size = static_cast<int32_t>(found.Size);
-  entry.File = std::move(found.File);
 }
 
 void RebuildList() {
@@ -228,24 +192,6 @@ bool ListedDirectoryChanged() {
   if (!Listed.Known) return false;
   if (!DosStampCurrentDirectory(now)) return true;
   return !DosSameStamp(now, Listed.Stamp) || (!Listed.Stamp.Settled && now.Settled);
-}
-
-bool ListedFileHolds(std::string_view name) {
-  DirEntry* listed = ListedEntry(name);
-  if (listed == nullptr) return true;
-  ExamineEntry(*listed);
-  DosFileIdentity now;
-  const uint16_t rc = DosNameIdentity(listed->Name, now);
-  if (rc == DosOk && SameFile(now, listed->File)) return true;
-  // The list goes with the message box: the entry must not be used again.
-  const std::string shown = listed->Name;
-  RescanFlag = 1;
-  RedrawFlag = 1;
-  if (rc == DosOk)
-    ShowMessage("", shown, " now names another file; the list is read again.");
-  else
-    ShowMessage("File ", shown, " is gone; the list is read again.");
-  return false;
 }
 
 void LeaveVanishedDirectory() {
@@ -292,8 +238,6 @@ void FreeEntries() {
   }
   Entries.clear();
 }
-
-const DirEntry* HighlightedEntry() { return CurrentIndex < Entries.size() ? Entries[CurrentIndex] : nullptr; }
 
 // A rescan may leave the list shorter than the selection. The list window is the
 // first thing drawn in each turn, so the selection is brought back onto the last

@@ -1,6 +1,5 @@
-// The shell state and the directory list records, shared by every subsystem.
-#include "shell/dirlist.h"
-#include "shell/shell.h"
+// The shared state and the directory list records.
+#include "shell/state.h"
 
 uint8_t RedrawFlag = 1;
 uint8_t RescanFlag = 1;
@@ -19,3 +18,5 @@ uint8_t MatrixHeight = 16;
 std::vector<DirEntry*>& Entries = *new std::vector<DirEntry*>;
 size_t CurrentIndex = 0;
 EntryLess EntryComparator = nullptr;
+
+const DirEntry* HighlightedEntry() { return CurrentIndex < Entries.size() ? Entries[CurrentIndex] : nullptr; }

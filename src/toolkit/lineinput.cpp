@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/dos.h"
 #include "host/pc.h"
 #include "toolkit/console_internal.h"
 #include "toolkit/toolkit.h"
@@ -63,33 +64,6 @@ std::string EditLine() {
 
 }  // namespace
 
-bool ParseNumberWord(std::string_view word, int32_t& value) {
-  bool negative = false;
-  if (!word.empty() && (word[0] == '+' || word[0] == '-')) {
-    negative = word[0] == '-';
-    word.remove_prefix(1);
-  }
-  bool hex = !word.empty() && word[0] == '$';
-  if (hex) word.remove_prefix(1);
-  if (word.empty()) return false;
-  uint64_t magnitude = 0;
-  for (char c : word) {
-    int digit = c >= '0' && c <= '9'          ? c - '0'
-                : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                              : -1;
-    if (digit < 0) return false;
-    magnitude = magnitude * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
-    if (magnitude > UINT32_MAX) return false;
-  }
-  // Hexadecimal covers the whole 32-bit pattern ($FFFFFFFF is -1); decimal stays in range.
-  int64_t result = hex ? static_cast<int32_t>(static_cast<uint32_t>(magnitude)) : static_cast<int64_t>(magnitude);
-  if (negative) result = -result;
-  if (result < INT32_MIN || result > INT32_MAX) return false;
-  value = static_cast<int32_t>(result);
-  return true;
-}
-
 void ResetLineInput() { PreviousLine.clear(); }
 
 std::string ReadLine(int capacity) {
@@ -110,5 +84,5 @@ int32_t ReadNumber() {
   std::string_view word(line);
   word = word.substr(start, std::min((end == std::string::npos ? line.size() : end) - start, MaxNumberWord));
   int32_t value = 0;
-  return ParseNumberWord(word, value) ? value : 0;
+  return ParseNumber(word, value) ? value : 0;
 }

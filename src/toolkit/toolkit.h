@@ -50,9 +50,6 @@ void WriteText(std::string_view text);
 void WriteNumber(int32_t value, int width);
 std::string ReadLine(int capacity);
 int32_t ReadNumber();
-// An optional sign, then decimal digits or "$" and hexadecimal digits, as ReadNumber
-// takes a word; false for anything else or a value that does not fit 32 bits.
-bool ParseNumberWord(std::string_view word, int32_t& value);
 void Beep(unsigned frequency, unsigned milliseconds);
 
 void DrawBox(int left, int top, int right, int bottom, const BoxStyle& style, uint8_t shadow);

@@ -4,13 +4,11 @@
 # whose screenshot shows the source font's own glyphs, pixel for pixel. Both ways of
 # encoding: by Unicode (xterm in UTF-8) and by code page 437 codes (/O, xterm 8-bit).
 set -u
+lib="$(cd "$(dirname "${BASH_SOURCE[0]}")/lib" && pwd)"
+# shellcheck source=SCRIPTDIR/lib/common.sh
+. "$lib/common.sh"
 
-for tool in bdftopcf mkfontdir xvfb-run Xvfb xterm xlsfonts xxd; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
+need_tools bdftopcf mkfontdir xvfb-run Xvfb xterm xlsfonts xxd
 # /usr/local/bin may hold a stand-in called convert: ImageMagick's own, by path.
 if [ ! -x /usr/bin/convert ] || [ ! -x /usr/bin/import ]; then
   echo "SKIP: ImageMagick is not installed"
@@ -21,11 +19,6 @@ fi
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK" || exit 1
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # A font no X server has: pseudo-random rows, except the full block (DBh) whose
 # glyph is solid, so that it marks where the text starts.

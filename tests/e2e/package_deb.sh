@@ -5,12 +5,10 @@
 # declares what the programs need (DOSBox, the print spooler and libsixel only
 # recommended), and lintian finds no error in it and no warning about the modules.
 set -u
-for tool in cpack dpkg-deb dpkg-shlibdeps lintian; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
+lib="$(cd "$(dirname "${BASH_SOURCE[0]}")/lib" && pwd)"
+# shellcheck source=SCRIPTDIR/lib/common.sh
+. "$lib/common.sh"
+need_tools cpack dpkg-deb dpkg-shlibdeps lintian
 : "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
 BUILD=$(cd "$(dirname "$GLYFDESK_BIN")" && pwd)
 if grep -Eq '^GLYF_(SANITIZE|FUZZ):BOOL=ON' "$BUILD/CMakeCache.txt"; then
@@ -19,11 +17,6 @@ if grep -Eq '^GLYF_(SANITIZE|FUZZ):BOOL=ON' "$BUILD/CMakeCache.txt"; then
 fi
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 programs="glyfdesk glyflist glyffit bytelist glyfpsf glyfconv"
 expected=$(

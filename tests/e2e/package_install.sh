@@ -11,13 +11,11 @@
 # glyfdesk the machine has installed, never waits for or holds the machine's dpkg
 # lock (CI, other builds), and leaves nothing behind if it is killed half-way.
 set -u
+lib="$(cd "$(dirname "${BASH_SOURCE[0]}")/lib" && pwd)"
+# shellcheck source=SCRIPTDIR/lib/common.sh
+. "$lib/common.sh"
 if [ -z "${GLYF_PACKAGE_NAMESPACE:-}" ]; then
-  for tool in cpack dpkg dpkg-shlibdeps unshare man; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "SKIP: $tool is not installed"
-      exit 77
-    fi
-  done
+  need_tools cpack dpkg dpkg-shlibdeps unshare man
   if grep -Eq '^GLYF_(SANITIZE|FUZZ):BOOL=ON' "$(dirname "${GLYFDESK_BIN:?}")/CMakeCache.txt"; then
     echo "SKIP: packages are made from the plain build, not a sanitizer build"
     exit 77
@@ -32,11 +30,6 @@ fi
 BUILD=$(cd "$(dirname "$GLYFDESK_BIN")" && pwd)
 WORK=$(mktemp -d)
 trap 'cd / && umount /etc /var /usr 2>/dev/null; rm -rf "$WORK"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 for dir in usr var etc; do
   mkdir -p "$WORK/overlay/$dir/upper" "$WORK/overlay/$dir/work"

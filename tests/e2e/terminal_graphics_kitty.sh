@@ -4,12 +4,10 @@
 # kitty's cells, cut to the emulated screen, equals the PNG dump pixel for pixel.
 set -u
 : "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
-for tool in xvfb-run kitty xdotool xwininfo import /usr/bin/convert /usr/bin/compare /usr/bin/identify; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
+lib="$(cd "$(dirname "${BASH_SOURCE[0]}")/lib" && pwd)"
+# shellcheck source=SCRIPTDIR/lib/common.sh
+. "$lib/common.sh"
+need_tools xvfb-run kitty xdotool xwininfo import /usr/bin/convert /usr/bin/compare /usr/bin/identify
 
 WORK=$(mktemp -d)
 trap '[ -n "${GLYF_KEEP_WORK:-}" ] || rm -rf "$WORK"' EXIT
@@ -20,14 +18,9 @@ cp "$data/builtin-8x14.bin" "$WORK/fonts/F14.FNT"
 cat > "$WORK/inner.sh" <<'INNER'
 #!/usr/bin/env bash
 set -u
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-pc_colours="#000000 #0000AA #00AA00 #00AAAA #AA0000 #AA00AA #AA5500 #AAAAAA
-            #555555 #5555FF #55FF55 #55FFFF #FF5555 #FF55FF #FFFF55 #FFFFFF"
-args=()
-for c in $pc_colours; do args+=(xc:"$c"); done
-/usr/bin/convert "${args[@]}" +append palette.png
+. "$GLYF_E2E_LIB/common.sh"
+. "$GLYF_E2E_LIB/screenshots.sh"
+make_palette
 
 # The cell size kitty tells (CSI 16 t), then GLYFDESK in the same terminal.
 cat > run.sh <<'RUN'
@@ -43,22 +36,6 @@ RUN
 chmod +x run.sh
 
 shot() { import -window root "$1" 2>/dev/null; }
-# settle FILE: as in the xterm test, the screen once it has changed from FILE and stays.
-settle() {
-  cp "$1" before.png 2>/dev/null || : > before.png
-  for _ in $(seq 80); do
-    sleep 0.25
-    shot a.png
-    sleep 0.25
-    shot b.png
-    if [ "$(/usr/bin/compare -metric AE a.png b.png null: 2>&1)" = 0 ] &&
-      [ "$(/usr/bin/compare -metric AE a.png before.png null: 2>&1)" != 0 ]; then
-      mv b.png "$1"
-      return 0
-    fi
-  done
-  return 1
-}
 
 shot empty.png
 cp empty.png start.png
@@ -80,23 +57,13 @@ wait "$kitty_pid"
 
 # The window fills the screen from its top left corner, and so do the cells.
 IFS=';' read -r _ ch cw < cell.txt
-read -r dw dh < <(/usr/bin/identify -format '%w %h' dump.png)
-k=$((80 * cw / dw))
-[ $((25 * ch / dh)) -lt "$k" ] && k=$((25 * ch / dh))
-left=$(((80 * cw - dw * k) / 2))
-top=$(((25 * ch - dh * k) / 2))
-/usr/bin/convert shot.png -crop "$((dw * k))x$((dh * k))+$left+$top" +repage -sample "${dw}x${dh}!" \
-  +dither -remap palette.png -type truecolor seen.png
-/usr/bin/convert dump.png +dither -remap palette.png -type truecolor want.png
-diff=$(/usr/bin/compare -metric AE seen.png want.png null: 2>&1)
-[ "$diff" = 0 ] || fail "$diff pixels differ from the dump (cells ${cw}x$ch, scale $k)"
-[ "$failures" = 0 ] && echo "kitty: ${dw}x$dh screen in cells of ${cw}x$ch at scale $k: same as the dump"
+same_as_dump kitty shot.png dump.png "$cw" "$ch" 0
 exit $((failures > 0))
 INNER
 chmod +x "$WORK/inner.sh"
 
 cd "$WORK" || exit 1
-GLYFDESK_BIN="$GLYFDESK_BIN" timeout 200 xvfb-run -a -s "-screen 0 1000x700x24 -nolisten tcp" ./inner.sh
+GLYFDESK_BIN="$GLYFDESK_BIN" GLYF_E2E_LIB="$lib" timeout 200 xvfb-run -a -s "-screen 0 1000x700x24 -nolisten tcp" ./inner.sh
 rc=$?
 [ "$rc" = 0 ] && echo "kitty: all cases passed"
 exit "$rc"

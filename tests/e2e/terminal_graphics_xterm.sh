@@ -8,12 +8,10 @@
 set -u
 : "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
 : "${GLYFFIT_BIN:?GLYFFIT_BIN must name the glyffit program}"
-for tool in xvfb-run xterm xdotool xwininfo import /usr/bin/convert /usr/bin/compare /usr/bin/identify; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
+lib="$(cd "$(dirname "${BASH_SOURCE[0]}")/lib" && pwd)"
+# shellcheck source=SCRIPTDIR/lib/common.sh
+. "$lib/common.sh"
+need_tools xvfb-run xterm xdotool xwininfo import /usr/bin/convert /usr/bin/compare /usr/bin/identify
 
 WORK=$(mktemp -d)
 trap '[ -n "${GLYF_KEEP_WORK:-}" ] || rm -rf "$WORK"' EXIT
@@ -25,42 +23,16 @@ cp "$data/builtin-8x14.bin" "$WORK/fonts/F14.FNT"
 cat > "$WORK/inner.sh" <<'INNER'
 #!/usr/bin/env bash
 set -u
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# The PC palette as a picture of 16 pixels, for -remap.
-pc_colours="#000000 #0000AA #00AA00 #00AAAA #AA0000 #AA00AA #AA5500 #AAAAAA
-            #555555 #5555FF #55FF55 #55FFFF #FF5555 #FF55FF #FFFF55 #FFFFFF"
-args=()
-for c in $pc_colours; do args+=(xc:"$c"); done
-/usr/bin/convert "${args[@]}" +append palette.png
-
+. "$GLYF_E2E_LIB/common.sh"
+. "$GLYF_E2E_LIB/screenshots.sh"
+make_palette
 shot() { import -window "$WINDOW" "$1" 2>/dev/null; }
-
-# settle FILE: waits until two screenshots a moment apart are the same and differ from
-# FILE's picture (the screen before the keys), then keeps the last one in FILE.
-settle() {
-  local i
-  cp "$1" before.png 2>/dev/null || : > before.png
-  for i in $(seq 60); do
-    sleep 0.25
-    shot a.png
-    sleep 0.25
-    shot b.png
-    if [ "$(/usr/bin/compare -metric AE a.png b.png null: 2>&1)" = 0 ] &&
-      [ "$(/usr/bin/compare -metric AE a.png before.png null: 2>&1)" != 0 ]; then
-      mv b.png "$1"
-      return 0
-    fi
-  done
-  return 1
-}
 
 # run_case NAME ROWS KEYS XTERM-FONT-OPTIONS...: GLYFDESK in a fresh xterm of 80 x
 # ROWS cells in the fonts folder; KEYS (xdotool names) load a font; the screenshot of
 # the text area against the dump written on SIGTERM.
 run_case() {
-  local name=$1 rows=$2 keys=$3 pid cw ch w h k left top
+  local name=$1 rows=$2 keys=$3 pid cw ch w h
   shift 3
   rm -f pid.txt
   xterm -ti vt340 -xrm 'XTerm*numColorRegisters: 256' "$@" -geometry "80x$rows+0+0" \
@@ -85,25 +57,13 @@ run_case() {
   [ -n "$w" ] || read -r w h < <(/usr/bin/identify -format '%w %h' "$name-shot.png")
   cw=$(((w - 4) / 80))
   ch=$(((h - 4) / rows))
-  read -r dw dh < <(/usr/bin/identify -format '%w %h' "$name.png")
-  k=$((80 * cw / dw))
-  [ $((25 * ch / dh)) -lt "$k" ] && k=$((25 * ch / dh))
-  [ "$k" -ge 1 ] || { fail "$name: cells of ${cw}x$ch are smaller than the adapter's"; return; }
-  left=$(((80 * cw - dw * k) / 2 + 2))
-  top=$(((25 * ch - dh * k) / 2 + 2))
-  /usr/bin/convert "$name-shot.png" -crop "$((dw * k))x$((dh * k))+$left+$top" +repage -sample "${dw}x${dh}!" \
-    +dither -remap palette.png -type truecolor "$name-seen.png"
-  /usr/bin/convert "$name.png" +dither -remap palette.png -type truecolor "$name-want.png"
-  local diff
-  diff=$(/usr/bin/compare -metric AE "$name-seen.png" "$name-want.png" null: 2>&1)
-  [ "$diff" = 0 ] || fail "$name: $diff pixels differ from the dump (cells ${cw}x$ch, scale $k)"
+  same_as_dump "$name" "$name-shot.png" "$name.png" "$cw" "$ch" 2 || return
   # The margin around the screen stays black.
   local margin
   margin=$(/usr/bin/convert "$name-shot.png" -crop "$((80 * cw))x$((25 * ch))+2+2" +repage \
-    -fill black -draw "rectangle $((left - 2)),$((top - 2)) $((left - 2 + dw * k - 1)),$((top - 2 + dh * k - 1))" \
+    -fill black -draw "rectangle $left,$top $((left + dw * scale - 1)),$((top + dh * scale - 1))" \
     -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)
   [ "$margin" = 0 ] || fail "$name: the margin around the screen is not black"
-  echo "$name: ${dw}x$dh screen in cells of ${cw}x$ch at scale $k: same as the dump"
 }
 
 # The list in the fonts folder: "..", F14.FNT, F8.FNT.
@@ -121,7 +81,7 @@ INNER
 chmod +x "$WORK/inner.sh"
 
 cd "$WORK" || exit 1
-GLYFDESK_BIN="$GLYFDESK_BIN" timeout 240 xvfb-run -a -s "-screen 0 1800x1200x24 -nolisten tcp" ./inner.sh
+GLYFDESK_BIN="$GLYFDESK_BIN" GLYF_E2E_LIB="$lib" timeout 240 xvfb-run -a -s "-screen 0 1800x1200x24 -nolisten tcp" ./inner.sh
 rc=$?
 [ "$rc" = 0 ] && echo "xterm with sixel: all cases passed"
 exit "$rc"

@@ -118,6 +118,40 @@ TEST_F(DosNames, SpellingsOfOneNameAnswerInUpperLowerThenHostOrder) {
   for (auto [name, host] : typed) EXPECT_EQ(ReadThrough(name), host) << name;
 }
 
+// A name about to be created that no stat answers is new, unless the folder's
+// listing is at hand: then another letter case still finds its file, in ASCII and in
+// code page 437. A name spelt as the host spells it, and an alias, always answer.
+TEST_F(DosNames, ANewNameMeetsOtherSpellingsOnlyInAKeptListing) {
+  for (const char* name : {"Mixed.fnt", "LongMixed.fnt", "\xc3\x89t\xc3\xa9.fnt", "longfilename.fnt"})
+    Temp.Write(name, name);
+  std::filesystem::last_write_time(Temp.Path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  struct Case {
+    const char* Typed;
+    const char* Host;  // empty: a new name
+  };
+  auto check = [](std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+      std::string hostPath;
+      bool exists = true;
+      ASSERT_EQ(DosCreateTarget(c.Typed, hostPath, exists), DosOk) << c.Typed;
+      std::string host = std::filesystem::path(hostPath).filename().string();
+      if (*c.Host == '\0') {
+        EXPECT_FALSE(exists) << c.Typed << " answered by " << host;
+        EXPECT_FALSE(std::filesystem::exists(hostPath)) << c.Typed;
+      } else {
+        EXPECT_TRUE(exists) << c.Typed;
+        EXPECT_EQ(host, c.Host) << c.Typed;
+      }
+    }
+  };
+  // Nothing listed yet; the alias comes last, as it lists the folder.
+  check({{"MIXED.FNT", ""}, {"LONGMIXED.FNT", ""}, {"NEW.FNT", ""}, {"Mixed.fnt", "Mixed.fnt"},
+         {"LONGFI~1.FNT", "longfilename.fnt"}});
+  check({{"MIXED.FNT", "Mixed.fnt"}, {"LONGMIXED.FNT", "LongMixed.fnt"},
+         {"\x90T\x90.FNT", "\xc3\x89t\xc3\xa9.fnt"},  // ETE with acute accents, in code page 437
+         {"NEW.FNT", ""}});
+}
+
 // The folder gives search (x) permission but no listing to others, and the names are
 // read as nobody: what needs a listing is not found.
 TEST_F(DosNames, NamesSpeltOnTheHostNeedNoListing) {

@@ -100,3 +100,14 @@ check_result() {
   grep -Eq '(^| )echo( |;|$)' "$result" || fail "$1: echo not restored"
   return 0
 }
+
+# need_tools TOOL...: skips the script unless every tool is installed.
+need_tools() {
+  local tool
+  for tool; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "SKIP: $tool is not installed"
+      exit 77
+    fi
+  done
+}
