@@ -4,6 +4,7 @@
 // the screen shows it and Ctrl+Break and signals reach it.
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 
@@ -21,7 +22,9 @@ std::deque<uint16_t> Buffer;
 // About 20 screen updates a second while the program works.
 using Clock = std::chrono::steady_clock;
 constexpr auto KeepInterval = std::chrono::milliseconds(50);
-Clock::time_point LastKept;
+// Atomic: the converters' writer thread reaches it through DosWrite beside the
+// program's own reads.
+std::atomic<Clock::time_point> LastKept;
 
 // After a key wait, what the key sets off is drawn whole at the next wait rather than
 // half-way through, unless it takes longer than an interval.
@@ -74,7 +77,7 @@ void DosFlushKeyboard() { Buffer.clear(); }
 
 void PcKeepFrontEnd() {
   const Clock::time_point now = Clock::now();
-  if (now - LastKept < KeepInterval) return;
+  if (now - LastKept.load() < KeepInterval) return;
   LastKept = now;
   FrontEnd.Present();
   FrontEnd.WaitInput(0);
@@ -89,7 +92,7 @@ void PcWaitBeside(int fd, short events, int ms) {
   LastKept = Clock::now();
   if (BreakRequested != 0) return;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(start + std::chrono::milliseconds(ms) -
-                                                                          LastKept).count();
+                                                                          LastKept.load()).count();
   pollfd watched{fd, events, 0};
   if (left > 0) poll(&watched, fd >= 0 ? 1 : 0, static_cast<int>(left));
 }
