@@ -93,7 +93,9 @@ void WriteBytes(DosHandle handle, const char* bytes, uint32_t count);
 // the program as the same write made in place would: the first CheckIo after the
 // handover reports it, unless an error that the program met later, before that check,
 // replaces it.
-inline constexpr uint32_t WriteBehindDepth = 4;
+// Sixteen buffers of a quarter MiB: when the program is woken after a full queue, the
+// writer still has 2 MiB to write, more than the wake-up takes on a busy machine.
+inline constexpr uint32_t WriteBehindDepth = 16;
 void WriteBehind(DosHandle handle, const char* bytes, uint32_t count);
 // Waits for every write behind; a failure is pending afterwards (or reported, as the
 // check after its handover would have reported it).
