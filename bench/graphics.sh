@@ -93,16 +93,16 @@ measure() {
 # restore in a tmux pane, or "-" when nothing was asked.
 start_wait() {
   rm -f "$work/trace" "$work/ended"
-  tmux -L "$socket" -f /dev/null new-session -d -s wait -x 80 -y 25 -c "$work/fonts" \
+  tmux -S "$socket" -f /dev/null new-session -d -s wait -x 80 -y 25 -c "$work/fonts" \
     "TERM=$1 LANG=C.UTF-8 strace -ttt -e trace=write,ioctl -o '$work/trace' '$2'; touch '$work/ended'; sleep 60"
   local k
   for ((k = 0; k < 100; k++)); do
-    tmux -L "$socket" capture-pane -p -t wait | grep -qF "Exit from program" && break
+    tmux -S "$socket" capture-pane -p -t wait | grep -qF "Exit from program" && break
     sleep 0.1
   done
-  tmux -L "$socket" send-keys -t wait F10
+  tmux -S "$socket" send-keys -t wait F10
   for ((k = 0; k < 100; k++)); do [[ -e $work/ended ]] && break; sleep 0.1; done
-  tmux -L "$socket" kill-session -t wait
+  tmux -S "$socket" kill-session -t wait
   awk '/write\(1, "\\33_Gi=31/ { asked = $1 } asked && /TCSETS/ { printf "%.2f", ($1 - asked) * 1000; done = 1; exit }
        END { if (!done) print "-" }' "$work/trace"
 }

@@ -153,7 +153,7 @@ FontStatus ReadGlyph(BdfReader& r) {
     if (!r.Lines.Next(line)) return FontNotKind;
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
     if (line.size() < 2 || line.size() % 2 != 0 ||
-        !std::all_of(line.begin(), line.end(), [](char c) { return HexDigit(c) >= 0; }))
+        !AllHex(line))
       return FontNotKind;
     // Bits past the glyph's width are padding.
     const int bits = HexDigit(line[0]) << 4 | HexDigit(line[1]);

@@ -78,8 +78,7 @@ std::string CArrayName(std::string_view fileName) {
 
 std::string WriteCArray(const Cp437Font& font, std::string_view name, bool header) {
   const std::string n(name), h = std::to_string(font.Height);
-  std::string guard;
-  for (char c : n) guard += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string guard = DosUpperCase(n);
   guard += "_H";
   std::string out = "/* " + n + ": 256 glyphs of 8x" + h +
                     " in code page 437 order, one byte a row from the top,\n   bit 7 the leftmost pixel. */\n";

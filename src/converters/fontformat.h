@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fonts/fonts.h"  // MaxFontHeight, the tallest glyph a font file holds
+#include "host/dos.h"    // HexDigit
 
 inline constexpr uint32_t MinFontHeight = 1;
 
@@ -45,8 +46,8 @@ int CodeOfNumber(char32_t number, bool byCodes);
 std::array<int, 256> CodesByNumber(bool byCodes);
 
 // Text formats: the next line of text from at, without its LF or CR LF; false at
-// the end. Hexadecimal digits in either case, -1 for another character; bytes as two
-// upper-case digits.
+// the end. Whether text is all hexadecimal digits (HexDigit); bytes as two upper-case
+// digits.
 bool NextLine(std::string_view text, size_t& at, std::string_view& line);
-int HexDigit(char c);
+bool AllHex(std::string_view text);
 void AppendHexByte(std::string& out, uint8_t value);

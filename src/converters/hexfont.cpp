@@ -4,9 +4,6 @@
 
 namespace {
 
-bool AllHex(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return HexDigit(c) >= 0; });
-}
 
 }  // namespace
 

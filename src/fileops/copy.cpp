@@ -106,8 +106,6 @@ void CopyContents(std::string_view source, std::string_view target) {
   if (failed != 0) ShowCopyError(HostErrorWords(failed));
 }
 
-}  // namespace
-
 // A name with an extension is the target itself. A name without one is a folder's
 // (an existing one takes the copy; a missing one is reported by the write), and a
 // folder part alone, or an extension alone, gets the source's name in that folder,
@@ -121,6 +119,9 @@ std::string CompleteCopyTarget(std::string_view answer, std::string_view source)
   if (!rest.empty() && rest.front() != '.') return std::string(answer);
   return std::string(directory) + std::string(source);
 }
+
+}  // namespace
+
 
 void CopyFile(std::string_view name) {
   SetWindow(1, 1, 80, 25);

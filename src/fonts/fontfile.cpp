@@ -110,9 +110,7 @@ uint8_t ReadFontFile(std::string_view name, bool report) {
   const DirEntry* highlighted = HighlightedEntry();
   if (highlighted != nullptr && (highlighted->Attr & DosAttrDirectory)) return 6;
   // The refused file's height stays set in the matrix.
-  const uint8_t read = ReadListedFont(name, FontBuffer, MatrixHeight, report);
-  if (read == 4) ReleaseFontBuffer();
-  return read;
+  return ReadListedFont(name, FontBuffer, MatrixHeight, report);
 }
 
 // A failure shows its message, over the main screen, which is then drawn anew, and

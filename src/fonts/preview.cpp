@@ -34,16 +34,6 @@ void RestoreGenerator(const GeneratorCopy& copy) {
   HideCursor();
 }
 
-// Code page 437 text from UTF-8 source text.
-std::string Cp437Text(std::string_view utf8) {
-  std::string text;
-  for (size_t i = 0; i < utf8.size();) {
-    const int code = Cp437FromUnicode(NextUtf8(utf8, i));
-    text += static_cast<char>(code > 0 ? code : '?');
-  }
-  return text;
-}
-
 constexpr std::string_view HexDigits = "0123456789ABCDEF";
 
 // The 16 x 16 table in a double frame, columns 2 to 38 and rows 2 to 20: glyph g at

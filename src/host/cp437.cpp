@@ -96,3 +96,12 @@ bool NextWellFormedUtf8(std::string_view text, size_t& i, char32_t& ch) {
   AppendUtf8(again, ch);
   return text.substr(start, i - start) == again && !(ch >= 0xD800 && ch <= 0xDFFF) && ch <= 0x10FFFF;
 }
+
+std::string Cp437Text(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const int code = Cp437FromUnicode(NextUtf8(text, i));
+    out += code > 0 ? static_cast<char>(code) : '?';
+  }
+  return out;
+}

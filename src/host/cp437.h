@@ -16,3 +16,6 @@ char32_t NextUtf8(std::string_view text, size_t& i);
 // do not encode back to themselves (stray, missing or overlong bytes) and for what is
 // no character (a surrogate, anything past 10FFFFh).
 bool NextWellFormedUtf8(std::string_view text, size_t& i, char32_t& ch);
+// UTF-8 text (a host name, the program's own text) in code page 437, for the screen:
+// what the code page lacks as "?".
+std::string Cp437Text(std::string_view text);

@@ -57,8 +57,6 @@ constexpr ErrnoCode ErrnoCodes[] = {
     {EINVAL, DosInvalidParameter, "Not a valid MS-DOS name."},
 };
 
-bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
-
 // On a handle the table holds, EBADF (and EINVAL from ftruncate) means that its
 // access mode forbids the transfer.
 uint16_t TransferError(int error) {
@@ -82,12 +80,6 @@ struct OpenFile {
 std::array<OpenFile, HandleCount> Files;
 bool VerifyFlag = false;
 
-// A write over RLIMIT_FSIZE must come back as a short write (EFBIG), not end the program.
-void IgnoreFileSizeSignal() {
-  static bool done = false;
-  if (!done) signal(SIGXFSZ, SIG_IGN);
-  done = true;
-}
 
 OpenFile* FileOf(DosHandle handle) {
   if (handle < FirstFileHandle || handle >= HandleCount || Files[handle].Fd < 0) return nullptr;
@@ -127,6 +119,15 @@ void CloseAllFiles() {
 }
 
 }  // namespace
+
+bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+// A write over RLIMIT_FSIZE must come back as a short write (EFBIG), not end the program.
+void IgnoreFileSizeSignal() {
+  static bool done = false;
+  if (!done) signal(SIGXFSZ, SIG_IGN);
+  done = true;
+}
 
 uint16_t DosTakeHostFile(int fd, DosHandle& handle) {
   if (!FreeHandle(handle)) {
@@ -374,17 +375,12 @@ void DosTailWords(std::string_view tail, std::vector<std::string>& words) {
   }
 }
 
-namespace {
-
-int DigitValue(char c, bool hex) {
+int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  if (!hex) return -1;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
-
-}  // namespace
 
 bool ParseNumber(std::string_view text, int32_t& value) {
   size_t i = 0;
@@ -398,8 +394,8 @@ bool ParseNumber(std::string_view text, int32_t& value) {
   uint64_t limit = hex ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
   uint64_t magnitude = 0;
   for (; i < text.size(); ++i) {
-    int digit = DigitValue(text[i], hex);
-    if (digit < 0) return false;
+    const int digit = HexDigit(text[i]);
+    if (digit < 0 || (!hex && digit > 9)) return false;
     magnitude = magnitude * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
     if (magnitude > limit) return false;
   }

@@ -128,6 +128,8 @@ void DosTailWords(std::string_view tail, std::vector<std::string>& words);
 // optional blanks, an optional sign, "$" for hexadecimal, then digits and nothing
 // else; false for anything else or a value that does not fit 32 bits.
 bool ParseNumber(std::string_view text, int32_t& value);
+// A hexadecimal digit in either case as its value; -1 for another character.
+int HexDigit(char c);
 
 // The environment. COMSPEC falls back to the user's shell, as MS-DOS always has one.
 std::string DosGetEnvironment(std::string_view variable);

@@ -71,3 +71,8 @@ uint16_t DosTakeHostFile(int fd, uint16_t& handle);
 std::string HostFindOnPath(std::string_view program);
 // The one table from host errno values to MS-DOS error codes.
 uint16_t DosErrorFromErrno(int error);
+
+// ENOSPC, EDQUOT and EFBIG: the write found no room.
+bool IsDiskFull(int error);
+// A write over RLIMIT_FSIZE must come back as a short write (EFBIG), not end the program.
+void IgnoreFileSizeSignal();

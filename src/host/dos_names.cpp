@@ -211,6 +211,15 @@ DosListing KeptListing(const std::string& hostDirectory, const DosDirStamp& stam
   return nullptr;
 }
 
+// The directory listed afresh and kept under the stamp it had before the reading.
+DosListing ReadListing(const std::string& hostDirectory, const DosDirStamp& stamp) {
+  auto names = std::make_shared<std::vector<DosDirEntry>>();
+  if (!DosListDirectory(hostDirectory, *names)) return nullptr;
+  if (Listings.size() >= KeptListings) Listings.erase(Listings.begin());
+  Listings.push_back({hostDirectory, stamp, NanosecondsNow(), names});
+  return names;
+}
+
 bool HostEntryExists(const std::string& directory, const std::string& hostName) {
   struct stat st;
   return lstat(JoinHostPath(directory, hostName).c_str(), &st) == 0;
@@ -255,7 +264,7 @@ std::string FindHostName(const std::string& directory, std::string_view componen
     std::string typed = HostFormOf(WithoutEmptyExtension(component));
     return HostEntryExists(directory, typed) ? typed : "";
   }
-  if (entries == nullptr) entries = DosListingOf(directory);
+  if (entries == nullptr) entries = ReadListing(directory, stamp);
   if (entries == nullptr) return "";
   for (const DosDirEntry& e : *entries)
     if (e.DosName == key) return e.HostName;
@@ -331,11 +340,7 @@ DosListing DosListingOf(const std::string& hostDirectory) {
   DosDirStamp stamp;
   if (!DosStampOf(hostDirectory, stamp)) return nullptr;
   if (DosListing kept = KeptListing(hostDirectory, stamp)) return kept;
-  auto names = std::make_shared<std::vector<DosDirEntry>>();
-  if (!DosListDirectory(hostDirectory, *names)) return nullptr;
-  if (Listings.size() >= KeptListings) Listings.erase(Listings.begin());
-  Listings.push_back({hostDirectory, stamp, NanosecondsNow(), names});
-  return names;
+  return ReadListing(hostDirectory, stamp);
 }
 
 // The DOS name of one host entry within its directory.

@@ -64,6 +64,7 @@ void KbdWaitForKeyOrMouse() {
     FrontEnd.Present();
     FrontEnd.WaitInput(-1);
   }
+  NoteFrontEndKept();
 }
 
 uint16_t KbdReadKey() {

@@ -188,16 +188,6 @@ std::string_view ErrorWords(uint16_t error) {
   }
 }
 
-// A host text as code page 437, for the screen.
-std::string Cp437Text(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const int code = Cp437FromUnicode(NextUtf8(text, i));
-    out += code > 0 ? static_cast<char>(code) : '?';
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string_view PortName(PcPort port) { return Ports[port].Name; }

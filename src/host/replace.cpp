@@ -77,8 +77,6 @@ int WriteAll(int fd, const uint8_t* bytes, size_t size) {
   return 0;
 }
 
-bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
-
 // The target rewritten with the new content, date included: its inode, owner, links
 // and mode stay. Room for longer content is taken first, so that where the file
 // system can tell beforehand a full disk leaves the old content whole.
@@ -163,7 +161,7 @@ int FindTarget(std::string_view name, const std::string* hostPath, std::string& 
   const uint16_t rc = DosCreateTarget(name, resolved, exists);
   if (!exists) {
     // Path not found is a missing folder, or characters MS-DOS refuses in the new name.
-    if (rc == DosPathNotFound) return DosHostPath(name, resolved) == DosOk ? EINVAL : ENOENT;
+    if (rc == DosPathNotFound) return resolved.empty() ? ENOENT : EINVAL;
     if (rc != DosOk) return ENXIO;  // a device name: NUL, COM1, ...
     if (!TakesNewName(BaseName(name))) return EINVAL;
     targetPath = resolved;
@@ -185,8 +183,7 @@ int DosBeginReplace(std::string_view name, DosReplacement& r, const std::string*
   struct stat st {};
   int error = FindTarget(name, hostPath, r.TargetPath, r.Exists, st);
   if (error != 0) return error;
-  // A file size limit is a failed write (EFBIG), not the end of the program.
-  signal(SIGXFSZ, SIG_IGN);
+  IgnoreFileSizeSignal();
   const std::string folder = FolderOf(r.TargetPath);
   SweepFolder(folder);
   int fd = CreateTemporary(folder, r.TempPath);
