@@ -16,6 +16,8 @@ void DeleteFile(std::string_view name) {
   RescanFlag = 1;
 
   LastKey = ReadKeyCode();
+  // An extended key answers no as a whole: its scan code must not reach the main loop.
+  if (LastKey == 0) ReadKeyCode();
   if (LastKey >= 'a' && LastKey <= 'z') LastKey = static_cast<uint8_t>(LastKey - 'a' + 'A');
   if (LastKey != 'Y') return;
   if (!ListedFileHolds(name)) return;

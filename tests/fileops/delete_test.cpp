@@ -63,12 +63,12 @@ TEST_F(DeleteTest, PromptShowsTheNameAsItStands) {
   EXPECT_EQ(Markup.Highlight, 0);
 }
 
-TEST_F(DeleteTest, AnExtendedKeyLeavesItsScanCodeDue) {
+TEST_F(DeleteTest, AnExtendedKeyAnswersNoWhole) {
   Dir.Write("A.FNT", "a");
-  EXPECT_EQ(Delete("A.FNT", "F8"), -1);
+  EXPECT_EQ(Delete("A.FNT", "Up x"), -1);
   EXPECT_TRUE(fs::exists(Dir.Path / "A.FNT"));
   EXPECT_EQ(LastKey, 0);
-  EXPECT_EQ(ReadKeyCode(), 66) << "the main loop reads F8's scan code next";
+  EXPECT_EQ(ReadKeyCode(), 'x') << "Up's scan code ('H') must not reach the main loop";
 }
 
 TEST_F(DeleteTest, ReadOnlyFileIsKeptAndTheSecondKeyLeftForTheMainLoop) {
