@@ -73,7 +73,7 @@ void FlushFullBuffer(DbListing& d) {
   if (d.Fill < DbBufferSize || Frame.PendingError != 0) return;
   WriteBehind(d.Handle, d.Text.data(), DbBufferSize);
   d.Fill -= DbBufferSize;
-  std::vector<char>& next = d.Written[d.Next];
+  TextBuffer& next = d.Written[d.Next];
   next.resize(TextCapacity);
   std::memcpy(next.data(), d.Text.data() + DbBufferSize, d.Fill);
   d.Text.swap(next);

@@ -7,12 +7,28 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "converters/frame.h"
 #include "host/dos.h"
 
 inline constexpr uint32_t DbBufferSize = 256 * 1024;
+
+// Text buffers start on a page: the kernel copies a page-aligned buffer into the
+// page cache markedly faster than one 16 bytes into a page, where malloc puts large blocks.
+template <typename T>
+struct PageAligned {
+  using value_type = T;
+  static constexpr std::align_val_t Page{4096};
+  PageAligned() = default;
+  template <typename U>
+  PageAligned(const PageAligned<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), Page)); }
+  void deallocate(T* p, size_t) { ::operator delete(p, Page); }
+  bool operator==(const PageAligned&) const = default;
+};
+using TextBuffer = std::vector<char, PageAligned<char>>;
 
 struct DbListing {
   DosHandle Handle;
@@ -22,11 +38,11 @@ struct DbListing {
   uint8_t LineCount;
   uint16_t GlyphRowCount;
   uint8_t GlyphNumber;
-  std::vector<char> Text;  // the buffer that fills; its first Fill bytes are the text
+  TextBuffer Text;  // the buffer that fills; its first Fill bytes are the text
   size_t Fill;
   // The full buffers before it, in turn, maybe still being written; Next is the one
   // to fill after Text, written longest ago.
-  std::array<std::vector<char>, WriteBehindDepth> Written;
+  std::array<TextBuffer, WriteBehindDepth> Written;
   uint8_t Next;
 };
 
