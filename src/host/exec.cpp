@@ -111,9 +111,7 @@ void WaitForChild(pid_t pid, int terminal, BreakAction onBreak) {
     if (changed == pid && WIFSTOPPED(status)) kill(-pid, SIGCONT);
     else if (changed == pid || (changed < 0 && errno != EINTR)) break;
     PcWaitBeside(-1, 0, TickMs);
-    if (BreakRequested != 0) {
-      BreakRequested = 0;
-      DosFlushKeyboard();
+    if (KbdTakeBreak()) {
       if (onBreak == BreakAction::EndChild) {
         kill(-pid, SIGTERM);
         sinceEndRequest = 0;

@@ -76,6 +76,13 @@ uint16_t KbdReadKey() {
 
 void DosFlushKeyboard() { Buffer.clear(); }
 
+bool KbdTakeBreak() {
+  if (BreakRequested == 0) return false;
+  BreakRequested = 0;
+  DosFlushKeyboard();
+  return true;
+}
+
 void PcKeepFrontEnd() {
   const Clock::time_point now = Clock::now();
   if (now - LastKept.load() < KeepInterval) return;

@@ -95,6 +95,8 @@ void KbdWaitForKeyOrMouse();
 // acts on it at its next write or line input.
 extern volatile int BreakRequested;
 void KbdRequestBreak();
+// Takes a pending Ctrl+Break, and the keys typed before it: true when there was one.
+bool KbdTakeBreak();
 
 // 1 while the program holds work that an end now would lose (the editor's unsaved
 // edits): closing the window then asks, as Esc does, instead of ending the program.

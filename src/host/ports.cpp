@@ -63,18 +63,10 @@ struct IgnoringSigpipe {
   ~IgnoringSigpipe() { sigaction(SIGPIPE, &Previous, nullptr); }
 };
 
-// Takes a Ctrl+Break that arrived while waiting on the port: it stops the printing
-// instead of ending the program.
-bool TakeBreak() {
-  if (BreakRequested == 0) return false;
-  BreakRequested = 0;
-  DosFlushKeyboard();
-  return true;
-}
-
 // Writes every byte to a non-blocking fd, waiting beside it while it takes nothing.
 // A reader that has gone is a write fault with a reason, or, for a command (whose
-// exit status decides), the end of the writing.
+// exit status decides), the end of the writing. A Ctrl+Break while waiting stops the
+// printing instead of ending the program.
 uint16_t SendAll(int fd, std::string_view bytes, bool toCommand) {
   IgnoringSigpipe sigpipe;
   size_t written = 0;
@@ -83,10 +75,10 @@ uint16_t SendAll(int fd, std::string_view bytes, bool toCommand) {
     if (n > 0) {
       written += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
-      if (TakeBreak()) return PortStopped;
+      if (KbdTakeBreak()) return PortStopped;
     } else if (n < 0 && errno == EAGAIN) {
       PcWaitBeside(fd, POLLOUT, TickMs);
-      if (TakeBreak()) return PortStopped;
+      if (KbdTakeBreak()) return PortStopped;
     } else if (n < 0 && errno == EPIPE) {
       if (toCommand) return DosOk;
       LastFailure = "the reader stopped";
@@ -167,7 +159,7 @@ uint16_t WriteCommand(const std::string& command, std::string_view bytes) {
     if (ended == child || (ended < 0 && errno != EINTR)) break;
     // A command that never ends holds nothing but this wait.
     PcWaitBeside(-1, 0, TickMs);
-    if (TakeBreak()) rc = PortStopped;
+    if (KbdTakeBreak()) rc = PortStopped;
   }
   ChildForget(child);
   if (rc == DosOk && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {

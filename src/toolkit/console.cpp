@@ -69,9 +69,7 @@ void PutChar(uint8_t ch) {
 }  // namespace
 
 void CheckBreak() {
-  if (BreakRequested == 0) return;
-  BreakRequested = 0;
-  DosFlushKeyboard();
+  if (!KbdTakeBreak()) return;
   for (uint8_t ch : std::string_view("^C\r\n")) PutChar(ch);
   DosExit(255);
 }
