@@ -27,16 +27,7 @@ bool WriteSheet(const Cp437Font& font, std::vector<uint8_t>& png) {
       const uint32_t code = y / h * GridSide + x / 8;
       pixels[size_t{y} * image.width + x] = font.Glyphs[code * h + y % h] >> (7 - x % 8) & 1;
     }
-  png_alloc_size_t size = 0;
-  if (Png.WriteToMemory(&image, nullptr, &size, 0, pixels.data(), 0, Colours) == 0) {
-    Png.Free(&image);
-    return false;
-  }
-  png.resize(size);
-  const bool written = Png.WriteToMemory(&image, png.data(), &size, 0, pixels.data(), 0, Colours) != 0;
-  Png.Free(&image);
-  png.resize(written ? size : 0);
-  return written;
+  return PngWriteToMemory(image, pixels.data(), 0, Colours, png);
 }
 
 FontStatus ReadSheet(const std::vector<uint8_t>& png, Cp437Font& font) {

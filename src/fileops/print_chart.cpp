@@ -43,18 +43,7 @@ bool Encode(Picture& picture, std::vector<uint8_t>& png) {
   image.width = static_cast<png_uint_32>(picture.Width);
   image.height = static_cast<png_uint_32>(picture.Height);
   image.format = PNG_FORMAT_GRAY;
-  png_alloc_size_t size = 0;
-  if (Png.WriteToMemory(&image, nullptr, &size, 0, picture.Gray.data(), picture.Width, nullptr) == 0) {
-    Png.Free(&image);
-    return false;
-  }
-  png.resize(size);
-  if (Png.WriteToMemory(&image, png.data(), &size, 0, picture.Gray.data(), picture.Width, nullptr) == 0) {
-    Png.Free(&image);
-    return false;
-  }
-  png.resize(size);
-  return true;
+  return PngWriteToMemory(image, picture.Gray.data(), picture.Width, nullptr, png);
 }
 
 std::string Hex(int value, int digits) {

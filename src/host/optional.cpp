@@ -40,3 +40,17 @@ bool LoadPng(std::string& error) {
                                   {"png_image_free", reinterpret_cast<void**>(&Png.Free)}};
   return LoadOptionalLibrary(library, symbols, error);
 }
+
+bool PngWriteToMemory(png_image& image, const void* pixels, int stride, const void* colormap,
+                      std::vector<uint8_t>& png) {
+  // The first call only measures.
+  png_alloc_size_t size = 0;
+  bool written = Png.WriteToMemory(&image, nullptr, &size, 0, pixels, stride, colormap) != 0;
+  if (written) {
+    png.resize(size);
+    written = Png.WriteToMemory(&image, png.data(), &size, 0, pixels, stride, colormap) != 0;
+  }
+  Png.Free(&image);
+  png.resize(written ? size : 0);
+  return written;
+}

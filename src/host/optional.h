@@ -4,8 +4,10 @@
 // run that needs none of them maps none of them.
 #include <png.h>
 
+#include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 // A library's file name from the version numbers of its header.
 #define GLYF_TEXT(x) GLYF_TEXT_OF(x)
@@ -40,3 +42,8 @@ struct PngCalls {
 };
 extern PngCalls Png;
 bool LoadPng(std::string& error);
+// The picture described by image (rows of stride bytes; colormap for a colour-mapped
+// format) as a PNG file in memory, in png; false, with png empty, when libpng failed.
+// LoadPng must have succeeded.
+bool PngWriteToMemory(png_image& image, const void* pixels, int stride, const void* colormap,
+                      std::vector<uint8_t>& png);
