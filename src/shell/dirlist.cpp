@@ -21,7 +21,7 @@ struct TypeLabel {
 };
 constexpr std::array<TypeLabel, 6> TypeLabels = {{
     {".BAT", "MS-DOS batch"},
-    {".BTM", "4DOS natch"},
+    {".BTM", "4DOS batch"},
     {".COM", "COM"},
     {".EXE", "EXE"},
     {".FON", "\"Bajtek\" font"},

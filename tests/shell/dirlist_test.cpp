@@ -368,7 +368,7 @@ TEST_F(DirListTest, InfoPanelLines) {
        {"C:\\FONTS", "?", "FONTS.OLD", "read-only, archiv...", "0", "31-Dec-07 23:59"}},
       {{Dir, Stamp(1980, 1, 1, 0, 0), 0, ".."}, {"C:\\FONTS", "?", "..", "directory", "0", " 1-Jan-80  0:00"}},
       {{Arch, Stamp(1999, 13, 9, 10, 0), 1, "X.BTM"},
-       {"C:\\FONTS", "4DOS natch", "X.BTM", "archive file", "1", " 9-\?\?\?-99 10:00"}},
+       {"C:\\FONTS", "4DOS batch", "X.BTM", "archive file", "1", " 9-\?\?\?-99 10:00"}},
       {{Arch, Stamp(1999, 0, 9, 10, 0), 1, "X.COM"},
        {"C:\\FONTS", "COM", "X.COM", "archive file", "1", " 9-\?\?\?-99 10:00"}},
       {{Arch, Stamp(2024, 6, 30, 12, 0), static_cast<int32_t>(0x80000000u), "BIG.EXE"},
