@@ -156,7 +156,9 @@ void StartConverter(int argc, char** argv, const ConverterTexts& texts) {
     WriteOutput(text);
     DosExit(Frame.PendingError == 0 ? 0 : 1);
   }
-  for (int i = 1; i < argc; ++i) DosTailWords(argv[i], Frame.Words);
+  // The shell has split the command line already: each word is one argument, whole,
+  // blanks and all, and an empty word stays an (empty) argument.
+  for (int i = 1; i < argc; ++i) Frame.Words.emplace_back(argv[i]);
   InstallSignals();
   WriteOutput(std::string("\r\n").append(texts.Title).append("\r\n\r\n"));
 }

@@ -36,9 +36,9 @@ struct ConverterFrame {
 extern ConverterFrame Frame;
 
 // Answers --help (the title line and the usage) and --version (the title line) as the
-// first argument on standard output and ends with 0. Otherwise takes the words of the
-// command line (split at every code up to 32, as a DOS command tail is), installs the
-// break request and writes the banner.
+// first argument on standard output and ends with 0. Otherwise takes the host's
+// argument words as the arguments, one each and whole, installs the break request and
+// writes the banner.
 void StartConverter(int argc, char** argv, const ConverterTexts& texts);
 
 std::string Argument(int n);  // word n from 1; empty when absent

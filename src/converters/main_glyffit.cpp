@@ -129,8 +129,10 @@ void CopyGlyph(uint64_t rows, uint64_t zeroRows) {
   PutRepeated(0, zeroRows);
 }
 
-// A .FON destination's header: the source's own when it has one, else zeros. A source
-// shorter than its header leaves the read's error pending, as the copy's reads do.
+// A .FON destination's header: the source's own when it has a whole one, else zeros.
+// A .FON source shorter than its header is a font of no rows, as GLYFDESK reads it, and
+// converts as one; only a read that fails (the source shrank meanwhile) leaves its
+// error pending, as the copy's reads do.
 void PutHeader(bool copied) {
   std::array<uint8_t, FonHeaderSize> header{};
   if (copied) {
@@ -183,7 +185,7 @@ int main(int argc, char** argv) {
   uint64_t destinationSize = FonHeaderSize + uint64_t{256} * static_cast<uint32_t>(Run.TargetHeight);
   Run.Out.resize(static_cast<size_t>(std::clamp<uint64_t>(destinationSize, 1, ChunkSize)));
   HoldBreak(true);
-  if (FontHeaderBytes(destinationName) != 0) PutHeader(Run.SourceHeader != 0);
+  if (FontHeaderBytes(destinationName) != 0) PutHeader(Run.SourceHeader != 0 && Run.SourceSize >= Run.SourceHeader);
   FitAllGlyphs();
   WriteOut();
   HoldBreak(false);

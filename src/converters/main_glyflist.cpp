@@ -3,6 +3,7 @@
 // its header. /N after the names writes the comments so that NASM takes them.
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "converters/dblisting.h"
@@ -67,13 +68,16 @@ void ListFontBytes() {
   }
 }
 
+bool IsNasmOption(std::string_view word, std::string_view leads) {
+  return word.size() == 2 && leads.find(word[0]) != std::string_view::npos && (word[1] == 'N' || word[1] == 'n');
+}
+
 // Takes /N (also -N, in either case) from the words after the two names; it does not
 // count as an argument, so the height keeps its place.
 bool TakeNasmOption() {
   bool found = false;
   for (size_t n = Frame.Words.size(); n > 2; --n) {
-    const std::string& word = Frame.Words[n - 1];
-    if (word.size() == 2 && (word[0] == '/' || word[0] == '-') && (word[1] == 'N' || word[1] == 'n')) {
+    if (IsNasmOption(Frame.Words[n - 1], "/-")) {
       Frame.Words.erase(Frame.Words.begin() + static_cast<std::ptrdiff_t>(n - 1));
       found = true;
     }
@@ -94,7 +98,9 @@ int main(int argc, char** argv) {
     if (!ParseNumber(Argument(3), height)) ExitWithMessage(3);
     Run.Height = static_cast<uint8_t>(height);
   }
-  if (fontName.empty() || dataName.empty()) ExitWithMessage(1);
+  // /N where the data file's name belongs means that name is missing: taken as a name,
+  // it would create a file in the root folder. (-N there is an ordinary host name.)
+  if (fontName.empty() || dataName.empty() || IsNasmOption(Argument(2), "/")) ExitWithMessage(1);
 
   if (!OpenSource(fontName, Run.Font)) ExitWithMessage(2);
   DosHandle data = 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 
+#include <set>
+
 #include "converters/dblisting.h"
 #include "converters/frame.h"
 #include "converter_run.h"
@@ -128,6 +130,63 @@ TEST(ConverterOutput, FailedStandardOutputStopsAtTheEchoCheck) {
       EXPECT_EQ(ReadHostFile("OUT.DAT"), "") << c.Binary;
       EXPECT_TRUE(std::filesystem::exists("OUT.DAT")) << c.Binary;
     }
+}
+
+// The names a directory holds.
+std::set<std::string> DirectoryNames() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Each host word is one argument, whole, as the shell split the command line: never
+// split again at blanks or tabs, never cut to 255 characters, and an empty word is an
+// empty (missing) name. A name the host cannot take is not opened or not created.
+TEST(ConverterArguments, EachHostWordIsOneWholeArgument) {
+  TempDir dir;
+  WriteHostFile("FONT.FNT", PatternBytes(4096, 14));
+  WriteHostFile("MY FONT.FNT", PatternBytes(4096, 15));
+  WriteHostFile("MY OUT.DAT", "old");
+  const std::string longName(260, 'A');
+  WriteHostFile(longName.substr(0, 255), "kept");
+  const std::set<std::string> fixture = DirectoryNames();
+  constexpr int NotCreated = -1;  // the program's own code for a destination not created
+  struct Program {
+    const char* Binary;
+    int NotCreatedStatus;
+  };
+  const Program programs[] = {{GLYFLIST_BIN, 5}, {GLYFFIT_BIN, 3}, {BYTELIST_BIN, 5}};
+  struct Case {
+    std::string Name;
+    std::vector<std::string> Args;  // the third word is the height where one is taken
+    int Status;
+    std::set<std::string> Created;
+  };
+  const Case cases[] = {
+      {"source name with a blank", {"MY FONT.FNT", "OUT.DAT", "8"}, 0, {"OUT.DAT"}},
+      {"existing destination with a blank", {"FONT.FNT", "MY OUT.DAT", "8"}, 0, {}},
+      {"two names in one word", {"FONT.FNT OUT.DAT", "X.DAT", "8"}, 2, {}},
+      {"a tab inside the source word", {"FONT.FNT\tOUT.DAT", "X.DAT", "8"}, 2, {}},
+      {"a tab inside the destination word", {"FONT.FNT", "OUT.DAT\tX.DAT", "8"}, NotCreated, {}},
+      {"empty source word", {"", "OUT.DAT", "8"}, 1, {}},
+      {"empty destination word", {"FONT.FNT", "", "8"}, 1, {}},
+      {"source name too long for the host", {longName, "OUT.DAT", "8"}, 2, {}},
+      {"destination name too long for the host", {"FONT.FNT", longName, "8"}, NotCreated, {}},
+  };
+  for (const Program& p : programs)
+    for (const Case& c : cases) {
+      ProgramResult r = RunProgram(p.Binary, c.Args);
+      EXPECT_EQ(r.Status, c.Status == NotCreated ? p.NotCreatedStatus : c.Status) << p.Binary << ": " << c.Name;
+      std::set<std::string> expected = fixture;
+      expected.insert(c.Created.begin(), c.Created.end());
+      const std::set<std::string> found = DirectoryNames();
+      EXPECT_EQ(found, expected) << p.Binary << ": " << c.Name;
+      for (const std::string& name : found)
+        if (fixture.count(name) == 0) std::filesystem::remove(name);
+      EXPECT_TRUE(ReadHostFile(longName.substr(0, 255)) == "kept") << p.Binary << ": " << c.Name;
+    }
+  // The existing destination with a blank was replaced by each program's result.
+  EXPECT_NE(ReadHostFile("MY OUT.DAT"), "old");
 }
 
 // Every converter answers --help with its usage and --version with its title line, on

@@ -101,35 +101,40 @@ TEST_F(GlyfFit, SameFileRefused) {
 
 // A .FON source is read past its 20-byte header, as GLYFDESK reads it, whatever the
 // case of its name; a .FON destination gets a header: the source's own, or zeros. A
-// .FON source shorter than its header fails its read like a source that ends early.
+// .FON source shorter than its header is a font of no rows, whatever the destination.
 TEST_F(GlyfFit, FonHeaders) {
   const std::string header = PatternBytes(20, 40);
   const std::string rows = PatternBytes(3584, 41);
   WriteHostFile("SRC.FON", header + rows);
   WriteHostFile("SRC.FNT", rows);
-  WriteHostFile("SHORT.FON", header.substr(0, 10));
+  WriteHostFile("SHORT.FON", header.substr(0, 19));
+  WriteHostFile("EMPTY.FON", "");
+  WriteHostFile("HEAD.FON", header);
   struct Case {
     std::string Source;
     std::string Destination;
     std::string Height;
     std::string Matrix;  // the source height shown
-    std::string Closing;
     std::string Result;
   };
-  const std::string done = " All done . . .\r\n";
+  const std::string zeros512(512, '\0');
   const Case cases[] = {
-      {"SRC.FON", "OUT.FNT", "16", "14", done, ReferenceFit(rows, 16)},
-      {"src.fon", "lower.fon", "16", "14", done, header + ReferenceFit(rows, 16)},
-      {"SRC.FON", "OUT.FON", "14", "14", done, header + rows},
-      {"SRC.FNT", "OUT.FON", "8", "14", done, std::string(20, '\0') + ReferenceFit(rows, 8)},
-      {"SHORT.FON", "OUT.FNT", "2", "0", done, std::string(512, '\0')},
-      {"SHORT.FON", "OUT.FON", "2", "0", "Runtime error 100 at 0000:02C2.\r\n",
-       header.substr(0, 10) + std::string(10 + 512, '\0')},
+      {"SRC.FON", "OUT.FNT", "16", "14", ReferenceFit(rows, 16)},
+      {"src.fon", "lower.fon", "16", "14", header + ReferenceFit(rows, 16)},
+      {"SRC.FON", "OUT.FON", "14", "14", header + rows},
+      {"SRC.FNT", "OUT.FON", "8", "14", std::string(20, '\0') + ReferenceFit(rows, 8)},
+      {"SHORT.FON", "OUT.FNT", "2", "0", zeros512},
+      {"SHORT.FON", "OUT.FON", "2", "0", std::string(20, '\0') + zeros512},
+      {"EMPTY.FON", "OUT.FNT", "2", "0", zeros512},
+      {"EMPTY.FON", "OUT.FON", "2", "0", std::string(20, '\0') + zeros512},
+      {"HEAD.FON", "OUT.FNT", "2", "0", zeros512},
+      {"HEAD.FON", "OUT.FON", "2", "0", header + zeros512},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(c.Destination);
     ProgramResult r = RunProgram(GLYFFIT_BIN, {c.Source, c.Destination, c.Height});
-    EXPECT_EQ(r.Output, Banner(Title) + Working(c.Source, c.Destination, c.Matrix, c.Height) + c.Closing)
+    EXPECT_EQ(r.Status, 0) << c.Source << " " << c.Destination;
+    EXPECT_EQ(r.Output, Banner(Title) + Working(c.Source, c.Destination, c.Matrix, c.Height) + " All done . . .\r\n")
         << c.Source << " " << c.Destination;
     EXPECT_TRUE(ReadHostFile(c.Destination) == c.Result) << c.Source << " " << c.Destination;
   }

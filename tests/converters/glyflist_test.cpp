@@ -37,7 +37,9 @@ TEST_F(GlyfList, ArgumentsAndOpeningFailures) {
   RunCases({
       {"no arguments", {}, 1, syntax, "-"},
       {"one argument", {"FONT.FNT"}, 1, syntax, "-"},
-      {"empty words are no arguments", {"", "FONT.FNT", " "}, 1, syntax, "-"},
+      {"an empty word is an empty name", {"", "OUT.DB", "16"}, 1, syntax, "-"},
+      {"an empty data file name", {"FONT.FNT", "", "16"}, 1, syntax, "-"},
+      {"a blank is no height", {"FONT.FNT", "OUT.DB", " "}, 3, badHeight, "-"},
       {"height refused before the names", {"MISSING.FNT", "OUT.DB", "16x"}, 3, badHeight, "-"},
       {"dollar alone", {"FONT.FNT", "OUT.DB", "$"}, 3, badHeight, "-"},
       {"missing source", {"MISSING.FNT", "OUT.DB"}, 2, cannotOpen, "-"},
@@ -82,8 +84,6 @@ TEST_F(GlyfList, ListsFontsByHeight) {
       {"height 3", {"F14.FNT", "OUT.DB", "3"}, 0, Done("F14.FNT", "OUT.DB"), ReferenceListing(font3584, 1, false)},
       {"fourth argument: third ignored", {"F14.FNT", "OUT.DB", "14", "X"}, 0, Done("F14.FNT", "OUT.DB"),
        ReferenceListing(font3584, 8, true)},
-      {"words split inside one argument", {"F14.FNT OUT.DB\t14"}, 0, Done("F14.FNT", "OUT.DB"),
-       ReferenceListing(font3584, 7, false)},
   });
   // The complete 16-row font of zeros of the worked example.
   ASSERT_EQ(RunProgram(GLYFLIST_BIN, {"Z4096.FNT", "OUT.DB"}).Status, 0);
@@ -186,10 +186,12 @@ TEST_F(GlyfList, FonSourceListedPastItsHeader) {
 
 // /N after the names writes the glyph comments as "; n", which NASM takes; it does not
 // count as an argument, so a height keeps its place. The default text stays as it was.
+// /N where the data file's name belongs leaves that name missing; -N there is a name.
 TEST_F(GlyfList, NasmCommentsOption) {
   const std::string font = PatternBytes(5000, 33);
   WriteHostFile("FONT.FNT", font);
   const std::string nasm16 = ReferenceListing(font, 8, true, true);
+  const std::string syntax = "Syntax: [font_file] [date_file] [height_of_file]\r\n\r\n";
   RunCases({
       {"/N", {"FONT.FNT", "OUT.DB", "/N"}, 0, Done("FONT.FNT", "OUT.DB"), nasm16},
       {"lower case and dash", {"FONT.FNT", "OUT.DB", "-n"}, 0, Done("FONT.FNT", "OUT.DB"), nasm16},
@@ -198,7 +200,11 @@ TEST_F(GlyfList, NasmCommentsOption) {
        ReferenceListing(font, 7, false)},
       {"another option is a height", {"FONT.FNT", "OUT.DB", "/X"}, 3,
        "Error: Cannot convert [height_of_file] to byte !\r\n\r\n", "-"},
+      {"/N in place of the data file", {"FONT.FNT", "/N"}, 1, syntax, "-"},
+      {"/n there, a height after it", {"FONT.FNT", "/n", "16"}, 1, syntax, "-"},
+      {"-N there is a data file name", {"FONT.FNT", "-N"}, 0, Done("FONT.FNT", "-N"), "-"},
   });
+  EXPECT_EQ(ReadHostFile("-N"), ReferenceListing(font, 8, true));
 }
 
 // NASM assembles a /N listing back into the font's glyph rows.
