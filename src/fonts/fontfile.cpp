@@ -70,24 +70,33 @@ void ReleaseFontBuffer() {
 
 }  // namespace
 
-// The file is opened for reading only, so fonts with the read-only attribute load.
-uint8_t ReadFontTable(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report) {
-  int header = FontHeaderSize(name);
+// The file is opened for reading only, so fonts with the read-only attribute load
+// and show.
+uint8_t OpenFontFile(std::string_view name, DosHandle& handle, int& header, uint32_t& rows, bool report) {
+  rows = 0;
+  header = FontHeaderSize(name);
   if (header < 0) return 5;
-
-  DosHandle handle;
   if (DosOpen(name, DosReadOnlyAccess, handle) != DosOk) {
     if (report) ShowMessage("Error opening file ", name, ".");
     return 1;
   }
   uint32_t size;
   if (uint16_t rc = DosSeek(handle, 0, DosSeekEnd, size)) RunTimeError(rc);
-  // The height takes the low byte of the file's rows, also when they are refused.
-  const uint32_t rows = FontFileRows(size, header);
-  height = static_cast<uint8_t>(rows);
+  rows = FontFileRows(size, header);
   if (!AcceptedHeight(rows))
     return RefuseFontFile(handle, 3, report, "Incorrect size of file ", name,
                           "!| A font has 256 x (1 to 32) bytes, a .FON 20 bytes more.");
+  return 0;
+}
+
+uint8_t ReadFontTable(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report) {
+  DosHandle handle;
+  int header;
+  uint32_t rows;
+  const uint8_t opened = OpenFontFile(name, handle, header, rows, report);
+  // The height takes the low byte of the file's rows, also when they are refused.
+  if (opened == 0 || opened == 3) height = static_cast<uint8_t>(rows);
+  if (opened != 0) return opened;
 
   const uint32_t wanted = 256u * rows;
   std::vector<uint8_t> table(wanted, 0);

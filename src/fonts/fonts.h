@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/dos.h"
+
 inline constexpr int FonHeaderSize = 20;
 // Bytes before the glyph table, by the upper-case extension of the name's last
 // component: 0 for ".FNT", 20 for ".FON", -1 for anything else.
@@ -33,6 +35,11 @@ uint8_t ReadFontFile(std::string_view name, bool report);
 // code 7 when the name no longer leads to the file the list shows under it, else
 // ReadFontTable's.
 uint8_t ReadListedFont(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report);
+// Opens a font file for reading and checks its size by the rule above: codes 1, 3
+// and 5 as ReadFontFile (shown in a message when report is set), 0 with the file
+// left open in handle. Header is the name's FontHeaderSize; rows are the file's
+// rows from code 3 on, also when they are refused.
+uint8_t OpenFontFile(std::string_view name, DosHandle& handle, int& header, uint32_t& rows, bool report);
 // The file read into the given table and height and nothing else: codes 0, 1, 3, 4
 // and 5 as ReadFontFile, font changed only on 0, height set to the low byte of the
 // file's rows from code 3 on (also when they are refused).

@@ -85,7 +85,7 @@ void ViewerKey(uint8_t scan, uint8_t& glyph, std::string_view name) {
 }
 
 // The letters that apply to a font that is only looked at: go to, mark, copy, preview.
-// Copy and preview read the whole glyph table, which only fonts of 1 to 32 rows have.
+// Copy and preview read the whole glyph table from the file anew.
 void ViewerLetter(uint8_t letter, uint8_t& glyph, GlyphMark& mark, std::string& note, std::string_view name) {
   std::vector<uint8_t> font;
   uint8_t height = 0;
@@ -342,20 +342,15 @@ void DrawViewerFrame(std::string_view name) {
   WriteText("      Hex        Binary       Dec");
 }
 
+// A file the loader would refuse for its size is refused here with the same message.
 void ViewFont(std::string_view name) {
-  const int header = FontHeaderSize(name);
-  if (header < 0) return;
+  if (FontHeaderSize(name) < 0) return;
   RedrawFlag = 1;
   DosHandle file = 0;
-  // Read access is enough, so read-only fonts can be viewed as they can be loaded.
-  if (DosOpen(name, DosReadOnlyAccess, file) != DosOk) {
-    ShowMessage("Error opening file ", name, ".");
-    return;
-  }
-  uint32_t size = 0;
-  CheckDos(DosSeek(file, 0, DosSeekEnd, size));
-  // Every height shows, also one no reader accepts: the low byte of the file's rows.
-  MatrixHeight = static_cast<uint8_t>(FontFileRows(size, header));
+  int header = 0;
+  uint32_t rows = 0;
+  if (OpenFontFile(name, file, header, rows, true) != 0) return;
+  MatrixHeight = static_cast<uint8_t>(rows);
   uint8_t glyph = 0;
   GlyphMark mark{false, 0};
   std::string note;

@@ -293,11 +293,13 @@ TEST_F(EditorToolsTest, ViewerCopiesAndPreviews) {
   EXPECT_TRUE(Video.CharGen == generator);
   EXPECT_EQ(ShownGlyph(), 1);
 
-  // A file the viewer shows but no reader takes has nothing to copy.
+  // A file no reader takes is not shown either: C only answers the refusal and
+  // copies nothing.
   Use(AdapterVga);
   Dir.Write("ODD.FNT", std::string(100, 'x'));
-  ASSERT_EQ(View("ODD.FNT", "C"), 124);
+  ASSERT_EQ(View("ODD.FNT", ""), 124);
   EXPECT_TRUE(ScreenHas(11, "Incorrect size of file ODD.FNT!"));
+  ASSERT_EQ(View("ODD.FNT", "C"), -1);
   EXPECT_EQ(ClipboardCount(), 3);
 }
 

@@ -57,7 +57,6 @@ TEST_F(ViewerTest, GoldenScreens) {
       // 'A': six steps of ten and five of one
       {"A16.FON", FonHeader + GlyphTable(16) + "tail", "PgUp PgUp PgUp PgUp PgUp PgUp Up Up Up Up Up", "viewer_fon16.txt"},
       {"B14.FNT", GlyphTable(14), "End", "viewer_fnt14.txt"},
-      {"EMPTY.FNT", std::string(100, 'x'), "Up", "viewer_height0.txt"},
       // glyph 0 carries the 8x16 mark: one set pixel at row 8, column 8
       {"MARKED.FNT", std::string(7, '\0') + '\x01' + std::string(4096 - 8, '\0'), "", "viewer_marked.txt"},
   };
@@ -204,13 +203,48 @@ TEST_F(ViewerTest, TallGlyphsShowABandOfSixteenRows) {
   EXPECT_EQ(ScreenChars(2, 22, 78), std::string(78, '\xC4'));
 }
 
-TEST_F(ViewerTest, ShortFonFileHasHeightZero) {
-  Dir.Write("S.FON", "short");
-  View("S.FON", "Up Up");
-  EXPECT_EQ(MatrixHeight, 0);
-  EXPECT_EQ(ShownGlyph(), 2);
-  EXPECT_EQ(ScreenChars(44, 4, 10), "\xDA\xC2\xC2\xC2\xC2\xC2\xC2\xC2\xC2\xBF");
-  EXPECT_EQ(ScreenChars(44, 5, 10), "\xC0\xC1\xC1\xC1\xC1\xC1\xC1\xC1\xC1\xD9");
+// The viewer shows what the loader accepts, and refuses what it refuses with the
+// loader's message, before drawing anything; the matrix keeps its height then.
+TEST_F(ViewerTest, SizesTheLoaderRefusesAreRefused) {
+  struct Case {
+    const char* Name;
+    uint32_t Size;
+    int Height;  // 0: refused
+  } cases[] = {
+      {"EMPTY.FNT", 0, 0},          {"ONE.FNT", 1, 0},         {"ODD.FNT", 100, 0},
+      {"F8.FNT", 2048, 8},          {"F14.FNT", 3584, 14},     {"F16.FNT", 4096, 16},
+      {"TAIL.FNT", 4096 + 255, 16}, {"F32.FNT", 8192, 32},     {"F33.FNT", 8448, 0},
+      {"F256.FNT", 65536, 0},       {"F272.FNT", 69632, 0},    {"HUGE.FNT", 64u << 20, 0},
+      {"F16.FON", 20 + 4096, 16},   {"F15.FON", 4096 + 19, 15}, {"SHORT.FON", 5, 0},
+      {"F33.FON", 20 + 8448, 0},
+  };
+  const std::string sizes = " A font has 256 x (1 to 32) bytes, a .FON 20 bytes more.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Use(AdapterVga);
+    std::string bytes;
+    for (uint32_t i = 0; i < std::min<uint32_t>(c.Size, 70000); ++i) bytes += static_cast<char>(i * 7 + 3);
+    Dir.Write(c.Name, bytes);
+    std::filesystem::resize_file(Dir.Path / c.Name, c.Size);
+    View(c.Name, "");
+    EXPECT_EQ(RedrawFlag, 1);
+    if (c.Height == 0) {
+      const std::string first = " Incorrect size of file " + std::string(c.Name) + "!";
+      EXPECT_EQ(ScreenChars(15, 11, static_cast<int>(first.size())), first);
+      EXPECT_EQ(ScreenChars(15, 12, static_cast<int>(sizes.size())), sizes);
+      // The message takes one key and the viewer is gone.
+      Use(AdapterVga);
+      EXPECT_EQ(Run("Esc", [&] { ViewFont(c.Name); }), -1);
+      EXPECT_EQ(TestKeysLeft(), 0);
+      EXPECT_EQ(MatrixHeight, 16);
+      continue;
+    }
+    EXPECT_EQ(MatrixHeight, c.Height);
+    EXPECT_EQ(ScreenChars(61, 5, 13), "Matrix: 8x" + std::to_string(c.Height) + (c.Height < 10 ? "  " : " "));
+    const int header = FontHeaderSize(c.Name);
+    EXPECT_EQ(ScreenChars(11, 5, 2), HexByte(static_cast<uint8_t>(header * 7 + 3)));
+    EXPECT_EQ(ScreenChars(44, std::min(c.Height, 16) + 5, 1), "\xC0");  // the grid's bottom edge
+  }
 }
 
 }  // namespace

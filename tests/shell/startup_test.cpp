@@ -228,6 +228,18 @@ TEST(CommandLine, LowerCaseNamesReachTheViewerAndTheEditor) {
   }
 }
 
+// A size no font has is refused alike by the viewer, the editor and the loader.
+TEST(CommandLine, ViewEditAndLoadRefuseTheSameSize) {
+  TempDir dir;
+  dir.Write("H272.FNT", std::string(256 * 33, 'x'));
+  for (const char* option : {"-V", "-E", "-L"}) {
+    EXPECT_EQ(RunGlyfDesk({"h272", option}, ""), 124) << option;
+    EXPECT_NE(ScreenRowText(11).find("Incorrect size of file H272.FNT!"), std::string::npos)
+        << option << ": " << ScreenRowText(11);
+    EXPECT_EQ(RunGlyfDesk({"h272", option}, "Esc"), 0) << option;
+  }
+}
+
 TEST(CommandLine, LettersOfARunActInOrder) {
   TempDir dir;
   dir.Write("MYFONT.FNT", PatternFont(16));
