@@ -58,7 +58,8 @@ void CopyContents(std::string_view source, std::string_view target) {
     return;
   }
   bool exists = false;
-  const int refused = DosCheckReplace(target, exists);
+  DosFileIdentity found;
+  const int refused = DosCheckReplace(target, exists, found);
   // The progress box keeps the colours the dialog left, whatever the question sets.
   const uint8_t attribute = Console.TextAttr;
   if (refused == 0 && exists && !AskReplace(BaseName(target))) {
@@ -67,7 +68,7 @@ void CopyContents(std::string_view source, std::string_view target) {
   }
   Console.TextAttr = attribute;
   DosReplacement out;
-  const int error = refused != 0 ? refused : DosBeginReplace(target, out);
+  const int error = refused != 0 ? refused : DosBeginReplace(target, out, found);
   if (error != 0) {
     DosClose(in);
     ShowCopyError(HostErrorWords(error));

@@ -62,7 +62,9 @@ bool SaveFont(std::string_view name, bool ask) {
   if (!ownFile && DosHostPath(name, hostPath) != DosOk) hostPath.clear();  // a new file
   const bool savedOver = !Editor.Origin.HostPath.empty() && hostPath == Editor.Origin.HostPath;
   const std::vector<uint8_t> bytes = FontFileBytes(FontHeaderSize(name), savedOver);
-  if (!SaveWholeFile(name, name, bytes.data(), bytes.size(), ask, ownFile ? &hostPath : nullptr)) return false;
+  DosFileIdentity own = Editor.Origin.File;
+  if (!SaveWholeFile(name, name, bytes.data(), bytes.size(), ask, ownFile ? &hostPath : nullptr, &own)) return false;
+  Editor.Origin.File = own;
   Editor.SavedFont = FontBuffer;
   // A new file is the editor's own from now on.
   if (!savedOver) {
@@ -79,6 +81,7 @@ bool SaveFont(std::string_view name, bool ask) {
 void KeepFontOrigin(std::string_view name) {
   Editor.Origin = FontOrigin{};
   if (DosHostPath(name, Editor.Origin.HostPath) != DosOk) Editor.Origin.HostPath.clear();
+  if (DosNameIdentity(name, Editor.Origin.File) != DosOk) Editor.Origin.File = {};
   const int header = FontHeaderSize(name);
   DosHandle file = 0;
   uint32_t size = 0;

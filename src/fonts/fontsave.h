@@ -73,6 +73,7 @@ inline constexpr std::string_view NewFontName = "NONAME.FNT";
 // the bytes around the glyph table.
 struct FontOrigin {
   std::string HostPath;          // the file read or last saved; empty for a new font
+  DosFileIdentity File;          // that file, which F2 alone may replace
   std::vector<uint8_t> Header;   // the 20 header bytes of a .FON file
   std::vector<uint8_t> Tail;     // bytes after the glyph table
 };

@@ -54,6 +54,7 @@ constexpr ErrnoCode ErrnoCodes[] = {
     {EXDEV, DosNotSameDevice, {}},
     {EBUSY, DosSharingViolation, "File in use."},
     {EEXIST, DosFileExists, "A file of that name appeared meanwhile."},
+    {ESTALE, DosAccessDenied, "Another file took its place meanwhile."},
     {EINVAL, DosInvalidParameter, "Not a valid MS-DOS name."},
 };
 
@@ -329,8 +330,9 @@ uint16_t DosHandleIdentity(DosHandle handle, DosFileIdentity& identity) {
   OpenFile* file = FileOf(handle);
   if (file == nullptr) return DosInvalidHandle;
   struct stat st;
-  if (fstat(file->Fd, &st) != 0) return DosErrorFromErrno(errno);
-  identity = DosIdentityOf(st, "");
+  timespec born;
+  if (HostStat(file->Fd, "", AT_EMPTY_PATH, st, born) != 0) return DosErrorFromErrno(errno);
+  identity = DosIdentityOf(st, born, "");
   return DosOk;
 }
 
@@ -340,10 +342,11 @@ uint16_t DosNameIdentity(std::string_view name, DosFileIdentity& identity) {
   if (rc != DosOk) return rc;
   if (!resolved.Exists) return DosFileNotFound;
   struct stat st;
-  if (stat(resolved.HostPath.c_str(), &st) != 0) return DosErrorFromErrno(errno);
+  timespec born;
+  if (HostStat(AT_FDCWD, resolved.HostPath.c_str(), 0, st, born) != 0) return DosErrorFromErrno(errno);
   std::string_view last = BaseName(name);
   bool dots = last == "." || last == "..";
-  identity = DosIdentityOf(st, dots ? last : std::string_view(resolved.HostPath).substr(resolved.HostPath.rfind('/') + 1));
+  identity = DosIdentityOf(st, born, dots ? last : std::string_view(resolved.HostPath).substr(resolved.HostPath.rfind('/') + 1));
   return DosOk;
 }
 

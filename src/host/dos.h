@@ -69,18 +69,23 @@ bool DosGetVerify();                                                            
 // leads to, for callers that must know when two handles or names reach the same file
 // (a conversion onto its own source, a listed entry): its identity, its kind (the
 // directory and archive attributes) and, for a name, the name the file has in its
-// directory ("." or ".." where the name ends so; empty for a handle).
+// directory ("." or ".." where the name ends so; empty for a handle). The birth time,
+// where the file system keeps one (zero where not), tells a file from a new one that
+// took a removed file's inode number. Device and Inode 0: no file.
 struct DosFileIdentity {
   dev_t Device = 0;
   ino_t Inode = 0;
   uint8_t Kind = 0;
   std::string HostName = {};
+  timespec Born = {};
 };
 uint16_t DosHandleIdentity(DosHandle handle, DosFileIdentity& identity);
 uint16_t DosNameIdentity(std::string_view name, DosFileIdentity& identity);
 // Whether a write to the name would reach the file open on the handle, however the
 // name is spelt.
 bool DosSameFile(DosHandle handle, std::string_view name);
+// The same file: device, inode and birth time alike (kind and name aside).
+bool DosSameIdentity(const DosFileIdentity& a, const DosFileIdentity& b);
 
 uint8_t DosCurrentDrive();  // 19h: 0 = A:, 2 = C:
 // 47h: drive 0 = default, 1 = A:, ...; the directory without drive and leading backslash.

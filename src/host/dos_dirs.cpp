@@ -133,11 +133,11 @@ const DosDirEntry& SnapshotEntry(size_t i) {
 }
 
 // What a search reports of a host entry, but its DOS name.
-void Report(const struct stat& st, uint8_t attr, std::string_view hostName, DosSearch& found) {
+void Report(const struct stat& st, const timespec& born, uint8_t attr, std::string_view hostName, DosSearch& found) {
   found.Attr = attr;
   DosPackTimestamp(st.st_mtime, found.Date, found.Time);
   found.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
-  found.File = DosIdentityOf(st, hostName);
+  found.File = DosIdentityOf(st, born, hostName);
 }
 
 }  // namespace
@@ -243,9 +243,10 @@ uint16_t DosListCurrentDirectory(uint8_t mask, std::vector<DosListedName>& names
 
 uint16_t DosExamine(std::string_view hostName, DosSearch& found) {
   struct stat st;
-  if (stat(std::string(hostName).c_str(), &st) != 0) return DosErrorFromErrno(errno);
+  timespec born;
+  if (HostStat(AT_FDCWD, std::string(hostName).c_str(), 0, st, born) != 0) return DosErrorFromErrno(errno);
   const bool dots = hostName == "." || hostName == "..";
-  Report(st, DosAttributeOf(st, dots ? "" : hostName), hostName, found);
+  Report(st, born, DosAttributeOf(st, dots ? "" : hostName), hostName, found);
   return DosOk;
 }
 
@@ -257,11 +258,12 @@ uint16_t DosFindNext(DosSearch& search) {
     if (!FcbMatch(search.Pattern, FcbForm(entry.DosName))) continue;
     bool dots = entry.HostName == "." || entry.HostName == "..";
     struct stat st;
+    timespec born;
     // A dangling link, or gone since the snapshot.
-    if (fstatat(Snapshot.Fd, entry.HostName.c_str(), &st, 0) != 0) continue;
+    if (HostStat(Snapshot.Fd, entry.HostName.c_str(), 0, st, born) != 0) continue;
     uint8_t attr = DosAttributeOf(st, dots ? "" : entry.HostName);
     if (attr & (DosAttrHidden | DosAttrSystem | DosAttrDirectory) & ~search.Mask) continue;
-    Report(st, attr, entry.HostName, search);
+    Report(st, born, attr, entry.HostName, search);
     search.Name = entry.DosName;
     return DosOk;
   }

@@ -60,8 +60,14 @@ struct DosResolvedName {
 uint16_t DosResolve(std::string_view name, DosResolvedName& resolved, bool creating = false);
 
 uint8_t DosAttributeOf(const struct stat& st, std::string_view hostName);
-// The identity of a stat'ed host file of that name.
-DosFileIdentity DosIdentityOf(const struct stat& st, std::string_view hostName);
+// fstatat (AT_FDCWD for a path, an empty path with AT_EMPTY_PATH for a descriptor)
+// that also gives the file's birth time, zero where the file system keeps none. 0, or
+// -1 with errno set.
+int HostStat(int dirFd, const char* path, int flags, struct stat& st, timespec& born);
+// The identity of a host file stat'ed by HostStat, of that name.
+DosFileIdentity DosIdentityOf(const struct stat& st, const timespec& born, std::string_view hostName);
+// The identity of the file a host path leads to; false with errno set when none.
+bool HostIdentity(const std::string& hostPath, DosFileIdentity& identity);
 // A host time as an MS-DOS packed date and time in local time, within 1980 to 2107.
 void DosPackTimestamp(time_t when, uint16_t& date, uint16_t& time);
 // A host file opened elsewhere, as a DOS handle (the layer closes the descriptor

@@ -172,17 +172,24 @@ int FindTarget(std::string_view name, const std::string* hostPath, std::string& 
 
 }  // namespace
 
-int DosCheckReplace(std::string_view name, bool& exists, const std::string* hostPath) {
+int DosCheckReplace(std::string_view name, bool& exists, DosFileIdentity& found, const std::string* hostPath) {
   std::string targetPath;
   struct stat st {};
-  return FindTarget(name, hostPath, targetPath, exists, st);
+  found = {};
+  const int error = FindTarget(name, hostPath, targetPath, exists, st);
+  if (error == 0 && exists && !HostIdentity(targetPath, found)) return errno;
+  return error;
 }
 
-int DosBeginReplace(std::string_view name, DosReplacement& r, const std::string* hostPath) {
+int DosBeginReplace(std::string_view name, DosReplacement& r, const DosFileIdentity& expected,
+                    const std::string* hostPath) {
   r = DosReplacement{};
   struct stat st {};
   int error = FindTarget(name, hostPath, r.TargetPath, r.Exists, st);
   if (error != 0) return error;
+  // The answer to the question was about the file then there.
+  DosFileIdentity now;
+  if (r.Exists && (!HostIdentity(r.TargetPath, now) || !DosSameIdentity(now, expected))) return ESTALE;
   IgnoreFileSizeSignal();
   const std::string folder = FolderOf(r.TargetPath);
   SweepFolder(folder);
@@ -245,6 +252,7 @@ int DosFinishReplace(DosReplacement& r) {
   if (!renamed && !r.TempPath.empty()) unlink(r.TempPath.c_str());
   if (error != 0) return error;
   SyncFolder(r.TargetPath);
+  if (!HostIdentity(r.TargetPath, r.Written)) r.Written = {};
   // The layer's aliases of this directory no longer hold.
   DosNamesChanged();
   return 0;

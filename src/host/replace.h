@@ -17,7 +17,8 @@
 // basis, a second dot, an extension over three characters; a long basis is a host
 // name of its own); ENXIO a device name or anything but a regular file; EISDIR a
 // folder; EPERM a read-only file; ELOOP a symbolic link that leads nowhere; ENOENT a
-// folder that is not there.
+// folder that is not there; ESTALE another file in the place of the one the user
+// was asked about (or of the editor's own file).
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -31,16 +32,22 @@ struct DosReplacement {
   std::string TargetPath;  // the host file it becomes
   bool Exists;             // the target is an existing file
   bool InPlace;            // the target is written in place at the end
+  DosFileIdentity Written; // after DosFinishReplace, the file that holds the new content
 };
 
 // The refusals of DosBeginReplace alone, before anything is written, so that a
 // question whether to replace the file (exists: a file has the name) comes only
 // where it can be replaced. 0, or the errno of the refusal. A hostPath given names
 // the target instead of name (the editor's own file, whatever alias leads to it now).
-int DosCheckReplace(std::string_view name, bool& exists, const std::string* hostPath = nullptr);
+// found: the file found there (no file: Device and Inode 0), for DosBeginReplace.
+int DosCheckReplace(std::string_view name, bool& exists, DosFileIdentity& found,
+                    const std::string* hostPath = nullptr);
 // Begins replacing the file a DOS name reaches, or the host file hostPath names.
-// 0, or the errno of the refusal.
-int DosBeginReplace(std::string_view name, DosReplacement& replacement, const std::string* hostPath = nullptr);
+// expected: the file that must be there, if any (as DosCheckReplace found it while
+// the user was asked); another file there now is refused with ESTALE, while a file
+// gone meanwhile is written anew. 0, or the errno of the refusal.
+int DosBeginReplace(std::string_view name, DosReplacement& replacement, const DosFileIdentity& expected,
+                    const std::string* hostPath = nullptr);
 // Appends bytes to the new content; 0, or the errno (ENOSPC for a write that places nothing).
 int WriteReplacement(DosReplacement& replacement, const void* bytes, size_t size);
 // Puts the new content in place; on failure the target stays as it was and the

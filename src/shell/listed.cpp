@@ -18,10 +18,9 @@ DirEntry* ListedEntry(std::string_view name) {
   return nullptr;
 }
 
-// The same host file, under the same name in the folder: a new file may get the
-// number of a removed one.
+// The same host file, under the same name in the folder.
 bool SameFile(const DosFileIdentity& a, const DosFileIdentity& b) {
-  return a.Device == b.Device && a.Inode == b.Inode && a.Kind == b.Kind && a.HostName == b.HostName;
+  return DosSameIdentity(a, b) && a.Kind == b.Kind && a.HostName == b.HostName;
 }
 
 }  // namespace

@@ -32,17 +32,19 @@ bool ReadName(std::string& name) {
 }
 
 bool SaveWholeFile(std::string_view name, std::string_view shownName, const void* bytes, size_t size, bool ask,
-                   const std::string* hostPath) {
+                   const std::string* hostPath, DosFileIdentity* own) {
   bool exists = false;
-  int error = DosCheckReplace(name, exists, hostPath);
+  DosFileIdentity found;
+  int error = DosCheckReplace(name, exists, found, hostPath);
   if (error == 0 && ask && exists && !AskReplace(BaseName(shownName))) return false;
   DosReplacement replacement;
-  if (error == 0) error = DosBeginReplace(name, replacement, hostPath);
+  if (error == 0) error = DosBeginReplace(name, replacement, hostPath != nullptr && own != nullptr ? *own : found, hostPath);
   if (error == 0) {
     error = WriteReplacement(replacement, bytes, size);
     if (error == 0) error = DosFinishReplace(replacement);
     else DosAbandonReplace(replacement);
   }
   if (error != 0) ShowWriteError(shownName, error);
+  else if (own != nullptr) *own = replacement.Written;
   return error == 0;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/dos.h"
+
 struct MouseEvent;
 
 using BoxStyle = std::array<uint8_t, 11>;
@@ -83,9 +85,11 @@ bool ReadName(std::string& name);
 // When ask is true and a file has the name, only after Y at the question whether to
 // replace it, which shows the last part of shownName. A failure shows the message box
 // "Error writing file" with shownName and, on the row below, why. True when the
-// file was written. A hostPath given is written instead of the file name reaches.
+// file was written. A hostPath given is written instead of the file name reaches,
+// and must still be the file own names (another file there is refused). own, when
+// given, names the written file afterwards.
 bool SaveWholeFile(std::string_view name, std::string_view shownName, const void* bytes, size_t size, bool ask,
-                   const std::string* hostPath = nullptr);
+                   const std::string* hostPath = nullptr, DosFileIdentity* own = nullptr);
 void ResetScreen();
 bool KeyWaiting();
 uint8_t ReadKeyCode();

@@ -52,9 +52,9 @@ struct FontFileTest : ::testing::Test {
     fs::resize_file(Temp.Path / name, size);
   }
   void Highlight(uint8_t attr, const std::string& name) {
-    struct stat st {};
-    stat(name.c_str(), &st);  // the file's identity, which the list keeps
-    AddEntry({attr, 0, 0, name, {st.st_dev, st.st_ino, static_cast<uint8_t>(attr & DosAttrArchive), name}});
+    DosFileIdentity file;  // the file's identity, which the list keeps
+    DosNameIdentity(name, file);
+    AddEntry({attr, 0, 0, name, file});
   }
 };
 

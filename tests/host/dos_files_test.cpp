@@ -131,6 +131,9 @@ TEST_F(DosFiles, FailuresCarryDosErrorCodes) {
       {"create over directory", [&] { return DosCreate("SUB", 0, h); }, DosAccessDenied},
       {"create in missing dir", [&] { return DosCreate("NODIR\\NEW.FNT", 0, h); }, DosPathNotFound},
       {"create wildcard name", [&] { return DosCreate("*.FNT", 0, h); }, DosPathNotFound},
+      // A name ending in a separator names a folder: no file is made, none is emptied.
+      {"create new name ending in a separator", [&] { return DosCreate("NEWDIR\\", 0, h); }, DosPathNotFound},
+      {"create over a file, ending in a separator", [&] { return DosCreate("PLAIN.FNT/", 0, h); }, DosPathNotFound},
       // Only regular files are created: a pipe or socket would hang or swallow the data.
       {"create over named pipe", [&] { return DosCreate("PIPE.FNT", 0, h); }, DosAccessDenied},
       {"create over socket", [&] { return DosCreate("SOCK.FNT", 0, h); }, DosAccessDenied},
@@ -154,6 +157,7 @@ TEST_F(DosFiles, FailuresCarryDosErrorCodes) {
   close(listener);
   // Nothing of the refused operations reached the files.
   EXPECT_EQ(Temp.Read("locked.fnt"), "locked");
+  EXPECT_EQ(Temp.Read("plain.fnt"), "x");
   EXPECT_TRUE(std::filesystem::is_directory(Temp.Path / "SUB"));
   EXPECT_EQ(SortedNames(Temp.Path), (std::vector<std::string>{"PIPE.FNT", "SOCK.FNT", "SUB", "locked.fnt", "plain.fnt"}));
   EXPECT_TRUE(std::filesystem::is_fifo(Temp.Path / "PIPE.FNT"));
@@ -162,6 +166,7 @@ TEST_F(DosFiles, FailuresCarryDosErrorCodes) {
   EXPECT_EQ(DosWrite(h, "x", 1, done), DosAccessDenied);
   EXPECT_EQ(DosWrite(h, "", 0, done), DosAccessDenied);
   EXPECT_EQ(Temp.Read("locked.fnt"), "locked");
+  EXPECT_EQ(Temp.Read("plain.fnt"), "x");
   EXPECT_EQ(DosClose(h), DosOk);
   EXPECT_EQ(DosClose(h), DosInvalidHandle);
   ASSERT_EQ(DosDelete("plain.fnt"), DosOk);

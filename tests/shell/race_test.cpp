@@ -28,6 +28,8 @@ namespace fs = std::filesystem;
 std::string Font(char fill) { return std::string(256 * 16, fill); }
 const std::string Listed = Font('\x11'), Intruder = Font('\x22'), Sibling = Font('\x33');
 
+std::string Holds(const fs::path& path);
+
 // What shows that a host file was touched: read (its access time was set back, so
 // that any read moves it), written, renamed onto, or removed.
 struct Seen {
@@ -39,13 +41,15 @@ struct Seen {
   }
 };
 
-// Every file of the folder but one; each one's access time first set before its
-// modification time, where a relatime mount moves it on the next read.
-std::map<std::string, Seen> SeenFiles(const fs::path& dir, ino_t except) {
+// Every file of the folder but the listed one (that inode, holding the listed font);
+// each one's access time first set before its modification time, where a relatime
+// mount moves it on the next read.
+std::map<std::string, Seen> SeenFiles(const fs::path& dir, ino_t listed) {
   std::map<std::string, Seen> seen;
   for (const auto& entry : fs::directory_iterator(dir)) {
     struct stat st;
-    if (lstat(entry.path().c_str(), &st) != 0 || st.st_ino == except) continue;
+    if (lstat(entry.path().c_str(), &st) != 0 || (st.st_ino == listed && Holds(entry.path()) == "the listed font"))
+      continue;
     const timespec times[2] = {{978307200, 0}, {1009843200, 0}};  // read in 2001, written in 2002
     utimensat(AT_FDCWD, entry.path().c_str(), times, AT_SYMLINK_NOFOLLOW);
     lstat(entry.path().c_str(), &st);
@@ -115,6 +119,12 @@ const Change Changes[] = {
     {"it is renamed and its sibling takes its alias",
      [](const fs::path& d) { fs::rename(d / "longfilename1.fnt", d / "z renamed.fnt"); }},
     {"it is removed", [](const fs::path& d) { fs::remove(d / "longfilename1.fnt"); }},
+    // Most disks give the new file the removed one's inode number.
+    {"it is removed and a new file takes its name",
+     [](const fs::path& d) {
+       fs::remove(d / "longfilename1.fnt");
+       WriteFile(d / "longfilename1.fnt", Intruder);
+     }},
 };
 
 struct Action {
@@ -229,6 +239,46 @@ TEST_F(ListedFileTest, TheEditorSavesToTheFileItRead) {
   std::string saved = Listed;
   saved[0] = static_cast<char>(saved[0] ^ 0x80);
   EXPECT_TRUE(Dir.Read("longfilename1.fnt") == saved);
+}
+
+// Between the question whether to replace a file, or the editor's reading of its
+// file, and the write, another file takes that name, or a link to another file
+// does: the write is refused and neither file is touched.
+TEST_F(ListedFileTest, AWriteStopsWhenAnotherFileTookThePlaceMeanwhile) {
+  struct Case {
+    const char* What;
+    const char* Before;  // keys up to the question, or into the editor
+    const char* After;   // the answer, or the editor's save
+    const char* Place;
+    std::function<void()> Action;
+  } cases[] = {
+      {"copy", "OLD.FNT Enter", "Y", "old.fnt", [] { CopyFile("LONGFI~1.FNT"); }},
+      {"the editor's F2", "Space", "F2", "longfilename1.fnt", [] { EditFont("LONGFI~1.FNT"); }},
+  };
+  for (const Case& c : cases)
+    for (const bool link : {false, true}) {
+      SCOPED_TRACE(std::string(c.What) + (link ? ", a link" : ", a new file"));
+      fs::remove_all(Dir.Path);
+      fs::create_directory(Dir.Path);
+      fs::current_path(Dir.Path);
+      SetUp();
+      Dir.Write("old.fnt", Sibling);
+      ShowList();
+      const fs::path place = Dir.Path / c.Place;
+      const std::string was = Holds(place);
+      TestKeys(c.Before);
+      // The file the user chose moves aside, and its name goes to the intruder.
+      TestThen([&] {
+        fs::rename(place, Dir.Path / "aside.fnt");
+        if (link) fs::create_symlink("intruder.fnt", place);
+        WriteFile(link ? Dir.Path / "intruder.fnt" : place, Intruder);
+        TestKeys(c.After);
+      });
+      EXPECT_EQ(TestRun(c.Action), 124);  // the message box waits
+      EXPECT_TRUE(ScreenShows("Another file took its place meanwhile."));
+      EXPECT_EQ(Holds(place), "the intruder");
+      EXPECT_EQ(Holds(Dir.Path / "aside.fnt"), was);
+    }
 }
 
 // Changes seen in the folder's time: on the next key the list is read again and the

@@ -19,12 +19,14 @@
 namespace {
 
 std::deque<ScriptKey> Script;
+std::function<void()> WhenKeysRunOut;
 int Beeps = 0;
 
 void TestPresent() {}
 
 void TestWaitInput(int timeoutMs) {
   if (timeoutMs == 0) return;
+  if (Script.empty() && WhenKeysRunOut) std::exchange(WhenKeysRunOut, nullptr)();
   // A timed wait (beside a child program) just runs out.
   if (Script.empty() && timeoutMs > 0) return;
   if (Script.empty()) throw ProgramEnded{124};
@@ -45,6 +47,7 @@ void TestPcStart(AdapterKind kind) {
   PcReset(kind);
   FrontEnd = PcFrontEnd{TestPresent, TestWaitInput, TestStop, TestBeep, PcNoSuspend, PcNoResume};
   Script.clear();
+  WhenKeysRunOut = nullptr;
   Beeps = 0;
   BreakRequested = 0;
   DosFlushKeyboard();
@@ -58,6 +61,8 @@ void TestKeys(std::string_view script) {
 }
 
 int TestKeysLeft() { return static_cast<int>(Script.size()); }
+
+void TestThen(std::function<void()> change) { WhenKeysRunOut = std::move(change); }
 
 std::string ScreenRowText(int row) {
   std::string out;

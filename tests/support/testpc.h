@@ -22,6 +22,9 @@ void TestPcStart(AdapterKind kind = AdapterVga);
 // Keys handed out one at a time, whenever the program waits for a key.
 void TestKeys(std::string_view script);
 int TestKeysLeft();
+// Runs change once when the keys have run out, in the program's wait for the next
+// key (an outside change while a question waits); it may give more keys.
+void TestThen(std::function<void()> change);
 // Runs body; returns the exit code when it ended the program (through DosExit,
 // RunTimeError or a wait with no keys left: 124), or -1 when it returned.
 template <typename F>
