@@ -80,10 +80,12 @@ struct MoreKeysText {
 constexpr MoreKeysText MoreKeysTexts[] = {
     {1,
      "More keys of this menu:||"
+     "~Home~/~End~  - Go to the first / last entry.|"
      "~PgUp~/~PgDn~ - Move the list a page up / down.|"
-     "~Letters~   - Go to the first entry whose name starts with|"
-     "            what was typed; after a pause of a second,|"
-     "            typing starts a new name."},
+     "~Typing~    - Go to the first entry whose name starts with|"
+     "            what was typed (letters, digits, any character|"
+     "            of a name); after a pause of a second, typing|"
+     "            starts a new name."},
     {2,
      "Letters in either case. With a range marked (~M~), the keys|"
      "from ~W~ to ~E~ act on all of its glyphs.|"

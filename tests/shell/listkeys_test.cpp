@@ -68,7 +68,8 @@ TEST_F(ListKeysTest, APauseOfASecondStartsANewName) {
 TEST_F(ListKeysTest, SecondHelpPageNamesTheKeys) {
   ASSERT_EQ(StartMainLoop("F1 PgDn"), 124);
   EXPECT_TRUE(ScreenShows("PgUp/PgDn - Move the list a page up / down."));
-  EXPECT_TRUE(ScreenShows("Letters   - Go to the first entry whose name starts with"));
+  EXPECT_TRUE(ScreenShows("Home/End  - Go to the first / last entry."));
+  EXPECT_TRUE(ScreenShows("Typing    - Go to the first entry whose name starts with"));
   ASSERT_EQ(StartMainLoop("F1 PgDn x PgDn"), 124);
   EXPECT_EQ(Highlighted(), "D1.FNT") << "the page turned in the help, not in the list";
 }
