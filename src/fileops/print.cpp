@@ -77,13 +77,13 @@ void PrintFont() {
     std::vector<uint8_t> png;
     bool drawn = one ? GlyphChartPng(font, height, Print.Code, png) : FontChartPng(font, height, png);
     if (!drawn) ShowMessage("Error writing file ", Print.OutputName, ".");
-    else SaveOutputFile(Print.OutputName, png.data(), png.size());
+    else SaveOutputFile(Print.OutputName, png.data(), png.size(), Print.FileName);
     return;
   }
   const std::string text = one ? GlyphListing(Print.FileName, font, height, Print.Code)
                                : FontListing(Print.FileName, font, height);
   if (Print.Destination == RowFile) {
-    SaveOutputFile(Print.OutputName, text.data(), text.size());
+    SaveOutputFile(Print.OutputName, text.data(), text.size(), Print.FileName);
     return;
   }
   const PcPort port = static_cast<PcPort>(Print.Destination - 1);

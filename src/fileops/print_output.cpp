@@ -12,8 +12,16 @@ bool ReadFontCopy(std::string_view name, std::vector<uint8_t>& font, uint8_t& he
   return read == 0;
 }
 
-bool SaveOutputFile(std::string_view typed, const void* bytes, size_t size) {
-  const bool written = SaveWholeFile(DosNameFromHost(typed), typed, bytes, size, true);
+bool SaveOutputFile(std::string_view typed, const void* bytes, size_t size, std::string_view source) {
+  const std::string name = DosNameFromHost(typed);
+  // Written over the font it comes from, the output would lose that font.
+  DosFileIdentity font, output;
+  if (!source.empty() && DosNameIdentity(source, font) == DosOk && DosNameIdentity(name, output) == DosOk &&
+      DosSameIdentity(font, output)) {
+    ShowMessage("Error writing file ", typed, ".| Same file as the font.");
+    return false;
+  }
+  const bool written = SaveWholeFile(name, typed, bytes, size, true);
   // The directory holds a new file: the main list must show it.
   if (written) RescanFlag = 1;
   return written;

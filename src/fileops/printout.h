@@ -34,8 +34,9 @@ bool ReadFontCopy(std::string_view name, std::vector<uint8_t>& font, uint8_t& he
 // Writes a file by its typed name through the one writer: an existing file is
 // replaced only after Y at the question box; a failure shows its message box and
 // leaves the old file, or none, under the name. True when the file was written;
-// false when the user kept the old file or the write failed.
-bool SaveOutputFile(std::string_view name, const void* bytes, size_t size);
+// false when the user kept the old file or the write failed. A name that reaches the
+// source font's file is refused before anything is asked.
+bool SaveOutputFile(std::string_view name, const void* bytes, size_t size, std::string_view source = {});
 
 // The one-row entry box of the dialogs (columns 15 to right-1 of row 10, with a
 // shadow) holding the prompt as markup, the cursor shown for typing; and its end:

@@ -7,13 +7,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "host/children.h"
 #include "host/cp437.h"
@@ -63,6 +67,11 @@ struct IgnoringSigpipe {
   ~IgnoringSigpipe() { sigaction(SIGPIPE, &Previous, nullptr); }
 };
 
+std::string LowerFirst(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
 // Writes every byte to a non-blocking fd, waiting beside it while it takes nothing.
 // A reader that has gone is a write fault with a reason, or, for a command (whose
 // exit status decides), the end of the writing. A Ctrl+Break while waiting stops the
@@ -84,6 +93,7 @@ uint16_t SendAll(int fd, std::string_view bytes, bool toCommand) {
       LastFailure = "the reader stopped";
       return WriteFault;
     } else {
+      if (n < 0) LastFailure = LowerFirst(std::strerror(errno));  // a full device, an I/O error
       return n < 0 ? DosErrorFromErrno(errno) : WriteFault;
     }
   }
@@ -99,6 +109,13 @@ uint16_t WriteDevice(const std::string& path, std::string_view bytes) {
     if (error == ENXIO) LastFailure = "nothing reads it";
     if (error == EISDIR) LastFailure = "a folder, not a device";
     return DosErrorFromErrno(error);
+  }
+  // A read-only file takes nothing, also from root.
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+    close(fd);
+    LastFailure = "read-only file";
+    return DosAccessDenied;
   }
   uint16_t rc = SendAll(fd, bytes, false);
   if (close(fd) != 0 && rc == DosOk && errno != EINTR) rc = DosErrorFromErrno(errno);

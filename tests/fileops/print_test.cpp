@@ -427,6 +427,10 @@ TEST_F(PrintTest, DestinationsThatFail) {
       // a missing device is not created
       {"GLYFDESK_LPT3", "lpt3.dev", "Down Down Enter PgDn Enter", "LPT3 → lpt3.dev: not found; set GLYFDESK_LPT3", 8},
       {"GLYFDESK_LPT1", "|exit 3", "PgDn Enter", "LPT1 → |exit 3: exit status 3; set GLYFDESK_LPT1", 6},
+      {"GLYFDESK_COM2", "/dev/full", "Down Down Down Down Enter PgDn Enter",
+       "COM2 → /dev/full: no space left on device; set GLYFDESK_COM2", 10},
+      // a read-only file takes nothing, also from root
+      {"GLYFDESK_LPT2", "RO.LST", "Down Enter PgDn Enter", "LPT2 → RO.LST: read-only file; set GLYFDESK_LPT2", 7},
       // a long destination is cut, so that the variable stays in the box
       {"GLYFDESK_LPT1", "|/nonexistent/command", "PgDn Enter",
        "LPT1 → |/nonexistent/c...: command not found; set GLYFDESK_LPT1", 6},
@@ -474,6 +478,18 @@ TEST_F(PrintTest, ReplacingAFileAsksFirst) {
   Use(AdapterVga);
   ASSERT_EQ(Print(std::string(ToFile) + "OLD.LST Enter PgDn Enter"), 124);
   EXPECT_TRUE(ScreenHas(9, "Press Y if file OLD.LST"));
+}
+
+// The printout never takes the place of the font it shows, however the name reaches it.
+TEST_F(PrintTest, TheFontIsNeverItsOwnPrintout) {
+  fs::create_symlink("SMALL.FNT", Dir.Path / "LINK.FNT");
+  for (const char* name : {"SMALL.FNT", "small.fnt", "LINK.FNT", ".\\SMALL.FNT"}) {
+    SCOPED_TRACE(name);
+    Use(AdapterVga);
+    ASSERT_EQ(Print(std::string(ToFile) + name + " Enter" + ToPrint), 124);
+    EXPECT_TRUE(ScreenHas(12, " Same file as the font.")) << ScreenRowText(12);
+    EXPECT_EQ(Dir.Read("SMALL.FNT"), SmallFont());
+  }
 }
 
 TEST_F(PrintTest, UnreadableFontPrintsNothing) {
