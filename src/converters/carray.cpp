@@ -1,29 +1,49 @@
 #include "converters/carray.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-// The words of C source: names and numbers whole, punctuation a character each;
-// comments, preprocessor lines, strings and character constants left out.
-std::vector<std::string_view> CTokens(std::string_view s) {
-  std::vector<std::string_view> tokens;
-  bool lineStart = true;
-  size_t i = 0;
+// The words C and C++ keep for themselves: a file named after one gets a prefixed name.
+constexpr std::string_view Keywords[] = {
+    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
+    "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr",
+    "constinit", "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete",
+    "do", "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for",
+    "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
+    "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast",
+    "requires", "restrict", "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast",
+    "struct", "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid",
+    "typename", "typeof", "typeof_unqual", "union", "unsigned", "using", "virtual", "void", "volatile",
+    "wchar_t", "while", "xor", "xor_eq"};
+
+// The words of C source, one at a time: names and numbers whole, punctuation a
+// character each; comments, preprocessor lines, strings and character constants left
+// out. Read as a stream, so that memory stays the source's own, whatever it holds.
+struct CTokenReader {
+  std::string_view S;
+  size_t I = 0;
+  bool LineStart = true;
+};
+
+bool NextCToken(CTokenReader& r, std::string_view& token) {
+  const std::string_view s = r.S;
+  size_t& i = r.I;
   while (i < s.size()) {
     const char c = s[i];
     if (c == '\n') {
-      lineStart = true;
+      r.LineStart = true;
       ++i;
     } else if (std::isspace(static_cast<unsigned char>(c))) {
       ++i;
-    } else if (c == '#' && lineStart) {
+    } else if (c == '#' && r.LineStart) {
       while (i < s.size() && s[i] != '\n') i += s[i] == '\\' ? 2 : 1;  // a continued line goes on
     } else if (s.substr(i, 2) == "//") {
       i = s.find('\n', i);
@@ -35,17 +55,18 @@ std::vector<std::string_view> CTokens(std::string_view s) {
       for (++i; i < s.size() && s[i] != c; ++i)
         if (s[i] == '\\') ++i;
       ++i;
-      lineStart = false;
+      r.LineStart = false;
     } else {
       size_t end = i + 1;
       if (IsNameChar(c))
         while (end < s.size() && IsNameChar(s[end])) ++end;
-      tokens.push_back(s.substr(i, end - i));
+      token = s.substr(i, end - i);
       i = end;
-      lineStart = false;
+      r.LineStart = false;
+      return true;
     }
   }
-  return tokens;
+  return false;
 }
 
 // A C integer constant with an optional u or l suffix.
@@ -72,7 +93,9 @@ std::string CArrayName(std::string_view fileName) {
   std::string name(fileName.substr(0, fileName.find('.')));
   for (char& c : name)
     if (!IsNameChar(c) || static_cast<unsigned char>(c) >= 128) c = '_';
-  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) name = "font_" + name;
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) ||
+      std::find(std::begin(Keywords), std::end(Keywords), name) != std::end(Keywords))
+    name = "font_" + name;
   return name;
 }
 
@@ -102,32 +125,36 @@ std::string WriteCArray(const Cp437Font& font, std::string_view name, bool heade
 }
 
 FontStatus ReadCArray(std::string_view text, Cp437Font& font, std::string& name) {
-  const std::vector<std::string_view> t = CTokens(text);
+  CTokenReader reader{text};
+  // The last nine words: the array's name and "[256][H] = {" behind it.
+  std::array<std::string_view, 9> t{};
+  size_t seen = 0;
   unsigned long count = 0, height = 0;
-  size_t at = 0;
-  for (;; ++at) {
-    if (at + 8 > t.size()) return FontNotKind;
-    if (t[at] == "[" && CNumber(t[at + 1], count) && count == 256 && t[at + 2] == "]" && t[at + 3] == "[" &&
-        CNumber(t[at + 4], height) && t[at + 5] == "]" && t[at + 6] == "=" && t[at + 7] == "{")
+  for (std::string_view token; ;) {
+    if (!NextCToken(reader, token)) return FontNotKind;
+    std::move(t.begin() + 1, t.end(), t.begin());
+    t[8] = token;
+    if (++seen >= 8 && t[1] == "[" && CNumber(t[2], count) && count == 256 && t[3] == "]" && t[4] == "[" &&
+        CNumber(t[5], height) && t[6] == "]" && t[7] == "=" && t[8] == "{")
       break;
   }
-  name = at > 0 ? std::string(t[at - 1]) : std::string();
+  name = seen > 8 ? std::string(t[0]) : std::string();
   if (height < MinFontHeight || height > MaxFontHeight) return FontBadHeight;
   StartCp437Font(font, static_cast<uint32_t>(height), true);
   const size_t total = font.Glyphs.size();
   size_t position = 0, glyphStart = 0;
   int depth = 1;
-  for (at += 8; at < t.size() && depth > 0; ++at) {
+  for (std::string_view token; depth > 0 && NextCToken(reader, token);) {
     unsigned long value = 0;
-    if (t[at] == ",") continue;
-    if (t[at] == "{") {
+    if (token == ",") continue;
+    if (token == "{") {
       // A glyph's braces start at a glyph's first row, and nothing lies deeper.
       if (depth != 1 || position % height != 0 || position >= total) return FontNotKind;
       glyphStart = position;
       ++depth;
-    } else if (t[at] == "}") {
+    } else if (token == "}") {
       if (--depth == 1) position = glyphStart + height;
-    } else if (CNumber(t[at], value) && value <= 255) {
+    } else if (CNumber(token, value) && value <= 255) {
       if (position >= total || (depth == 2 && position >= glyphStart + height)) return FontNotKind;
       font.Glyphs[position++] = static_cast<uint8_t>(value);
     } else {

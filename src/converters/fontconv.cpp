@@ -13,6 +13,7 @@
 #include "converters/psf.h"
 #include "converters/sheet.h"
 #include "fonts/fonts.h"
+#include "host/replace.h"
 
 namespace {
 
@@ -57,7 +58,6 @@ struct FontRun {
   FontKind SourceKind;
   FontKind DestinationKind;
   DosHandle Source;
-  DosHandle Destination;
   std::vector<uint8_t> SourceBytes;
   Cp437Font Font;
   bool ByNumber;       // the source placed its glyphs by number: some places may stay blank
@@ -317,13 +317,25 @@ void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly
   std::vector<uint8_t> made = MakeDestination(destinationName);
   if (made.empty()) SetIoError(203);
   CheckIo(MadeChecked);
-  if (!CreateDestination(destinationName, Run.Source, Run.Destination)) ExitWithMessage(ExitCannotCreate);
+  // The destination is replaced whole or not at all: the new content takes its name
+  // only once complete, so a failure, from a full disk to a closed standard output,
+  // leaves the old file. The name is taken as the MS-DOS layer creates files
+  // (OUT.PSF.GZ included).
+  std::string target;
+  bool exists = false;
+  DosFileIdentity found;
+  if (DosCreateTarget(destinationName, target, exists) != DosOk ||
+      DosCheckReplace(destinationName, exists, found, &target) != 0)
+    ExitWithMessage(ExitCannotCreate);
 
   WriteEcho(sourceName, destinationName);
   CheckIo(EchoChecked);
   WriteOutput(Run.Report + "\r\nPlease wait . . .");
   CheckIo(WaitChecked);
-  WriteBytes(Run.Destination, reinterpret_cast<const char*>(made.data()), static_cast<uint32_t>(made.size()));
+  DosReplacement destination;
+  if (DosBeginReplace(destinationName, destination, found, &target) != 0) ExitWithMessage(ExitCannotCreate);
+  WriteBytes(destination.Handle, reinterpret_cast<const char*>(made.data()), static_cast<uint32_t>(made.size()));
+  if (Frame.PendingError != 0) DosAbandonReplace(destination);
   CheckIo(WriteChecked);
   if (Run.ByNumber) {
     Run.Closing = std::string(texts.Messages[0]) + "\r\n" + std::to_string(MissingCodes(Run.Font)) +
@@ -333,7 +345,7 @@ void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly
 
   CloseFile(Run.Source);
   CheckIo(SourceClosed);
-  CloseFile(Run.Destination);
+  if (const int failed = DosFinishReplace(destination)) SetIoError(DosReplaceError(failed));
   CheckIo(DestinationClosed);
   ExitWithMessage(0);
 }

@@ -46,6 +46,9 @@ FontStatus ReadSheet(const std::vector<uint8_t>& png, Cp437Font& font) {
   }
   // Grey and alpha, so that neither colour nor transparency needs a background.
   image.format = PNG_FORMAT_GA;
+  // 16-bit samples with no colour space said are sRGB, as 8-bit ones are, not linear
+  // light: mid grey is mid grey at either depth.
+  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
   std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
   const bool read = Png.FinishRead(&image, nullptr, pixels.data(), 0, nullptr) != 0;
   Png.Free(&image);

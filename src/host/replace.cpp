@@ -229,6 +229,8 @@ int WriteReplacement(DosReplacement& r, const void* bytes, size_t size) {
   return WriteAll(r.Fd, static_cast<const uint8_t*>(bytes), size);
 }
 
+uint16_t DosReplaceError(int error) { return IsDiskFull(error) ? uint16_t{DosDiskFull} : DosErrorFromErrno(error); }
+
 int DosFinishReplace(DosReplacement& r) {
   // The MS-DOS close makes a date given to the file stay.
   const uint16_t closed = DosClose(r.Handle);

@@ -247,6 +247,10 @@ TEST_F(GlyfConv, SheetEditedInAnImageEditor) {
       {{"-fill", "white", "-draw", "point 13,59"}, 0x41, 3, 5, false},
       {{"-fill", "rgb(40,40,40)", "-draw", "point 127,223"}, 0xFF, 13, 7, true},
       {{"-fill", "rgb(200,200,200)", "-draw", "point 0,0"}, 0x00, 0, 0, false},
+      // 16 bits with no colour space said: a grey a little darker than the middle is ink
+      {{"-fill", "rgb(120,120,120)", "-draw", "point 13,59", "-strip", "-define", "png:bit-depth=16", "-define",
+        "png:color-type=0"},
+       0x41, 3, 5, true},
   };
   for (const Edit& e : edits) {
     std::vector<std::string> args = {"SHEET.PNG"};
@@ -266,22 +270,24 @@ TEST_F(GlyfConv, SheetEditedInAnImageEditor) {
 }
 
 // The header compiles as C and C++ without a warning, its array is the font, and a
-// .C file links as the array's definition; the names come from the file names.
+// .C file links as the array's definition; the names come from the file names (one
+// that is a digit or a C keyword first is given a prefix).
 TEST_F(GlyfConv, CArraysCompile) {
   if (!Installed("/usr/bin/cc")) GTEST_SKIP() << "no C compiler";
   const std::string font = PatternBytes(256 * 10, 3);
   WriteHostFile("FONT.FNT", font);
   ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"FONT.FNT", "my-font.h"}).Status, 0);
   ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"FONT.FNT", "10rows.c"}).Status, 0);
+  ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"FONT.FNT", "int.c"}).Status, 0);
   WriteHostFile("check.c",
                 "#include <stdio.h>\n#include <string.h>\n#include \"my-font.h\"\n#include \"my-font.h\"\n"
-                "extern const unsigned char font_10rows[256][10];\n"
+                "extern const unsigned char font_10rows[256][10], font_int[256][10];\n"
                 "int main(void) {\n  unsigned char b[2560];\n  FILE* f = fopen(\"FONT.FNT\", \"rb\");\n"
                 "  if (!f || fread(b, 1, sizeof b, f) != sizeof b) return 2;\n"
                 "  return sizeof my_font != sizeof b || memcmp(b, my_font, sizeof b) != 0 ||\n"
-                "         memcmp(b, font_10rows, sizeof b) != 0;\n}\n");
+                "         memcmp(b, font_10rows, sizeof b) != 0 || memcmp(b, font_int, sizeof b) != 0;\n}\n");
   ProgramResult cc = RunProgram("/usr/bin/cc", {"-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", "-o",
-                                                "check", "check.c", "10rows.c"});
+                                                "check", "check.c", "10rows.c", "int.c"});
   ASSERT_EQ(cc.Status, 0) << cc.Output;
   EXPECT_EQ(RunProgram("./check", {}).Status, 0);
 }

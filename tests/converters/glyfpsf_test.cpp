@@ -469,11 +469,20 @@ TEST_F(GlyfPsf, Refusals) {
 }
 
 // A destination that fills the disk ends the run with the run-time error report.
+// A full disk ends the run with the run-time error and leaves the destination as it
+// was: an old file whole, or no file (and no half-written one beside it).
 TEST_F(GlyfPsf, DiskFull) {
   WriteHostFile("FONT.FNT", PatternBytes(4096, 4));
-  ProgramResult r = RunProgram(GLYFPSF_BIN, {"FONT.FNT", "OUT.PSF"}, 1000);
-  EXPECT_EQ(r.Status, 101);
-  EXPECT_EQ(r.Output, ToPsfWorking("FONT.FNT", "OUT.PSF", 16, 2) + "Runtime error 101 at 0000:02B8.\r\n");
+  for (const bool old : {false, true}) {
+    SCOPED_TRACE(old ? "over an old file" : "a new file");
+    if (old) WriteHostFile("OUT.PSF", "old");
+    ProgramResult r = RunProgram(GLYFPSF_BIN, {"FONT.FNT", "OUT.PSF"}, 1000);
+    EXPECT_EQ(r.Status, 101);
+    EXPECT_EQ(r.Output, ToPsfWorking("FONT.FNT", "OUT.PSF", 16, 2) + "Runtime error 101 at 0000:02B8.\r\n");
+    EXPECT_EQ(SortedNames("."), old ? (std::vector<std::string>{"FONT.FNT", "OUT.PSF"})
+                                    : std::vector<std::string>{"FONT.FNT"});
+    if (old) EXPECT_EQ(ReadHostFile("OUT.PSF"), "old");
+  }
 }
 
 }  // namespace
