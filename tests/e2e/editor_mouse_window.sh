@@ -63,6 +63,19 @@ for want in sys.argv[3:]:
 PY
 }
 
+# eventually COMMAND...: true once the command is, tried for up to 10 s, since a loaded
+# machine may take its time over the keys before.
+eventually() {
+  for _ in $(seq 100); do "$@" 2>/dev/null && return 0; sleep 0.1; done
+  "$@"
+}
+# shown PPM PIXEL...: a picture of the window now has those pixels.
+shown() {
+  local picture=$1
+  shift
+  shot "$picture" && pixels "$picture" "$SCALE" "$@"
+}
+
 # The list is "..", A.FNT, B.FNT.
 xdotool key Down F4; sleep 0.5
 
@@ -73,39 +86,37 @@ for c in 31 32 33 34 35 36 37; do at "$c" 6; done        # across row 2
 xdotool mouseup 1; sleep 0.1
 at 33 10; xdotool click 4; sleep 0.1; xdotool click 4; sleep 0.1; xdotool click 5; sleep 0.1
 at 37 5; xdotool click 1; sleep 0.1                      # glyph 1, row 1, column 8
-xdotool key F2 Home; sleep 0.5
-got=$(od -An -tx1 -N3 A.FNT | tr -s ' \n' ' ')
-[ "$got" = " 80 ff 00 " ] || fail "glyph 0 as saved:$got"
+xdotool key F2 Home
+saved() { [ "$(od -An -tx1 -N3 A.FNT | tr -s ' \n' ' ')" = " 80 ff 00 " ]; }
+eventually saved || fail "glyph 0 as saved:$(od -An -tx1 -N3 A.FNT | tr -s ' \n' ' ')"
 [ "$(od -An -tx1 -j16 -N1 A.FNT | tr -d ' \n')" = "$(printf '%02x' $((0x$(od -An -tx1 -j16 -N1 A.ORIG | tr -d ' \n') ^ 1)))" ] ||
   fail "glyph 1, row 1: not the original with column 8 flipped"
 
 # The preview: the window shows the table in the edited font. Glyph 0 stands at
 # column 6, row 4 of the table, white on blue; its first two rows are as drawn.
-xdotool key t; sleep 1
-shot preview.ppm
+xdotool key t
 want=()
 for c in 0 1 2 3 4 5 6 7; do
   [ "$c" = 0 ] && want+=("$((40 + c)),48,255,255,255") || want+=("$((40 + c)),48,0,0,170")
   want+=("$((40 + c)),49,255,255,255")
 done
-pixels preview.ppm "$SCALE" "${want[@]}" || fail "the window's preview does not show the edited glyph 0"
+eventually shown preview.ppm "${want[@]}" || fail "the window's preview does not show the edited glyph 0"
 xdotool key x; sleep 0.3
 xdotool key c Escape; sleep 0.5  # glyph 0 copied; the saved font left at once
 
 # Glyph 0 (rows 80h, FFh, then blank) into B's glyph A: its top 8 rows, flipped
 # left-right (01h, FFh, ...), shifted up (FFh, blank, ..., 01h). The grid cells
 # (columns 30-37 from row 5, 16 lines each) show light grey blocks for set pixels.
-xdotool key Down F4 g A Return v h w; sleep 1
-shot pasted.ppm
+xdotool key Down F4 g A Return v h w
 grey=170,170,170 blue=0,0,170
 want=()
 for c in 0 1 2 3 4 5 6 7; do
   want+=("$((236 + c * 8)),72,$grey" "$((236 + c * 8)),88,$blue")
   [ "$c" = 7 ] && want+=("$((236 + c * 8)),184,$grey") || want+=("$((236 + c * 8)),184,$blue")
 done
-pixels pasted.ppm "$SCALE" "${want[@]}" || fail "the pasted glyph, flipped and shifted, shows otherwise"
+eventually shown pasted.ppm "${want[@]}" || fail "the pasted glyph, flipped and shifted, shows otherwise"
 xdotool key u u u Escape F10
-for _ in $(seq 50); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 100); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$PID" 2>/dev/null; then
   fail "Esc after undoing everything asked, or F10 did not end the program"
   kill "$PID"
