@@ -59,6 +59,7 @@ struct FontRun {
   FontKind DestinationKind;
   DosHandle Source;
   std::vector<uint8_t> SourceBytes;
+  std::vector<uint8_t> FonHeader;  // a .FON source's header, which a .FON destination keeps
   Cp437Font Font;
   bool ByNumber;       // the source placed its glyphs by number: some places may stay blank
   std::string Report;  // what the lines after the echo say about the conversion
@@ -182,7 +183,9 @@ void ReadFontFileSource() {
   uint32_t size = TakeSize();
   uint32_t height = size < header ? 0 : (size - header) / 256;
   if (height < MinFontHeight || height > MaxFontHeight) ExitWithMessage(ExitBadHeight);
-  ReadWhole(header, 256 * height);
+  ReadWhole(0, header + 256 * height);
+  Run.FonHeader.assign(Run.SourceBytes.begin(), Run.SourceBytes.begin() + header);
+  Run.SourceBytes.erase(Run.SourceBytes.begin(), Run.SourceBytes.begin() + header);
   StartCp437Font(Run.Font, height, true);
   Run.Font.Glyphs.swap(Run.SourceBytes);
   AddReport("Source", "font file of 256 glyphs of " + Cell(8, height));
@@ -263,7 +266,11 @@ std::vector<uint8_t> MakeDestination(std::string_view destinationName) {
     case KindFnt:
     case KindFon:
       bytes = font.Glyphs;
-      if (Run.DestinationKind == KindFon) bytes.insert(bytes.begin(), FonHeaderSize, 0);
+      // The header of a .FON source goes along, as GLYFFIT keeps it; zeros otherwise.
+      if (Run.DestinationKind == KindFon) {
+        Run.FonHeader.resize(FonHeaderSize);
+        bytes.insert(bytes.begin(), Run.FonHeader.begin(), Run.FonHeader.end());
+      }
       return bytes;
     case KindPsf:
     case KindPsfGz:

@@ -200,6 +200,10 @@ TEST_F(GlyfPsf, FonFilesBothWays) {
   r = RunProgram(GLYFPSF_BIN, {"FONT.PSF", "BACK.FON"});
   EXPECT_EQ(r.Status, 0);
   EXPECT_TRUE(ReadHostFile("BACK.FON") == std::string(20, '\0') + glyphs);
+  // From one .FON to another the header goes along.
+  const std::string header = PatternBytes(20, 5);
+  ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"FONT.FON", "COPY.FON"}).Status, 0);
+  EXPECT_TRUE(ReadHostFile("COPY.FON") == header + glyphs);
 }
 
 // kbd's own reader accepts both versions and finds each code's code page 437 character.
