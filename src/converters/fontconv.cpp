@@ -331,6 +331,7 @@ void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly
   std::string target;
   bool exists = false;
   DosFileIdentity found;
+  DosReplaceSweeps = false;
   if (DosCreateTarget(destinationName, target, exists) != DosOk ||
       DosCheckReplace(destinationName, exists, found, &target) != 0)
     ExitWithMessage(ExitCannotCreate);

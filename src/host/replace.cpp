@@ -192,7 +192,7 @@ int DosBeginReplace(std::string_view name, DosReplacement& r, const DosFileIdent
   if (r.Exists && (!HostIdentity(r.TargetPath, now) || !DosSameIdentity(now, expected))) return ESTALE;
   IgnoreFileSizeSignal();
   const std::string folder = FolderOf(r.TargetPath);
-  SweepFolder(folder);
+  if (DosReplaceSweeps) SweepFolder(folder);
   int fd = CreateTemporary(folder, r.TempPath);
   if (fd < 0) {
     error = errno;
@@ -267,3 +267,5 @@ void DosAbandonReplace(DosReplacement& r) {
 }
 
 void RemoveStaleSaveFiles() { SweepFolder(""); }
+
+bool DosReplaceSweeps = true;

@@ -60,5 +60,9 @@ uint16_t DosReplaceError(int error);
 
 // Removes from the current directory the temporary files of replacements whose
 // process has gone (a save or a copy killed half-way); the writer does the same in
-// every folder it writes to.
+// every folder it writes to while DosReplaceSweeps is set.
 void RemoveStaleSaveFiles();
+// Set by default. The converters clear it: a batch runs one per file in one folder,
+// and a listing of the folder for every file would make the batch grow with the
+// square of the folder; GLYFDESK's next listing of it sweeps instead.
+extern bool DosReplaceSweeps;
