@@ -60,6 +60,8 @@ struct PcKeyCode {
 bool LookUpPcKey(std::span<const PcKeyCode> table, int32_t key, ScriptKey& out);
 // Ctrl+letter: character 1..26 with the letter's scan code.
 ScriptKey PcKeyOfCtrlLetter(char letter);
+// Alt+letter or Alt+digit: character 0 with the key's Alt scan code; false for others.
+bool PcKeyOfAltChar(char32_t ch, ScriptKey& key);
 // Ctrl+C / Ctrl+Break: the break request with an empty key to wake a reader.
 inline constexpr ScriptKey BreakKey = {0, 0, true};
 // Raises the break request when asked and puts the key in the keyboard buffer; a

@@ -4,6 +4,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +48,13 @@ TerminalState Term;
 // Read by the crash handler, so a plain flag.
 volatile sig_atomic_t Cursed = 0;
 
+// A string capability the terminal description has (tigetstr gives -1 for a name
+// that is no string capability, 0 for one the terminal lacks).
+bool HasCapability(const char* name) {
+  const char* value = tigetstr(name);
+  return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != '\0';
+}
+
 // forGood: the program ends; otherwise a child borrows the terminal and the
 // console's own font only while it runs.
 void LeaveCurses(bool forGood) {
@@ -64,6 +72,13 @@ void LeaveCurses(bool forGood) {
   else
     ConsoleFontGiveBack();
   endwin();
+  // Without an alternate screen (TERM=linux, vt100) endwin leaves the emulated screen
+  // on the terminal: it is cleared, as the PC's own screen is when the program ends or
+  // hands it to a shell.
+  if (!HasCapability("smcup") && HasCapability("clear")) {
+    putp(tigetstr("clear"));
+    std::fflush(stdout);
+  }
   ConsoleFontReportFailure();
 }
 
@@ -258,6 +273,21 @@ bool ReadAvailableKeys(int& reads) {
       continue;
     }
     ScriptKey pc;
+    // Terminals send Alt with a key as Esc and that key at once: one Alt key, as on
+    // the PC, not an Esc that a question would take the next key as the answer to.
+    if (!isKeyCode && key == 27) {
+      wint_t next;
+      const int nextKind = get_wch(&next);
+      if (nextKind == OK && PcKeyOfAltChar(next, pc)) {
+        if (!Term.TooSmall) {
+          DeliverPcKey(pc);
+          delivered = true;
+        }
+        continue;
+      }
+      if (nextKind == KEY_CODE_YES) ungetch(static_cast<int>(next));
+      else if (nextKind == OK) unget_wch(static_cast<wchar_t>(next));
+    }
     if (!TerminalKeyToPc(isKeyCode, key, pc)) continue;
     // While the screen cannot be shown, only a break gets through.
     if (Term.TooSmall && !pc.Break) continue;
@@ -324,7 +354,12 @@ void TerminalBeep(unsigned, unsigned) {
 bool TerminalSuspend(bool needsTerminal, ChildSeat& seat) {
   seat = ChildSeat{-1, true, false};
   if (!needsTerminal) return true;
+  // Keys typed before the child starts cannot be handed to it; they are dropped, so
+  // that GLYFDESK does not act on them when the child ends, nor the child get half a line.
+  DosFlushKeyboard();
+  flushinp();
   LeaveCurses(false);
+  tcflush(STDIN_FILENO, TCIFLUSH);
   std::string text;
   for (int row = 0; row <= Video.CursorRow; ++row) {
     std::string line;

@@ -180,7 +180,8 @@ struct DosDirStamp {
 bool DosSameStamp(const DosDirStamp& a, const DosDirStamp& b);
 // One stat of the current directory; false when it cannot be reached or was removed.
 bool DosStampCurrentDirectory(DosDirStamp& stamp);
-// A host name as the screen shows it: in code page 437, "?" for what it lacks.
+// A host name as the screen shows it: in code page 437, "?" for what it lacks and
+// for control codes.
 std::string DosShownName(std::string_view hostName);
 // When the current directory no longer exists (removed from outside, or gone before
 // the program started), changes to the nearest existing parent of where it was.

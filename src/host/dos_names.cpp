@@ -523,7 +523,9 @@ std::string_view NameExtension(std::string_view name) {
 
 std::string DosShownName(std::string_view hostName) {
   std::string shown = DosFormOf(hostName);
-  std::replace(shown.begin(), shown.end(), NoDosChar, '?');
+  // Control codes too: written to the console, a line feed or a backspace would act.
+  for (char& c : shown)
+    if (c == NoDosChar || static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
   return shown;
 }
 

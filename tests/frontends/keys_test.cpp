@@ -90,6 +90,27 @@ TEST(KeyTranslationTest, TerminalKeysBecomePcCodes) {
   }
 }
 
+// A terminal's Alt+key (Esc and the key): the PC's Alt keys, character 0.
+TEST(KeyTranslationTest, AltKeysFromATerminal) {
+  const struct {
+    const char* What;
+    char32_t Ch;
+    Expected Want;
+  } cases[] = {
+      {"Alt+Y", U'y', {true, 0, 0x15, false}},
+      {"Alt+Shift+X", U'X', {true, 0, 0x2D, false}},
+      {"Alt+1", U'1', {true, 0, 0x78, false}},
+      {"Alt+0", U'0', {true, 0, 0x81, false}},
+      {"Esc O starts a key sequence", U'O', {false, 0, 0, false}},
+      {"Esc [ starts a key sequence", U'[', {false, 0, 0, false}},
+      {"Esc Esc", U'\x1B', {false, 0, 0, false}},
+  };
+  for (const auto& c : cases) {
+    ScriptKey got{};
+    ExpectKey(PcKeyOfAltChar(c.Ch, got), got, c.Want, c.What);
+  }
+}
+
 struct WindowCase {
   const char* What;
   SDL_Keycode Key;

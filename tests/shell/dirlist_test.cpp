@@ -404,6 +404,8 @@ TEST_F(DirListTest, InfoPanelShowsTheHostNameOfAnAlias) {
       {{Arch, 0, 1, "DOWNLO~1.FNT", {1, 6, Arch, "downloaded-font-001-8x16-regular.fnt"}},
        "downloaded-font-001-8x16-regul..."},
       {{Arch, 0, 1, "_\xA2" "D_~1.FNT", {1, 7, Arch, "łódź.fnt"}}, "?\xA2" "d?.fnt"},  // what code page 437 lacks
+      // control codes are shown, not obeyed
+      {{Arch, 0, 1, "ABC~1.FNT", {1, 8, Arch, "a\nb\rc\bd\a.fnt"}}, "a?b?c?d?.fnt"},
   };
   DrawMainScreen();
   for (const Case& c : cases) {
