@@ -11,8 +11,10 @@ namespace {
 
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-// The words C and C++ keep for themselves: a file named after one gets a prefixed name.
+// The words C and C++ keep for themselves, and names a program that includes the
+// standard headers already has: a file named after one gets a prefixed name.
 constexpr std::string_view Keywords[] = {
+    "main", "NULL", "EOF", "stdin", "stdout", "stderr", "errno", "assert", "offsetof",
     "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
     "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr",
     "constinit", "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete",
@@ -93,7 +95,11 @@ std::string CArrayName(std::string_view fileName) {
   std::string name(fileName.substr(0, fileName.find('.')));
   for (char& c : name)
     if (!IsNameChar(c) || static_cast<unsigned char>(c) >= 128) c = '_';
-  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) ||
+  // Names that start with an underscore are the compiler's and the library's at file
+  // scope: they lose their underscores and get the prefix.
+  const size_t underscores = name.find_first_not_of('_');
+  if (underscores != 0) name.erase(0, underscores == std::string::npos ? name.size() : underscores);
+  if (underscores != 0 || name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) ||
       std::find(std::begin(Keywords), std::end(Keywords), name) != std::end(Keywords))
     name = "font_" + name;
   return name;

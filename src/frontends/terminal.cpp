@@ -374,6 +374,8 @@ bool TerminalSuspend(bool needsTerminal, ChildSeat& seat) {
     if (row < Video.CursorRow) line.erase(line.find_last_not_of(' ') + 1).append("\r\n");
     text += line;
   }
+  // A host shell writes its prompt where the cursor is, with no line break before it.
+  if (Video.CursorColumn > 0) text += "\r\n";
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
   seat.Terminal = STDIN_FILENO;

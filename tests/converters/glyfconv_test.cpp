@@ -279,15 +279,18 @@ TEST_F(GlyfConv, CArraysCompile) {
   ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"FONT.FNT", "my-font.h"}).Status, 0);
   ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"FONT.FNT", "10rows.c"}).Status, 0);
   ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"FONT.FNT", "int.c"}).Status, 0);
+  ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"FONT.FNT", "_Bool.h"}).Status, 0);
+  ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"FONT.FNT", "NULL.c"}).Status, 0);
   WriteHostFile("check.c",
-                "#include <stdio.h>\n#include <string.h>\n#include \"my-font.h\"\n#include \"my-font.h\"\n"
-                "extern const unsigned char font_10rows[256][10], font_int[256][10];\n"
+                "#include <stdio.h>\n#include <string.h>\n#include \"my-font.h\"\n#include \"my-font.h\"\n#include \"_Bool.h\"\n"
+                "extern const unsigned char font_10rows[256][10], font_int[256][10], font_NULL[256][10];\n"
                 "int main(void) {\n  unsigned char b[2560];\n  FILE* f = fopen(\"FONT.FNT\", \"rb\");\n"
                 "  if (!f || fread(b, 1, sizeof b, f) != sizeof b) return 2;\n"
                 "  return sizeof my_font != sizeof b || memcmp(b, my_font, sizeof b) != 0 ||\n"
-                "         memcmp(b, font_10rows, sizeof b) != 0 || memcmp(b, font_int, sizeof b) != 0;\n}\n");
+                "         memcmp(b, font_10rows, sizeof b) != 0 || memcmp(b, font_int, sizeof b) != 0 ||\n"
+                "         memcmp(b, font_Bool, sizeof b) != 0 || memcmp(b, font_NULL, sizeof b) != 0;\n}\n");
   ProgramResult cc = RunProgram("/usr/bin/cc", {"-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", "-o",
-                                                "check", "check.c", "10rows.c", "int.c"});
+                                                "check", "check.c", "10rows.c", "int.c", "NULL.c"});
   ASSERT_EQ(cc.Status, 0) << cc.Output;
   EXPECT_EQ(RunProgram("./check", {}).Status, 0);
 }
