@@ -335,25 +335,31 @@ void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly
   if (DosCreateTarget(destinationName, target, exists) != DosOk ||
       DosCheckReplace(destinationName, exists, found, &target) != 0)
     ExitWithMessage(ExitCannotCreate);
-
-  WriteEcho(sourceName, destinationName);
-  CheckIo(EchoChecked);
-  WriteOutput(Run.Report + "\r\nPlease wait . . .");
-  CheckIo(WaitChecked);
+  // The source was read whole; closed now, no failure of it can come between the
+  // new content's beginning and its end.
+  CloseFile(Run.Source);
+  CheckIo(SourceClosed);
   DosReplacement destination;
   if (DosBeginReplace(destinationName, destination, found, &target) != 0) ExitWithMessage(ExitCannotCreate);
+  // From here a failure drops the new content before the run-time error ends the run.
+  const auto check = [&destination](IoSite site) {
+    if (Frame.PendingError != 0) DosAbandonReplace(destination);
+    CheckIo(site);
+  };
+
+  WriteEcho(sourceName, destinationName);
+  check(EchoChecked);
+  WriteOutput(Run.Report + "\r\nPlease wait . . .");
+  check(WaitChecked);
   WriteBytes(destination.Handle, reinterpret_cast<const char*>(made.data()), static_cast<uint32_t>(made.size()));
-  if (Frame.PendingError != 0) DosAbandonReplace(destination);
-  CheckIo(WriteChecked);
+  check(WriteChecked);
   if (Run.ByNumber) {
     Run.Closing = std::string(texts.Messages[0]) + "\r\n" + std::to_string(MissingCodes(Run.Font)) +
                   " of the 256 places found no glyph and stay blank.";
     texts.Messages[0] = Run.Closing;
   }
 
-  CloseFile(Run.Source);
-  CheckIo(SourceClosed);
-  if (const int failed = DosFinishReplace(destination)) SetIoError(DosReplaceError(failed));
+  if (const int failed = DosFinishReplace(destination)) SetIoError(DosLostDataError(failed));
   CheckIo(DestinationClosed);
   ExitWithMessage(0);
 }

@@ -65,7 +65,7 @@ bool CreateLoader() {
     return false;
   }
   std::vector<uint8_t> bytes = FontLoaderProgram(font, height);
-  return SaveOutputFile(program, bytes.data(), bytes.size());
+  return SaveOutputFile(program, bytes.data(), bytes.size(), fontName);
 }
 
 bool CreateNewFont() {

@@ -81,12 +81,13 @@ bool SaveFont(std::string_view name, bool ask) {
 void KeepFontOrigin(std::string_view name) {
   Editor.Origin = FontOrigin{};
   if (DosHostPath(name, Editor.Origin.HostPath) != DosOk) Editor.Origin.HostPath.clear();
-  if (DosNameIdentity(name, Editor.Origin.File) != DosOk) Editor.Origin.File = {};
   const int header = FontHeaderSize(name);
   DosHandle file = 0;
   uint32_t size = 0;
   uint32_t position = 0;
   CheckDos(DosOpen(name, DosReadOnlyAccess, file));
+  // The file F2 alone may replace: the one open here, whatever takes the name later.
+  if (DosHandleIdentity(file, Editor.Origin.File) != DosOk) Editor.Origin.File = {};
   CheckDos(DosSeek(file, 0, DosSeekEnd, size));
   if (header > 0) {
     Editor.Origin.Header.resize(header);

@@ -64,8 +64,6 @@ uint16_t TransferError(int error) {
   return error == EBADF || error == EINVAL ? uint16_t{DosAccessDenied} : DosErrorFromErrno(error);
 }
 
-// Written data that fails to reach the disk when the file is closed.
-uint16_t LostDataError(int error) { return IsDiskFull(error) ? uint16_t{DosDiskFull} : DosErrorFromErrno(error); }
 
 // Handles 0 to 4 are the standard devices of MS-DOS and are not files here.
 constexpr DosHandle FirstFileHandle = 5;
@@ -143,6 +141,8 @@ uint16_t DosErrorFromErrno(int error) {
     if (e.Errno == error) return e.Code;
   return DosGeneralFailure;
 }
+
+uint16_t DosLostDataError(int error) { return IsDiskFull(error) ? uint16_t{DosDiskFull} : DosErrorFromErrno(error); }
 
 std::string_view HostErrorWords(int error) {
   for (const ErrnoCode& e : ErrnoCodes)
@@ -272,8 +272,8 @@ uint16_t DosClose(DosHandle handle) {
     timespec times[2] = {{0, UTIME_OMIT}, file->Time};
     if (futimens(file->Fd, times) != 0) rc = DosErrorFromErrno(errno);
   }
-  if (VerifyFlag && file->Written && fsync(file->Fd) != 0 && errno != EINVAL) rc = LostDataError(errno);
-  if (close(file->Fd) != 0 && rc == DosOk && errno != EINTR) rc = LostDataError(errno);
+  if (VerifyFlag && file->Written && fsync(file->Fd) != 0 && errno != EINVAL) rc = DosLostDataError(errno);
+  if (close(file->Fd) != 0 && rc == DosOk && errno != EINTR) rc = DosLostDataError(errno);
   *file = OpenFile{};
   return rc;
 }

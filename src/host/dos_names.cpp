@@ -525,7 +525,7 @@ std::string DosShownName(std::string_view hostName) {
   std::string shown = DosFormOf(hostName);
   // Control codes too: written to the console, a line feed or a backspace would act.
   for (char& c : shown)
-    if (c == NoDosChar || static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
+    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';  // NoDosChar (0) among them
   return shown;
 }
 

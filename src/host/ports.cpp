@@ -93,8 +93,11 @@ uint16_t SendAll(int fd, std::string_view bytes, bool toCommand) {
       LastFailure = "the reader stopped";
       return WriteFault;
     } else {
-      if (n < 0) LastFailure = LowerFirst(std::strerror(errno));  // a full device, an I/O error
-      return n < 0 ? DosErrorFromErrno(errno) : WriteFault;
+      if (n == 0) return WriteFault;
+      const int error = errno;
+      const char* words = strerrordesc_np(error);  // a full device, an I/O error; in English
+      if (words != nullptr) LastFailure = LowerFirst(words);
+      return DosErrorFromErrno(error);
     }
   }
   return DosOk;
@@ -103,19 +106,18 @@ uint16_t SendAll(int fd, std::string_view bytes, bool toCommand) {
 uint16_t WriteDevice(const std::string& path, std::string_view bytes) {
   // No waiting for a serial line's carrier at the open, nor for a reader of a named
   // pipe. Nothing is created: a missing printer device must not turn into a file in /dev.
+  // A read-only file takes nothing, also from root.
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+    LastFailure = "read-only file";
+    return DosAccessDenied;
+  }
   const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
     if (error == ENXIO) LastFailure = "nothing reads it";
     if (error == EISDIR) LastFailure = "a folder, not a device";
     return DosErrorFromErrno(error);
-  }
-  // A read-only file takes nothing, also from root.
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
-    close(fd);
-    LastFailure = "read-only file";
-    return DosAccessDenied;
   }
   uint16_t rc = SendAll(fd, bytes, false);
   if (close(fd) != 0 && rc == DosOk && errno != EINTR) rc = DosErrorFromErrno(errno);
@@ -222,7 +224,8 @@ std::string PortFailureText(PcPort port, uint16_t error) {
   const std::string tail = ": " + reason + "; set " + Ports[port].Variable;
   // A long destination gives way, so that the variable to set stays in view.
   std::string destination = Cp437Text(PortDestination(port));
-  const size_t room = MessageRoom - head.size() - tail.size();
+  const size_t fixed = head.size() + tail.size();
+  const size_t room = fixed + 3 < MessageRoom ? MessageRoom - fixed : 3;
   if (destination.size() > room) destination = destination.substr(0, room - 3) + "...";
   return head + destination + tail;
 }

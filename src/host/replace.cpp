@@ -189,7 +189,8 @@ int DosBeginReplace(std::string_view name, DosReplacement& r, const DosFileIdent
   if (error != 0) return error;
   // The answer to the question was about the file then there.
   DosFileIdentity now;
-  if (r.Exists && (!HostIdentity(r.TargetPath, now) || !DosSameIdentity(now, expected))) return ESTALE;
+  if (r.Exists && (!HostIdentity(r.TargetPath, now) || !DosSameIdentity(now, expected)))
+    return expected.Inode == 0 ? EEXIST : ESTALE;
   IgnoreFileSizeSignal();
   const std::string folder = FolderOf(r.TargetPath);
   if (DosReplaceSweeps) SweepFolder(folder);
@@ -229,8 +230,6 @@ int WriteReplacement(DosReplacement& r, const void* bytes, size_t size) {
   return WriteAll(r.Fd, static_cast<const uint8_t*>(bytes), size);
 }
 
-uint16_t DosReplaceError(int error) { return IsDiskFull(error) ? uint16_t{DosDiskFull} : DosErrorFromErrno(error); }
-
 int DosFinishReplace(DosReplacement& r) {
   // The MS-DOS close makes a date given to the file stay.
   const uint16_t closed = DosClose(r.Handle);
@@ -254,7 +253,7 @@ int DosFinishReplace(DosReplacement& r) {
   if (!renamed && !r.TempPath.empty()) unlink(r.TempPath.c_str());
   if (error != 0) return error;
   SyncFolder(r.TargetPath);
-  if (!HostIdentity(r.TargetPath, r.Written)) r.Written = {};
+  HostIdentity(r.TargetPath, r.Written);
   // The layer's aliases of this directory no longer hold.
   DosNamesChanged();
   return 0;

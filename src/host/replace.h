@@ -55,8 +55,6 @@ int WriteReplacement(DosReplacement& replacement, const void* bytes, size_t size
 int DosFinishReplace(DosReplacement& replacement);
 // Drops the new content; the target stays as it was.
 void DosAbandonReplace(DosReplacement& replacement);
-// The MS-DOS error a failed replacement gives a program: 101 for a full disk.
-uint16_t DosReplaceError(int error);
 
 // Removes from the current directory the temporary files of replacements whose
 // process has gone (a save or a copy killed half-way); the writer does the same in

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "fileops/fileops.h"
 #include "fonts/fonts.h"
@@ -82,6 +84,14 @@ std::string Holds(const fs::path& path) {
   return bytes == Listed ? "the listed font" : bytes == Intruder ? "the intruder" : bytes == Sibling ? "the sibling" : "other bytes";
 }
 
+// A file's inode number and birth time in nanoseconds (0 where none is kept).
+std::pair<ino_t, int64_t> InodeAndBirth(const fs::path& path) {
+  struct statx x {};
+  statx(AT_FDCWD, path.c_str(), 0, STATX_INO | STATX_BTIME, &x);
+  const int64_t born = (x.stx_mask & STATX_BTIME) ? x.stx_btime.tv_sec * 1000000000LL + x.stx_btime.tv_nsec : 0;
+  return {x.stx_ino, born};
+}
+
 ino_t InodeOf(const fs::path& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -119,11 +129,24 @@ const Change Changes[] = {
     {"it is renamed and its sibling takes its alias",
      [](const fs::path& d) { fs::rename(d / "longfilename1.fnt", d / "z renamed.fnt"); }},
     {"it is removed", [](const fs::path& d) { fs::remove(d / "longfilename1.fnt"); }},
-    // Most disks give the new file the removed one's inode number.
+    // Most disks give the new file the removed one's inode number. Kernels that stamp
+    // a birth time by the clock tick may give it the same birth time too, if made
+    // within one tick: then the new file waits for the next tick, as any later one
+    // does. A disk that keeps no birth time cannot tell such a file; there it is made
+    // while the old one still stands.
     {"it is removed and a new file takes its name",
      [](const fs::path& d) {
-       fs::remove(d / "longfilename1.fnt");
-       WriteFile(d / "longfilename1.fnt", Intruder);
+       const fs::path path = d / "longfilename1.fnt";
+       const auto was = InodeAndBirth(path);
+       for (int tick = 0; tick < 50 && InodeAndBirth(path) == was; ++tick) {
+         if (tick > 0) usleep(2000);
+         fs::remove(path);
+         WriteFile(path, Intruder);
+       }
+       if (InodeAndBirth(path) == was) {
+         WriteFile(d / "intruder.tmp", Intruder);
+         fs::rename(d / "intruder.tmp", path);
+       }
      }},
 };
 
