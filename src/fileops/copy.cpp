@@ -123,7 +123,6 @@ std::string CompleteCopyTarget(std::string_view answer, std::string_view source)
 
 }  // namespace
 
-
 void CopyFile(std::string_view name) {
   SetWindow(1, 1, 80, 25);
   const DirEntry* entry = HighlightedEntry();

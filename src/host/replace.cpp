@@ -130,11 +130,14 @@ bool TakesNewName(std::string_view base) {
 }
 
 // An existing target as the writer takes it: its host path (through a symbolic
-// link, the file the link names) and its status. 0, or the errno of the refusal.
-int ExistingTarget(const std::string& hostPath, std::string& targetPath, struct stat& st) {
+// link, the file the link names), its status and its identity. 0, or the errno of
+// the refusal.
+int ExistingTarget(const std::string& hostPath, std::string& targetPath, struct stat& st, DosFileIdentity& identity) {
   struct stat link {};
+  timespec born;
   if (lstat(hostPath.c_str(), &link) != 0) return errno;
-  if (stat(hostPath.c_str(), &st) != 0) return S_ISLNK(link.st_mode) ? ELOOP : errno;
+  if (HostStat(AT_FDCWD, hostPath.c_str(), 0, st, born) != 0) return S_ISLNK(link.st_mode) ? ELOOP : errno;
+  identity = DosIdentityOf(st, born, "");
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return ENXIO;
   if ((st.st_mode & S_IWUSR) == 0) return EPERM;
@@ -147,14 +150,16 @@ int ExistingTarget(const std::string& hostPath, std::string& targetPath, struct 
 
 // The target a DOS name reaches, or, where hostPath is given, that host file
 // whatever name leads to it now: its host path, whether a file has the name, and
-// that file's status. 0, or the errno of the refusal.
+// that file's status and identity (no file: Device and Inode 0). 0, or the errno of
+// the refusal.
 int FindTarget(std::string_view name, const std::string* hostPath, std::string& targetPath, bool& exists,
-               struct stat& st) {
+               struct stat& st, DosFileIdentity& identity) {
+  identity = {};
   if (hostPath != nullptr) {
     struct stat link {};
     exists = lstat(hostPath->c_str(), &link) == 0;
     if (!exists) targetPath = *hostPath;  // gone meanwhile: written anew under its own name
-    return exists ? ExistingTarget(*hostPath, targetPath, st) : 0;
+    return exists ? ExistingTarget(*hostPath, targetPath, st, identity) : 0;
   }
   std::string resolved;
   exists = false;
@@ -167,7 +172,7 @@ int FindTarget(std::string_view name, const std::string* hostPath, std::string& 
     targetPath = resolved;
     return 0;
   }
-  return ExistingTarget(resolved, targetPath, st);
+  return ExistingTarget(resolved, targetPath, st, identity);
 }
 
 }  // namespace
@@ -175,22 +180,18 @@ int FindTarget(std::string_view name, const std::string* hostPath, std::string& 
 int DosCheckReplace(std::string_view name, bool& exists, DosFileIdentity& found, const std::string* hostPath) {
   std::string targetPath;
   struct stat st {};
-  found = {};
-  const int error = FindTarget(name, hostPath, targetPath, exists, st);
-  if (error == 0 && exists && !HostIdentity(targetPath, found)) return errno;
-  return error;
+  return FindTarget(name, hostPath, targetPath, exists, st, found);
 }
 
 int DosBeginReplace(std::string_view name, DosReplacement& r, const DosFileIdentity& expected,
                     const std::string* hostPath) {
   r = DosReplacement{};
   struct stat st {};
-  int error = FindTarget(name, hostPath, r.TargetPath, r.Exists, st);
+  DosFileIdentity now;
+  int error = FindTarget(name, hostPath, r.TargetPath, r.Exists, st, now);
   if (error != 0) return error;
   // The answer to the question was about the file then there.
-  DosFileIdentity now;
-  if (r.Exists && (!HostIdentity(r.TargetPath, now) || !DosSameIdentity(now, expected)))
-    return expected.Inode == 0 ? EEXIST : ESTALE;
+  if (r.Exists && !DosSameIdentity(now, expected)) return expected.Inode == 0 ? EEXIST : ESTALE;
   IgnoreFileSizeSignal();
   const std::string folder = FolderOf(r.TargetPath);
   if (DosReplaceSweeps) SweepFolder(folder);

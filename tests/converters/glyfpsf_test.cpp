@@ -485,7 +485,9 @@ TEST_F(GlyfPsf, DiskFull) {
     EXPECT_EQ(r.Output, ToPsfWorking("FONT.FNT", "OUT.PSF", 16, 2) + "Runtime error 101 at 0000:02B8.\r\n");
     EXPECT_EQ(SortedNames("."), old ? (std::vector<std::string>{"FONT.FNT", "OUT.PSF"})
                                     : std::vector<std::string>{"FONT.FNT"});
-    if (old) EXPECT_EQ(ReadHostFile("OUT.PSF"), "old");
+    if (old) {
+      EXPECT_EQ(ReadHostFile("OUT.PSF"), "old");
+    }
   }
 }
 
