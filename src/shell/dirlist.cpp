@@ -154,6 +154,7 @@ void ScanDirectory() {
     RemoveStaleSaveFiles();
     known = DosStampCurrentDirectory(now);
   }
+  TellRolledBackFiles();
   Listed = {known, now};
   std::vector<DosListedName> names;
   DosListCurrentDirectory(DosAttrReadOnly | DosAttrDirectory | DosAttrArchive, names);

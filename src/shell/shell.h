@@ -14,6 +14,8 @@ bool AnswerHostOptions(int argc, const char* const* argv, int& exitCode);
 void ParseCommandLine(int argc, const char* const* argv);
 void DrawMainScreen();
 void MainLoop();
+// A message for each file whose interrupted rewrite a sweep rolled back.
+void TellRolledBackFiles();
 // The whole program: start-up, command line or main loop, shutdown. Returns the exit code.
 int GlyfDeskMain(int argc, const char* const* argv);
 

@@ -1,6 +1,11 @@
 // Program entry of GLYFDESK: start-up, adapter detection and shutdown.
+#include <algorithm>
+#include <string>
+
 #include "fonts/fonts.h"
+#include "host/dos.h"
 #include "host/pc.h"
+#include "host/replace.h"
 #include "shell/dirlist.h"
 #include "shell/shell.h"
 #include "toolkit/toolkit.h"
@@ -16,6 +21,16 @@ uint8_t DetectAdapter() {
   VideoEgaInformation(cx);
   if (cx != 0xFFFF) return ClassEga;
   return VideoReadMode() == 7 ? ClassMono : ClassCga;
+}
+
+void TellRolledBackFiles() {
+  for (const std::string& path : TakeRolledBackFiles()) {
+    std::string shown = DosShownName(path);
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    if (shown.front() == '\\') shown.insert(0, std::string(1, static_cast<char>('A' + DosCurrentDrive())) + ":");
+    ShowMessage("Writing ", ShortenPath(shown, 40), " was cut short;| its old content is back.");
+    RedrawFlag = 1;
+  }
 }
 
 int GlyfDeskMain(int argc, const char* const* argv) {
@@ -39,6 +54,12 @@ int GlyfDeskMain(int argc, const char* const* argv) {
   ExitFlag = 0;
   NoShadowFlag = 1;
   LoadBuiltInFont(false);
+  // A run killed while it rewrote a file in place left its old content aside: in the
+  // temporary folder, or in the file's folder, which for the current one a command
+  // line may read before any listing.
+  RemoveStaleTemporaryFiles();
+  RemoveStaleSaveFiles();
+  TellRolledBackFiles();
 
   ParseCommandLine(argc, argv);
   if (ExitFlag == 1) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # GLYFDESK's writes on a disk that really fills up (a small tmpfs): print to a file,
 # the create dialog's outputs, a copy and a save, each over an existing file after
-# Y, keep the old file whole, say "Disk full." and leave nothing of the new one.
+# Y, keep the old file whole, say "Disk full." and leave nothing of the new one. A
+# copy onto a hard-linked file, which is rewritten in place, is refused as well when
+# the disk has room for the new content but not for the old one kept aside meanwhile.
 set -uo pipefail
 : "${GLYFDESK_BIN:?}"
 # shellcheck source=SCRIPTDIR/lib/common.sh
@@ -36,7 +38,11 @@ check() {
   sed -n 11p "$work/dump.txt" | grep -q "Error" || fail "$name: no error box"
   sed -n 12p "$work/dump.txt" | grep -q "Disk full\." || fail "$name: the box does not say why"
   [ "$(cat "$dir/$file" 2>/dev/null)" = old ] || fail "$name: the old $file is gone or changed"
-  if find "$full" -name '.glyfsave-*' | grep -q .; then fail "$name: a temporary file was left"; fi
+  left_nothing "$name"
+}
+
+left_nothing() {
+  if find "$full" -name '.glyfsave-*' -o -name '.glyfback-*' | grep -q .; then fail "$1: a temporary file was left"; fi
 }
 
 head -c 4096 /dev/urandom > "$full/SMALL.FNT"
@@ -49,6 +55,22 @@ rm -f "$full/FILLER"
 mkdir "$full/COPY"
 head -c 65536 /dev/urandom > "$full/COPY/BIG.FNT"
 check "copy" "$full/COPY" OUT.FNT "Down F5 OUT.FNT Enter Y"
+
+# The list: "..", LINK.FNT, NEW.FNT, OUT.FNT; OUT.FNT and LINK.FNT are one file.
+rm -f "$full/FILLER"
+mkdir "$full/LINKED"
+head -c 4096 /dev/urandom > "$full/LINKED/NEW.FNT"
+head -c 65536 /dev/urandom > "$full/LINKED/OUT.FNT"
+ln "$full/LINKED/OUT.FNT" "$full/LINKED/LINK.FNT"
+cp "$full/LINKED/OUT.FNT" "$work/out.before"
+fill 16384
+rc=$(cd "$full/LINKED" && run_headless 20 "Down Down F5 OUT.FNT Enter Y" "$work/dump.txt")
+[ "$rc" = 124 ] || fail "hard-linked copy: exit status $rc, not 124 (keys used up at the message box)"
+sed -n 12p "$work/dump.txt" | grep -q "Disk full\." || fail "hard-linked copy: the box does not say that the disk is full"
+cmp -s "$full/LINKED/OUT.FNT" "$work/out.before" || fail "hard-linked copy: the old OUT.FNT is changed"
+[ "$(stat -c %i "$full/LINKED/OUT.FNT")" = "$(stat -c %i "$full/LINKED/LINK.FNT")" ] ||
+  fail "hard-linked copy: the link is cut"
+left_nothing "hard-linked copy"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "writes on a full disk: all cases passed"
