@@ -134,13 +134,15 @@ std::vector<std::string> RolledBack;
 
 // Puts back the old content that the roll-back name in a folder holds, and removes
 // the roll-back, unless its file cannot be written now. Its file gone, or another
-// file in its place, the roll-back only goes.
+// file in its place, the roll-back only goes. Only the user who wrote a roll-back
+// puts it back: anyone may leave a file of that name in a shared folder, naming any
+// file to be written with any content.
 void RollBack(int folderFd, const std::string& folder, const char* name) {
   OpenFile back(openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   RollBackHead head{};
   struct stat held {};
-  if (back.Fd < 0 || fstat(back.Fd, &held) != 0 || pread(back.Fd, &head, sizeof head, 0) != sizeof head ||
-      head.Magic != RollBackMagic || head.PathLength > PATH_MAX)
+  if (back.Fd < 0 || fstat(back.Fd, &held) != 0 || held.st_uid != geteuid() ||
+      pread(back.Fd, &head, sizeof head, 0) != sizeof head || head.Magic != RollBackMagic || head.PathLength > PATH_MAX)
     return;
   std::string path(head.PathLength, '\0');
   const off_t contentAt = static_cast<off_t>(sizeof head + head.PathLength);

@@ -119,6 +119,8 @@ struct Tree {
       utimensat(AT_FDCWD, target.c_str(), times, 0);
       fs::create_hard_link(target, Dir.Path / folder / "LINK.FNT");
     }
+    // nobody's own file, whose date nobody may set.
+    if (geteuid() == 0) lchown((Dir.Path / "LOCKED" / "DST.FNT").c_str(), 65534, 65534);
     Dir.Write("OUT/VICTIM.FNT", "victim");
     fs::permissions(Dir.Path / "OUT" / "VICTIM.FNT", file);
     Lock(true);
@@ -165,6 +167,19 @@ ino_t InodeOf(const fs::path& path) {
 }
 
 bool NoWrite(const std::string&) { return false; }
+
+// body's result, in a child process as the user nobody where asked, else here.
+int RunAs(bool asNobody, const std::function<int()>& body) { return asNobody ? RunAsNobody(body) : body(); }
+
+// The sweeps of a start in folder: 0 when they tell of the files expected, else 1.
+int SweepsTell(const fs::path& folder, const std::vector<std::string>& expected) {
+  const fs::path was = fs::current_path();
+  fs::current_path(folder);
+  RemoveStaleTemporaryFiles();
+  RemoveStaleSaveFiles();
+  fs::current_path(was);
+  return TakeRolledBackFiles() == expected ? 0 : 1;
+}
 
 TEST(InPlace, AnotherFileInTheTargetsPlaceIsNotWritten) {
   struct Swap {
@@ -244,11 +259,11 @@ TEST(InPlace, AKilledRewriteIsRolledBackByTheNextSweep) {
       EXPECT_EQ(tree.Holds(fs::path(place.Folder) / "DST.FNT"), kill.IntoTarget ? "a mix" : "old");
       EXPECT_NE(tree.Leftovers(place.RollBackFolder), std::vector<std::string>{});
 
-      // The sweeps of a start in that folder.
-      fs::current_path(folder);
-      RemoveStaleTemporaryFiles();
-      RemoveStaleSaveFiles();
-      fs::current_path(tree.Dir.Path);
+      // The sweeps of a start in that folder, by the user who wrote, naming the file
+      // as seen from where they found its old content.
+      const std::string told = place.RollBackFolder == std::string_view("TMP") ? targetPath : "DST.FNT";
+      const std::vector<std::string> expected = kill.RolledBack ? std::vector<std::string>{told} : std::vector<std::string>{};
+      EXPECT_EQ(RunAs(place.AsNobody, [&] { return SweepsTell(folder, expected); }), 0) << "the sweeps told otherwise";
       EXPECT_EQ(tree.Holds(fs::path(place.Folder) / "DST.FNT"), "old");
       EXPECT_EQ(tree.Holds(fs::path(place.Folder) / "LINK.FNT"), "old");
       EXPECT_EQ(InodeOf(target), inode);
@@ -257,10 +272,23 @@ TEST(InPlace, AKilledRewriteIsRolledBackByTheNextSweep) {
       EXPECT_EQ(st.st_mtim.tv_sec, OldDate.tv_sec);
       EXPECT_EQ(tree.Leftovers(place.Folder), std::vector<std::string>{});
       EXPECT_EQ(tree.Leftovers("TMP"), std::vector<std::string>{});
-      // The sweep of the current folder names the file as seen from there.
-      const std::string told = place.RollBackFolder == std::string_view("TMP") ? targetPath : "DST.FNT";
-      EXPECT_EQ(TakeRolledBackFiles(), kill.RolledBack ? std::vector<std::string>{told} : std::vector<std::string>{});
     }
+}
+
+TEST(InPlace, AnotherUsersRollBackIsLeftAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root is another user than nobody here";
+  const Place& place = Places[1];
+  Tree tree;
+  const fs::path folder = tree.Dir.Path / place.Folder, target = folder / "DST.FNT";
+  const std::string targetPath = fs::canonical(target).string();
+  ASSERT_TRUE(RunChild(place.AsNobody, tree.Prepare(place), [] {}, tree.Finish(),
+                       [&](const std::string& path) { return path == targetPath; }, 2)
+                  .Killed);
+  EXPECT_EQ(SweepsTell(folder, {}), 0);
+  EXPECT_EQ(tree.Holds(fs::path(place.Folder) / "DST.FNT"), "a mix");
+  EXPECT_EQ(tree.Leftovers("TMP").size(), 1u);
+  EXPECT_EQ(RunAs(true, [&] { return SweepsTell(folder, {targetPath}); }), 0);
+  EXPECT_EQ(tree.Holds(fs::path(place.Folder) / "DST.FNT"), "old");
 }
 
 TEST(InPlace, TheNextRunRollsBackAKilledRewriteAndSaysSo) {
@@ -283,10 +311,12 @@ TEST(InPlace, TheNextRunRollsBackAKilledRewriteAndSaysSo) {
     ASSERT_TRUE(RunChild(run.Where.AsNobody, tree.Prepare(run.Where), [] {}, tree.Finish(),
                          [&](const std::string& path) { return path == targetPath; }, 2)
                     .Killed);
-    const std::string dump = (tree.Dir.Path / "screen.txt").string();
+    // Where nobody may write it too.
+    const std::string dump = (tree.Dir.Path / "TMP" / "screen.txt").string();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      if (run.Where.AsNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(97);
       setenv("GLYFDESK_DISPLAY", "headless", 1);
       setenv("GLYFDESK_KEYS", run.Keys, 1);
       setenv("GLYFDESK_DUMP", dump.c_str(), 1);
@@ -296,7 +326,7 @@ TEST(InPlace, TheNextRunRollsBackAKilledRewriteAndSaysSo) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 124) << "not waiting at a message";
-    const std::string screen = tree.Dir.Read("screen.txt");
+    const std::string screen = tree.Dir.Read("TMP/screen.txt");
     EXPECT_NE(screen.find(run.Named), std::string::npos) << screen.substr(0, 2100);
     EXPECT_NE(screen.find(" its old content is back."), std::string::npos);
     EXPECT_EQ(tree.Holds(fs::path(run.Where.Folder) / "DST.FNT"), "old");
