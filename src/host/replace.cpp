@@ -146,7 +146,8 @@ void RollBack(int folderFd, const std::string& folder, const char* name) {
     return;
   std::string path(head.PathLength, '\0');
   const off_t contentAt = static_cast<off_t>(sizeof head + head.PathLength);
-  if (held.st_size < contentAt || pread(back.Fd, path.data(), path.size(), sizeof head) != static_cast<ssize_t>(path.size()))
+  if (held.st_size < contentAt ||
+      pread(back.Fd, path.data(), path.size(), sizeof head) != static_cast<ssize_t>(path.size()))
     return;
   OpenFile target(openat(folderFd, path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
   struct stat st {};
@@ -240,9 +241,8 @@ int WriteInPlace(const DosReplacement& r, bool& unwritable) {
   const int error = Rewrite(r.Fd, 0, staged.st_size, target.Fd, staged.st_mtim);
   // A rewrite that failed puts the old content back; should that fail too, the
   // roll-back waits for a sweep once this process has gone.
-  if (error != 0 &&
-      Rewrite(back.Fd, static_cast<off_t>(sizeof(RollBackHead) + recorded.size()), st.st_size, target.Fd, st.st_mtim) != 0)
-    return error;
+  const off_t contentAt = static_cast<off_t>(sizeof(RollBackHead) + recorded.size());
+  if (error != 0 && Rewrite(back.Fd, contentAt, st.st_size, target.Fd, st.st_mtim) != 0) return error;
   unlink(name.c_str());
   SyncFolder(name);
   return error;

@@ -42,7 +42,9 @@ check() {
 }
 
 left_nothing() {
-  if find "$full" -name '.glyfsave-*' -o -name '.glyfback-*' | grep -q .; then fail "$1: a temporary file was left"; fi
+  if find "$full" -name '.glyfsave-*' -o -name '.glyfback-*' | grep -q .; then
+    fail "$1: a temporary file was left"
+  fi
 }
 
 head -c 4096 /dev/urandom > "$full/SMALL.FNT"
@@ -66,7 +68,7 @@ cp "$full/LINKED/OUT.FNT" "$work/out.before"
 fill 16384
 rc=$(cd "$full/LINKED" && run_headless 20 "Down Down F5 OUT.FNT Enter Y" "$work/dump.txt")
 [ "$rc" = 124 ] || fail "hard-linked copy: exit status $rc, not 124 (keys used up at the message box)"
-sed -n 12p "$work/dump.txt" | grep -q "Disk full\." || fail "hard-linked copy: the box does not say that the disk is full"
+sed -n 12p "$work/dump.txt" | grep -q "Disk full\." || fail "hard-linked copy: the box does not say why"
 cmp -s "$full/LINKED/OUT.FNT" "$work/out.before" || fail "hard-linked copy: the old OUT.FNT is changed"
 [ "$(stat -c %i "$full/LINKED/OUT.FNT")" = "$(stat -c %i "$full/LINKED/LINK.FNT")" ] ||
   fail "hard-linked copy: the link is cut"

@@ -48,6 +48,8 @@ struct ChildEnd {
   bool Killed;  // killed at the write asked for
   int Code;     // else its exit status (-1: ended by a signal)
 };
+// The exit status of a child that may not be traced here (a seccomp filter, Yama).
+constexpr int Untraceable = 101;
 
 std::string FdPath(pid_t pid, uint64_t fd) {
   std::error_code ec;
@@ -65,12 +67,13 @@ ChildEnd RunChild(bool asNobody, const std::function<int()>& prepare, const std:
   if (child == 0) {
     if (asNobody && geteuid() == 0 && (setgid(Nobody) != 0 || setuid(Nobody) != 0)) _exit(100);
     if (const int code = prepare(); code != 0) _exit(code);
-    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(101);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(Untraceable);
     raise(SIGSTOP);
     _exit(act());
   }
   int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return {false, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status))
+    return {false, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
   meanwhile();
   ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
   int writes = 0, signal = 0;
@@ -221,6 +224,7 @@ TEST(InPlace, AnotherFileInTheTargetsPlaceIsNotWritten) {
             tree.Lock(true);
           },
           tree.Finish(), NoWrite, 0);
+      if (end.Code == Untraceable) GTEST_SKIP() << "no process may be traced here";
       ASSERT_FALSE(end.Killed);
       EXPECT_EQ(end.Code, swap.Result[p]);
       EXPECT_EQ(tree.Holds(fs::path(place.Folder) / "DST.FNT"), swap.Holds[p]);
@@ -255,6 +259,7 @@ TEST(InPlace, AKilledRewriteIsRolledBackByTheNextSweep) {
             return kill.IntoTarget ? path == targetPath : path.find("/.glyfsave-") != std::string::npos;
           },
           kill.Write);
+      if (end.Code == Untraceable) GTEST_SKIP() << "no process may be traced here";
       ASSERT_TRUE(end.Killed) << "the writer ended first, with " << end.Code;
       EXPECT_EQ(tree.Holds(fs::path(place.Folder) / "DST.FNT"), kill.IntoTarget ? "a mix" : "old");
       EXPECT_NE(tree.Leftovers(place.RollBackFolder), std::vector<std::string>{});
@@ -262,7 +267,8 @@ TEST(InPlace, AKilledRewriteIsRolledBackByTheNextSweep) {
       // The sweeps of a start in that folder, by the user who wrote, naming the file
       // as seen from where they found its old content.
       const std::string told = place.RollBackFolder == std::string_view("TMP") ? targetPath : "DST.FNT";
-      const std::vector<std::string> expected = kill.RolledBack ? std::vector<std::string>{told} : std::vector<std::string>{};
+      const std::vector<std::string> expected =
+          kill.RolledBack ? std::vector<std::string>{told} : std::vector<std::string>{};
       EXPECT_EQ(RunAs(place.AsNobody, [&] { return SweepsTell(folder, expected); }), 0) << "the sweeps told otherwise";
       EXPECT_EQ(tree.Holds(fs::path(place.Folder) / "DST.FNT"), "old");
       EXPECT_EQ(tree.Holds(fs::path(place.Folder) / "LINK.FNT"), "old");
@@ -281,9 +287,10 @@ TEST(InPlace, AnotherUsersRollBackIsLeftAlone) {
   Tree tree;
   const fs::path folder = tree.Dir.Path / place.Folder, target = folder / "DST.FNT";
   const std::string targetPath = fs::canonical(target).string();
-  ASSERT_TRUE(RunChild(place.AsNobody, tree.Prepare(place), [] {}, tree.Finish(),
-                       [&](const std::string& path) { return path == targetPath; }, 2)
-                  .Killed);
+  const ChildEnd end = RunChild(place.AsNobody, tree.Prepare(place), [] {}, tree.Finish(),
+                                [&](const std::string& path) { return path == targetPath; }, 2);
+  if (end.Code == Untraceable) GTEST_SKIP() << "no process may be traced here";
+  ASSERT_TRUE(end.Killed);
   EXPECT_EQ(SweepsTell(folder, {}), 0);
   EXPECT_EQ(tree.Holds(fs::path(place.Folder) / "DST.FNT"), "a mix");
   EXPECT_EQ(tree.Leftovers("TMP").size(), 1u);
@@ -308,9 +315,10 @@ TEST(InPlace, TheNextRunRollsBackAKilledRewriteAndSaysSo) {
     Tree tree;
     const fs::path target = tree.Dir.Path / run.Where.Folder / "DST.FNT";
     const std::string targetPath = fs::canonical(target).string();
-    ASSERT_TRUE(RunChild(run.Where.AsNobody, tree.Prepare(run.Where), [] {}, tree.Finish(),
-                         [&](const std::string& path) { return path == targetPath; }, 2)
-                    .Killed);
+    const ChildEnd end = RunChild(run.Where.AsNobody, tree.Prepare(run.Where), [] {}, tree.Finish(),
+                                  [&](const std::string& path) { return path == targetPath; }, 2);
+    if (end.Code == Untraceable) GTEST_SKIP() << "no process may be traced here";
+    ASSERT_TRUE(end.Killed);
     // Where nobody may write it too.
     const std::string dump = (tree.Dir.Path / "TMP" / "screen.txt").string();
     const pid_t child = fork();
