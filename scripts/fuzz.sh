@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (build-fuzz/) and runs each for a while
-# (GLYF_FUZZ_SECONDS, 60 by default) from its seed corpus in tests/fuzz/corpus/<target>/.
+# (GLYF_FUZZ_SECONDS, 60 by default) from its seed corpus in tests/fuzz/corpus/<target>/,
+# with the dictionary tests/fuzz/<target>.dict where there is one.
 # New inputs go to build-fuzz/corpus/, crashes to build-fuzz/crashes/<target>/; the
 # script prints each target's figures and fails when any target found a crash.
 # Usage: scripts/fuzz.sh [target...]   (default: all five)
@@ -34,9 +35,11 @@ for t in "${targets[@]}"; do
   crashes=$root/build-fuzz/crashes/$t
   mkdir -p "$work" "$crashes"
   log=build-fuzz/$t.log
+  dict=()
+  [ -f "$root/tests/fuzz/${t%_fuzz}.dict" ] && dict=(-dict="$root/tests/fuzz/${t%_fuzz}.dict")
   rc=0
   "build-fuzz/tests/fuzz/$t" -max_total_time="$seconds" -max_len="${maxlen[$t]}" -timeout=20 \
-    -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$crashes/" "$work" "$seeds" >"$log" 2>&1 || rc=$?
+    -rss_limit_mb=4096 -print_final_stats=1 "${dict[@]}" -artifact_prefix="$crashes/" "$work" "$seeds" >"$log" 2>&1 || rc=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)

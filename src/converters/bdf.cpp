@@ -141,8 +141,9 @@ FontStatus ReadGlyph(BdfReader& r) {
     }
   }
   if (!haveEncoding || !haveBbx) return FontNotKind;
-  const int32_t column = bbx[2] - r.Box[2];
-  const int32_t top = r.Box[1] + r.Box[3] - (bbx[1] + bbx[3]);
+  // Offsets may lie anywhere in 32 bits; their sums do not, so they are taken in 64.
+  const int64_t column = int64_t{bbx[2]} - r.Box[2];
+  const int64_t top = int64_t{r.Box[1]} + r.Box[3] - (int64_t{bbx[1]} + bbx[3]);
   // A glyph without pixels (BBX 0 0) may stand anywhere.
   const bool blank = bbx[0] == 0 || bbx[1] == 0;
   if (!blank && column + bbx[0] > 8) return FontNotEightWide;
