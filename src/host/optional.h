@@ -47,7 +47,6 @@ struct PngCalls {
   decltype(&png_progressive_combine_row) ProgressiveCombineRow;
   decltype(&png_get_image_width) GetImageWidth;
   decltype(&png_get_image_height) GetImageHeight;
-  decltype(&png_get_interlace_type) GetInterlaceType;
   decltype(&png_get_rowbytes) GetRowbytes;
   decltype(&png_set_expand) SetExpand;
   decltype(&png_set_scale_16) SetScale16;

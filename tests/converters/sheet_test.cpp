@@ -106,7 +106,8 @@ class SheetReader : public ::testing::Test {
 // Only the pixels decide the font: text, colour profiles and private chunks that
 // inflate far beyond the file, colour chunks, a stream that goes on past the image,
 // junk after it, image data in one-byte chunks, and chunks after the image with no
-// IEND after them all read as the plain sheet does.
+// IEND after them all read as the plain sheet does. Transparency is part of the
+// pixels: transparent paper changes nothing, transparent ink is no ink.
 TEST_F(SheetReader, OnlyThePixelsCount) {
   const std::string eightMegabytes = Zlib("", 8'000'000);
   std::string bytewise;
@@ -114,8 +115,11 @@ TEST_F(SheetReader, OnlyThePixelsCount) {
   const struct {
     std::string Name;
     std::string Bytes;
+    bool Blank = false;  // no ink at all
   } cases[] = {
       {"plain", Sheet("", Image)},
+      {"tRNS paper", Sheet(Chunk("tRNS", std::string("\0", 1) + static_cast<char>(Paper)), Image)},
+      {"tRNS ink", Sheet(Chunk("tRNS", std::string("\0", 1) + static_cast<char>(Ink)), Image), true},
       {"zTXt", Sheet(Repeated(Chunk("zTXt", std::string("Comment\0\0", 9) + eightMegabytes), 16), Image)},
       {"iTXt", Sheet(Chunk("iTXt", std::string("Comment\0\1\0\0\0", 12) + eightMegabytes), Image)},
       {"iCCP", Sheet(Chunk("iCCP", std::string("profile\0\0", 9) + eightMegabytes), Image)},
@@ -125,11 +129,13 @@ TEST_F(SheetReader, OnlyThePixelsCount) {
       {"zeros after", Sheet("", Chunk("IDAT", Zlib(Pixels, 64'000'000)))},
       {"junk after", Sheet("", Chunk("IDAT", Zlib(Pixels) + std::string(100'000, '\xFF')))},
       {"bytewise", Sheet("", bytewise)},
-      {"after, no IEND", Sheet("", Image, Chunk("tEXt", "Comment\0x") + Chunk("zTXt", std::string("Comment\0\0", 9) + eightMegabytes))},
+      {"after, no IEND", Sheet("", Image,
+                               Chunk("tEXt", std::string("Comment\0x", 9)) +
+                                   Chunk("zTXt", std::string("Comment\0\0", 9) + eightMegabytes))},
   };
   for (const auto& c : cases) {
     ASSERT_LE(c.Bytes.size(), 4u << 20) << c.Name;
-    EXPECT_TRUE(Read(c.Name, c.Bytes) == Font) << c.Name;
+    EXPECT_TRUE(Read(c.Name, c.Bytes) == (c.Blank ? std::string(Font.size(), '\0') : Font)) << c.Name;
   }
 }
 
@@ -149,15 +155,18 @@ TEST_F(SheetReader, RefusalsSayWhy) {
   } cases[] = {
       {"empty", "", 5, NotSheet + "\r\nThe file ends before the image data."},
       {"gif", "GIF89a\x80\0\xE0\0", 5, NotSheet + "\r\nlibpng: Not a PNG file."},
-      {"cut", plain.substr(0, plain.size() / 2), 5, NotSheet + "\r\nThe image data ends before the picture's last row."},
-      {"no image", Signature + Header(SheetWidth, Rows) + Chunk("IEND", ""), 5, NotSheet + "\r\nlibpng: IEND: out of place."},
+      {"cut", plain.substr(0, plain.size() / 2), 5,
+       NotSheet + "\r\nThe image data ends before the picture's last row."},
+      {"no image", Signature + Header(SheetWidth, Rows) + Chunk("IEND", ""), 5,
+       NotSheet + "\r\nlibpng: IEND: out of place."},
       {"crc", damaged, 5, NotSheet + "\r\nlibpng: IDAT: CRC error."},
       {"stream", Sheet("", Chunk("IDAT", badStream)), 5, NotSheet + "\r\nThe image data is damaged."},
       {"short", Sheet("", Chunk("IDAT", Zlib(Pixels.substr(0, Pixels.size() / 2)))), 5,
        NotSheet + "\r\nThe image data ends before the picture's last row."},
       {"over 4 MiB", Sheet(Chunk("prVt", std::string(4 << 20, 'x')), Image), 5,
        NotSheet + "\r\nIt is larger than 4 MiB, more than any sheet takes."},
-      {"wide", Signature + Header(136, Rows) + Image + Chunk("IEND", ""), 6, "Error: Source glyphs are not 8 pixels wide!"},
+      {"wide", Signature + Header(136, Rows) + Image + Chunk("IEND", ""), 6,
+       "Error: Source glyphs are not 8 pixels wide!"},
       {"tall", Signature + Header(SheetWidth, 250) + Image + Chunk("IEND", ""), 7,
        "Error: Source height is not 1 to 32 rows!"},
   };
@@ -178,18 +187,17 @@ TEST_F(SheetReader, EveryFormOfOnePictureGivesOneFont) {
   if (access(ImageMagick, X_OK) != 0) GTEST_SKIP() << "ImageMagick is not installed";
   WriteHostFile("FONT.FNT", Font);
   ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"FONT.FNT", "SHEET.PNG"}).Status, 0);
-  ASSERT_EQ(RunProgram(ImageMagick, {"SHEET.PNG", "-type", "Grayscale", "-depth", "16", "+level", "10%,70%",
-                                     "-strip", "GREYS.PNG"})
+  ASSERT_EQ(RunProgram(ImageMagick,
+                       {"SHEET.PNG", "-type", "Grayscale", "-depth", "16", "+level", "10%,70%", "-strip", "GREYS.PNG"})
                 .Status,
             0);
   const struct {
     std::string Source;
     int ColourType, Depth;  // as the file's header says them
   } forms[] = {
-      {"GREYS.PNG", 0, 16}, {"GREYS.PNG", 0, 8},  {"SHEET.PNG", 0, 4},  {"SHEET.PNG", 0, 2},
-      {"SHEET.PNG", 0, 1},  {"GREYS.PNG", 2, 16}, {"GREYS.PNG", 2, 8},  {"GREYS.PNG", 3, 8},
-      {"GREYS.PNG", 3, 4},  {"GREYS.PNG", 3, 2},  {"SHEET.PNG", 3, 1},  {"GREYS.PNG", 4, 16},
-      {"GREYS.PNG", 4, 8},  {"GREYS.PNG", 6, 16}, {"GREYS.PNG", 6, 8},
+      {"GREYS.PNG", 0, 16}, {"GREYS.PNG", 0, 8},  {"SHEET.PNG", 0, 4}, {"SHEET.PNG", 0, 2},  {"SHEET.PNG", 0, 1},
+      {"GREYS.PNG", 2, 16}, {"GREYS.PNG", 2, 8},  {"GREYS.PNG", 3, 8}, {"GREYS.PNG", 3, 4},  {"GREYS.PNG", 3, 2},
+      {"SHEET.PNG", 3, 1},  {"GREYS.PNG", 4, 16}, {"GREYS.PNG", 4, 8}, {"GREYS.PNG", 6, 16}, {"GREYS.PNG", 6, 8},
   };
   for (const auto& form : forms)
     for (bool interlaced : {false, true}) {
@@ -198,8 +206,8 @@ TEST_F(SheetReader, EveryFormOfOnePictureGivesOneFont) {
       std::vector<std::string> args = {form.Source};
       if (form.ColourType >= 4) args.insert(args.end(), {"-alpha", "on"});
       args.insert(args.end(), {"-define", "png:color-type=" + std::to_string(form.ColourType), "-define",
-                               "png:bit-depth=" + std::to_string(form.Depth), "-interlace",
-                               interlaced ? "PNG" : "None", "FORM.PNG"});
+                               "png:bit-depth=" + std::to_string(form.Depth), "-interlace", interlaced ? "PNG" : "None",
+                               "FORM.PNG"});
       ASSERT_EQ(RunProgram(ImageMagick, args).Status, 0) << label;
       const std::string png = ReadHostFile("FORM.PNG");
       ASSERT_GT(png.size(), 29u) << label;
