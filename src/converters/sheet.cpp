@@ -1,5 +1,6 @@
 #include "converters/sheet.h"
 
+#include <algorithm>
 #include <csetjmp>
 
 #include "host/optional.h"
@@ -15,7 +16,7 @@ constexpr uint8_t Threshold = 128;
 struct SheetReading {
   std::jmp_buf Jump;
   std::string Failure;  // libpng's message
-  bool Damaged;         // libpng warned once the image data began
+  bool Damaged;         // libpng warned after the image data began, before the last row
   FontStatus Status;
   uint32_t Height;
   int LastPass;                 // 6 when interlaced
@@ -34,7 +35,7 @@ SheetReading Reading;
   std::longjmp(Reading.Jump, 1);
 }
 void OnPngWarning(png_structp, png_const_charp) {
-  if (!Reading.Pixels.empty()) Reading.Damaged = true;
+  if (!Reading.Pixels.empty() && !Reading.Complete) Reading.Damaged = true;
 }
 
 void OnInfo(png_structp png, png_infop info) {
@@ -63,8 +64,8 @@ void OnInfo(png_structp png, png_infop info) {
 }
 
 // With interlacing every pass brings every row, rows it does not hold as null. Once
-// the last row is in, libpng inflates no more: the rest of the stream, which could
-// inflate a thousandfold, is passed over like the chunks after it.
+// the last row is in, libpng inflates no more of its chunk: the rest of the stream,
+// which could inflate a thousandfold, is passed over.
 void OnRow(png_structp png, png_bytep row, png_uint_32 number, int pass) {
   Png.ProgressiveCombineRow(png, &Reading.Pixels[number * Reading.RowBytes], row);
   if (pass == Reading.LastPass && number + 1 == Reading.Height) Reading.Complete = true;
@@ -125,11 +126,21 @@ FontStatus ReadSheet(const std::vector<uint8_t>& png, Cp437Font& font, std::stri
   // more than their bytes, however far they would inflate.
   Png.SetKeepUnknownChunks(reader.Read, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   Png.SetProgressiveReadFn(reader.Read, nullptr, OnInfo, OnRow, nullptr);
-  Png.ProcessData(reader.Read, reader.Info, const_cast<uint8_t*>(png.data()), png.size());
-  if (!Reading.Complete) {
-    why = Reading.Pixels.empty() ? "The file ends before the image data."
-          : Reading.Damaged      ? "The image data is damaged."
-                                 : "The image data ends before the picture's last row.";
+  // The signature, then a chunk at a time, so that reading ends with the chunk that
+  // holds the last row, its check sum read: what follows (more of the stream, more
+  // chunks, damage) is not read at all.
+  size_t at = 0, piece = 0, whole = 0;
+  while (at < png.size() && !Reading.Complete) {
+    whole = at == 0 ? 8 : png.size() - at < 4 ? 12 : 12 + size_t{png_get_uint_32(&png[at])};
+    piece = std::min(whole, png.size() - at);
+    Png.ProcessData(reader.Read, reader.Info, const_cast<uint8_t*>(&png[at]), piece);
+    at += piece;
+  }
+  if (!Reading.Complete || piece < whole) {
+    why = Reading.Damaged          ? "The image data is damaged."
+          : Reading.Pixels.empty() ? "The file ends before the image data."
+          : piece < whole          ? "The file ends inside the image data."
+                                   : "The image data ends before the picture's last row.";
     return FontNotKind;
   }
   const uint32_t h = Reading.Height / GridSide;

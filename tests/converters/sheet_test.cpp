@@ -80,6 +80,13 @@ std::string Sheet(const std::string& before, const std::string& idat, const std:
   return Signature + Header(SheetWidth, Rows) + before + idat + after;
 }
 
+// A zlib stream in IDAT chunks of size bytes.
+std::string Split(const std::string& stream, size_t size) {
+  std::string chunks;
+  for (size_t at = 0; at < stream.size(); at += size) chunks += Chunk("IDAT", stream.substr(at, size));
+  return chunks;
+}
+
 std::string Repeated(const std::string& chunk, int count) {
   std::string all;
   for (int i = 0; i < count; ++i) all += chunk;
@@ -105,13 +112,12 @@ class SheetReader : public ::testing::Test {
 
 // Only the pixels decide the font: text, colour profiles and private chunks that
 // inflate far beyond the file, colour chunks, a stream that goes on past the image,
-// junk after it, image data in one-byte chunks, and chunks after the image with no
-// IEND after them all read as the plain sheet does. Transparency is part of the
+// junk after it, image data in one-byte chunks, chunks after the image with no IEND
+// after them, and damage after the image all read as the plain sheet does. Transparency is part of the
 // pixels: transparent paper changes nothing, transparent ink is no ink.
 TEST_F(SheetReader, OnlyThePixelsCount) {
   const std::string eightMegabytes = Zlib("", 8'000'000);
-  std::string bytewise;
-  for (char c : Zlib(Pixels)) bytewise += Chunk("IDAT", std::string(1, c));
+  const std::string zeros = Zlib(Pixels, 64'000'000);
   const struct {
     std::string Name;
     std::string Bytes;
@@ -126,12 +132,14 @@ TEST_F(SheetReader, OnlyThePixelsCount) {
       {"private", Sheet(Repeated(Chunk("prVt", "x"), 5000), Image)},
       {"gAMA 1.0", Sheet(Chunk("gAMA", Be32(100000)), Image)},
       {"iCCP not ICC", Sheet(Chunk("iCCP", std::string("profile\0\0", 9) + Zlib(std::string(200, 'x'))), Image)},
-      {"zeros after", Sheet("", Chunk("IDAT", Zlib(Pixels, 64'000'000)))},
+      {"zeros after", Sheet("", Chunk("IDAT", zeros))},
+      {"zeros after, in chunks", Sheet("", Split(zeros, 4096))},
       {"junk after", Sheet("", Chunk("IDAT", Zlib(Pixels) + std::string(100'000, '\xFF')))},
-      {"bytewise", Sheet("", bytewise)},
+      {"bytewise", Sheet("", Split(Zlib(Pixels), 1))},
       {"after, no IEND", Sheet("", Image,
                                Chunk("tEXt", std::string("Comment\0x", 9)) +
                                    Chunk("zTXt", std::string("Comment\0\0", 9) + eightMegabytes))},
+      {"damage after", Sheet("", Image, Chunk("IHDR", std::string(38, 'x')) + std::string(100, '\xFF'))},
   };
   for (const auto& c : cases) {
     ASSERT_LE(c.Bytes.size(), 4u << 20) << c.Name;
@@ -155,8 +163,8 @@ TEST_F(SheetReader, RefusalsSayWhy) {
   } cases[] = {
       {"empty", "", 5, NotSheet + "\r\nThe file ends before the image data."},
       {"gif", "GIF89a\x80\0\xE0\0", 5, NotSheet + "\r\nlibpng: Not a PNG file."},
-      {"cut", plain.substr(0, plain.size() / 2), 5,
-       NotSheet + "\r\nThe image data ends before the picture's last row."},
+      {"cut", plain.substr(0, plain.size() / 2), 5, NotSheet + "\r\nThe file ends inside the image data."},
+      {"no check sum", plain.substr(0, plain.size() - 16), 5, NotSheet + "\r\nThe file ends inside the image data."},
       {"no image", Signature + Header(SheetWidth, Rows) + Chunk("IEND", ""), 5,
        NotSheet + "\r\nlibpng: IEND: out of place."},
       {"crc", damaged, 5, NotSheet + "\r\nlibpng: IDAT: CRC error."},
