@@ -4,8 +4,8 @@
 // pixels). Written with 1 bit a pixel, black ink on white paper; read from any PNG
 // of that size, a pixel being ink when it is darker than mid grey and not more than
 // half transparent, as its 8-bit sRGB value says at any depth, interlaced or not.
-// Only the pixels are read: other chunks are passed over, and nothing after the
-// last row is read.
+// Only the pixels are read: other chunks are passed over, and reading ends with the
+// chunk that holds the last row.
 #include <cstdint>
 #include <string>
 #include <vector>
