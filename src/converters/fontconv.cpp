@@ -166,6 +166,12 @@ void EndOnStatus(FontStatus status) {
   if (status != FontOk) ExitWithMessage(ExitOfStatus[status]);
 }
 
+// A PNG is refused with the reason on a line of its own, since a picture that an
+// image editor opens can still be no sheet.
+[[noreturn]] void RefuseSheet(std::string_view why) {
+  ExitWithText(ExitNotKind, Run.NotKind + "\r\n" + std::string(why));
+}
+
 std::string Cell(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 void AddReport(std::string_view label, std::string_view text) {
@@ -233,7 +239,10 @@ void ReadHexSource() {
 void ReadSource() {
   if (IsFontKind(Run.SourceKind)) return ReadFontFileSource();
   const uint32_t size = TakeSize();
-  if (size > Kinds[Run.SourceKind].MaxSourceBytes) ExitWithMessage(ExitNotKind);
+  const uint32_t cap = Kinds[Run.SourceKind].MaxSourceBytes;
+  if (size > cap && Run.SourceKind == KindPng)
+    RefuseSheet("It is larger than " + std::to_string(cap / MiB) + " MiB, more than any sheet takes.");
+  if (size > cap) ExitWithMessage(ExitNotKind);
   ReadWhole(0, size);
   std::string name;
   switch (Run.SourceKind) {
@@ -244,9 +253,13 @@ void ReadSource() {
       return ReadBdfSource();
     case KindHex:
       return ReadHexSource();
-    case KindPng:
-      EndOnStatus(ReadSheet(Run.SourceBytes, Run.Font));
+    case KindPng: {
+      std::string why;
+      const FontStatus status = ReadSheet(Run.SourceBytes, Run.Font, why);
+      if (status == FontNotKind) RefuseSheet(why);
+      EndOnStatus(status);
       return AddReport("Source", "PNG sheet of 256 glyphs of " + Cell(8, Run.Font.Height));
+    }
     default:
       EndOnStatus(ReadCArray(Text(Run.SourceBytes), Run.Font, name));
       return AddReport("Source", "C array " + name + "[256][" + std::to_string(Run.Font.Height) + "]");

@@ -1,11 +1,84 @@
 #include "converters/sheet.h"
 
+#include <algorithm>
+#include <csetjmp>
+
 #include "host/optional.h"
 
 namespace {
 
 constexpr uint32_t GridSide = 16;
 constexpr uint8_t Threshold = 128;
+
+// What libpng's callbacks share with ReadSheet while png_process_data runs. libpng's
+// errors leave through Jump, past the callbacks and libpng's own frames, so nothing
+// that must be freed lives in those frames: it lives here or in ReadSheet.
+struct SheetReading {
+  std::jmp_buf Jump;
+  std::string Failure;  // libpng's message
+  bool Damaged;         // libpng warned after the image data began, before the last row
+  FontStatus Status;
+  uint32_t Height;
+  int LastPass;                 // 6 when interlaced
+  size_t RowBytes;              // 2 × SheetWidth once the transformations are set
+  std::vector<uint8_t> Pixels;  // grey and alpha, 8 bits each, row after row
+  bool Complete;                // the last row arrived
+};
+SheetReading Reading;
+
+// libpng's own ways out (an error that returns, a warning on standard error) do not
+// suit a converter, whose output is its messages. Damaged image data is only a
+// warning to libpng, after which no more rows come, and its words for the damage
+// are zlib's guesses: the warning only tells a damaged sheet from a short one.
+[[noreturn]] void OnPngError(png_structp, png_const_charp message) {
+  Reading.Failure = message;
+  std::longjmp(Reading.Jump, 1);
+}
+void OnPngWarning(png_structp, png_const_charp) {
+  if (!Reading.Pixels.empty() && !Reading.Complete) Reading.Damaged = true;
+}
+
+void OnInfo(png_structp png, png_infop info) {
+  Reading.Height = Png.GetImageHeight(png, info);
+  if (Png.GetImageWidth(png, info) != SheetWidth)
+    Reading.Status = FontNotEightWide;
+  else if (Reading.Height % GridSide != 0 || Reading.Height < GridSide * MinFontHeight ||
+           Reading.Height > GridSide * MaxFontHeight)
+    Reading.Status = FontBadHeight;
+  if (Reading.Status != FontOk) std::longjmp(Reading.Jump, 1);
+  // Grey and alpha, so that neither colour nor transparency needs a background:
+  // palettes, small depths and a transparent colour widen to 8 bits and alpha, 16
+  // bits round to 8.
+  Png.SetExpand(png);
+  Png.SetScale16(png);
+  Png.SetAddAlpha(png, 0xFF, PNG_FILLER_AFTER);
+  // Colour is weighed as light, with the file taken to be sRGB whatever its colour
+  // chunks said (they were passed over), so a picture reads as an image editor shows
+  // its pixels. Grey stays as it is at either depth: mid grey is mid grey.
+  Png.SetGammaFixed(png, PNG_DEFAULT_sRGB, PNG_DEFAULT_sRGB);
+  Png.SetRgbToGrayFixed(png, PNG_ERROR_ACTION_NONE, PNG_RGB_TO_GRAY_DEFAULT, PNG_RGB_TO_GRAY_DEFAULT);
+  Reading.LastPass = Png.SetInterlaceHandling(png) - 1;
+  Png.ReadUpdateInfo(png, info);
+  Reading.RowBytes = Png.GetRowbytes(png, info);
+  Reading.Pixels.assign(Reading.RowBytes * Reading.Height, 0);
+}
+
+// With interlacing every pass brings every row, rows it does not hold as null. Once
+// the last row is in, libpng inflates no more of its chunk: the rest of the stream,
+// which could inflate a thousandfold, is passed over.
+void OnRow(png_structp png, png_bytep row, png_uint_32 number, int pass) {
+  Png.ProgressiveCombineRow(png, &Reading.Pixels[number * Reading.RowBytes], row);
+  if (pass == Reading.LastPass && number + 1 == Reading.Height) Reading.Complete = true;
+}
+
+// libpng's structures, freed however the reading ends.
+struct PngReader {
+  png_structp Read = nullptr;
+  png_infop Info = nullptr;
+  ~PngReader() {
+    if (Read != nullptr) Png.DestroyReadStruct(&Read, Info != nullptr ? &Info : nullptr, nullptr);
+  }
+};
 
 }  // namespace
 
@@ -30,34 +103,51 @@ bool WriteSheet(const Cp437Font& font, std::vector<uint8_t>& png) {
   return PngWriteToMemory(image, pixels.data(), 0, Colours, png);
 }
 
-FontStatus ReadSheet(const std::vector<uint8_t>& png, Cp437Font& font) {
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  if (Png.BeginReadFromMemory(&image, png.data(), png.size()) == 0) return FontNotKind;
-  FontStatus status = FontOk;
-  if (image.width != SheetWidth)
-    status = FontNotEightWide;
-  else if (image.height % GridSide != 0 || image.height < GridSide * MinFontHeight ||
-           image.height > GridSide * MaxFontHeight)
-    status = FontBadHeight;
-  if (status != FontOk) {
-    Png.Free(&image);
-    return status;
+FontStatus ReadSheet(const std::vector<uint8_t>& png, Cp437Font& font, std::string& why) {
+  Reading.Failure.clear();
+  Reading.Damaged = false;
+  Reading.Status = FontOk;
+  Reading.Pixels.clear();
+  Reading.Complete = false;
+  PngReader reader;
+  reader.Read = Png.CreateReadStruct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+  if (reader.Read != nullptr) reader.Info = Png.CreateInfoStruct(reader.Read);
+  if (reader.Info == nullptr) {
+    why = "libpng cannot start: out of memory.";
+    return FontNotKind;
   }
-  // Grey and alpha, so that neither colour nor transparency needs a background.
-  image.format = PNG_FORMAT_GA;
-  // 16-bit samples with no colour space said are sRGB, as 8-bit ones are, not linear
-  // light: mid grey is mid grey at either depth.
-  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  const bool read = Png.FinishRead(&image, nullptr, pixels.data(), 0, nullptr) != 0;
-  Png.Free(&image);
-  if (!read) return FontNotKind;
-  const uint32_t h = image.height / GridSide;
+  if (setjmp(Reading.Jump) != 0) {
+    if (Reading.Status != FontOk) return Reading.Status;
+    why = "libpng: " + Reading.Failure + ".";
+    return FontNotKind;
+  }
+  // Only the pixels matter: every chunk but the header, palette, transparency and
+  // image data is passed over unread, so text, profiles and unknown chunks cost no
+  // more than their bytes, however far they would inflate.
+  Png.SetKeepUnknownChunks(reader.Read, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  Png.SetProgressiveReadFn(reader.Read, nullptr, OnInfo, OnRow, nullptr);
+  // The signature, then a chunk at a time, so that reading ends with the chunk that
+  // holds the last row, its check sum read: what follows (more of the stream, more
+  // chunks, damage) is not read at all.
+  size_t at = 0, piece = 0, whole = 0;
+  while (at < png.size() && !Reading.Complete) {
+    whole = at == 0 ? 8 : png.size() - at < 4 ? 12 : 12 + size_t{png_get_uint_32(&png[at])};
+    piece = std::min(whole, png.size() - at);
+    Png.ProcessData(reader.Read, reader.Info, const_cast<uint8_t*>(&png[at]), piece);
+    at += piece;
+  }
+  if (!Reading.Complete || piece < whole) {
+    why = Reading.Damaged          ? "The image data is damaged."
+          : Reading.Pixels.empty() ? "The file ends before the image data."
+          : piece < whole          ? "The file ends inside the image data."
+                                   : "The image data ends before the picture's last row.";
+    return FontNotKind;
+  }
+  const uint32_t h = Reading.Height / GridSide;
   StartCp437Font(font, h, true);
-  for (uint32_t y = 0; y < image.height; ++y)
-    for (uint32_t x = 0; x < image.width; ++x) {
-      const uint8_t* pixel = &pixels[(size_t{y} * image.width + x) * 2];
+  for (uint32_t y = 0; y < Reading.Height; ++y)
+    for (uint32_t x = 0; x < SheetWidth; ++x) {
+      const uint8_t* pixel = &Reading.Pixels[y * Reading.RowBytes + x * 2];
       if (pixel[0] < Threshold && pixel[1] >= Threshold)
         font.Glyphs[(y / h * GridSide + x / 8) * h + y % h] |= static_cast<uint8_t>(0x80 >> x % 8);
     }

@@ -3,7 +3,9 @@
 // code order, row by row, of 8 × H cells with no labels and no gaps (128 × 16H
 // pixels). Written with 1 bit a pixel, black ink on white paper; read from any PNG
 // of that size, a pixel being ink when it is darker than mid grey and not more than
-// half transparent.
+// half transparent, as its 8-bit sRGB value says at any depth, interlaced or not.
+// Only the pixels are read: other chunks are passed over, and reading ends with the
+// chunk that holds the last row.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,5 +19,5 @@ bool SheetsAvailable(std::string& error);
 // False when libpng fails (out of memory).
 bool WriteSheet(const Cp437Font& font, std::vector<uint8_t>& png);
 // FontNotEightWide: not 128 pixels wide; FontBadHeight: not 16 to 512 pixels high in
-// steps of 16.
-FontStatus ReadSheet(const std::vector<uint8_t>& png, Cp437Font& font);
+// steps of 16; FontNotKind: no complete PNG, with why, a sentence saying what is wrong.
+FontStatus ReadSheet(const std::vector<uint8_t>& png, Cp437Font& font, std::string& why);

@@ -31,14 +31,30 @@ struct OptionalLibrary {
 // first call's result. The library stays loaded for the rest of the run.
 bool LoadOptionalLibrary(OptionalLibrary& library, std::span<const LoadedSymbol> symbols, std::string& error);
 
-// libpng's simplified calls, filled by LoadPng; only png.h's declarations are used
-// at build time.
+// libpng's calls, filled by LoadPng; only png.h's declarations are used at build
+// time. Pictures are written with the simplified calls; font sheets are read with
+// the progressive reader, which can pass over chunks and stop at the last row.
 struct PngCalls {
   decltype(&png_image_write_to_file) WriteToFile;
   decltype(&png_image_write_to_memory) WriteToMemory;
-  decltype(&png_image_begin_read_from_memory) BeginReadFromMemory;
-  decltype(&png_image_finish_read) FinishRead;
   decltype(&png_image_free) Free;
+  decltype(&png_create_read_struct) CreateReadStruct;
+  decltype(&png_create_info_struct) CreateInfoStruct;
+  decltype(&png_destroy_read_struct) DestroyReadStruct;
+  decltype(&png_set_keep_unknown_chunks) SetKeepUnknownChunks;
+  decltype(&png_set_progressive_read_fn) SetProgressiveReadFn;
+  decltype(&png_process_data) ProcessData;
+  decltype(&png_progressive_combine_row) ProgressiveCombineRow;
+  decltype(&png_get_image_width) GetImageWidth;
+  decltype(&png_get_image_height) GetImageHeight;
+  decltype(&png_get_rowbytes) GetRowbytes;
+  decltype(&png_set_expand) SetExpand;
+  decltype(&png_set_scale_16) SetScale16;
+  decltype(&png_set_gamma_fixed) SetGammaFixed;
+  decltype(&png_set_rgb_to_gray_fixed) SetRgbToGrayFixed;
+  decltype(&png_set_add_alpha) SetAddAlpha;
+  decltype(&png_set_interlace_handling) SetInterlaceHandling;
+  decltype(&png_read_update_info) ReadUpdateInfo;
 };
 extern PngCalls Png;
 bool LoadPng(std::string& error);

@@ -407,7 +407,7 @@ TEST_F(GlyfConv, Refusals) {
       {{"CUT.BDF", "OUT.FNT"}, 5, ""},
       {{"NOHEX.BDF", "OUT.FNT"}, 5, ""},
       {{"OUTSIDE.BDF", "OUT.FNT"}, 5, ""},
-      {{"JUNK.PNG", "OUT.FNT"}, 5, "Error: Source is not a PNG font sheet!"},
+      {{"JUNK.PNG", "OUT.FNT"}, 5, "Error: Source is not a PNG font sheet!\r\nlibpng: PNG file corrupted by ASCII conversion."},
       {{"JUNK.HEX", "OUT.FNT"}, 5, "Error: Source is not a HEX font!"},
       {{"JUNK.C", "OUT.FNT"}, 5, "Error: Source is not a C font array!"},
       {{"LONG.H", "OUT.FNT"}, 5, ""},

@@ -63,10 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     default: {
       std::string error;
-      if (!SheetsAvailable(error) || ReadSheet(bytes, font) != FontOk) break;
+      if (!SheetsAvailable(error) || ReadSheet(bytes, font, error) != FontOk) break;
       std::vector<uint8_t> png;
       if (!WriteSheet(font, png)) std::abort();
-      ReadBack(ReadSheet(png, again), again, font);
+      ReadBack(ReadSheet(png, again, error), again, font);
       break;
     }
   }
