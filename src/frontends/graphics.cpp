@@ -554,6 +554,9 @@ TerminalAnswers ReadTerminalAnswers(std::string_view bytes) {
 
 bool LayOutPicture(int cellWidth, int cellHeight, int screenHeight, PictureLayout& l) {
   if (cellWidth <= 0 || cellHeight <= 0 || screenHeight <= 0) return false;
+  if (cellWidth > MaxCellWidth || cellHeight > MaxCellHeight || ScreenColumns * cellWidth > MaxPictureSide ||
+      ScreenRows * cellHeight > MaxPictureSide)
+    return false;
   l.CellWidth = cellWidth;
   l.CellHeight = cellHeight;
   l.Width = ScreenColumns * cellWidth;

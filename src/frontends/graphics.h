@@ -58,7 +58,10 @@ struct PictureLayout {
   int ScaledWidth, ScaledHeight;  // the screen in it
   int Left, Top;
 };
-// False when the cell size is unknown.
+// The largest cells and picture taken from what a terminal says, whatever it says:
+// beyond them the cells are drawn, so that the picture's memory and time stay small.
+inline constexpr int MaxCellWidth = 64, MaxCellHeight = 128, MaxPictureSide = 4096;
+// False when the cell size is unknown or the picture would be larger than the above.
 bool LayOutPicture(int cellWidth, int cellHeight, int screenHeight, PictureLayout& layout);
 // The screen's cell under the middle of a terminal cell of the picture; false in
 // the margin around the screen.

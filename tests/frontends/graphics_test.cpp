@@ -110,6 +110,28 @@ TEST(GraphicsLayout, LargestWholeScaleCentredOrEvenlySmaller) {
   EXPECT_FALSE(LayOutPicture(0, 0, 400, l));  // the terminal did not say
 }
 
+// Cells of at most 64 x 128 pixels and a picture of at most 4096 x 4096 are taken;
+// beyond, whatever the terminal says, the cells are drawn instead.
+TEST(GraphicsLayout, CellsAndPictureAreBounded) {
+  struct Case {
+    int CellWidth, CellHeight;
+    bool Taken;
+  } cases[] = {
+      {51, 128, true},       // the largest: 4080 x 3200
+      {52, 16, false},       // 4160 wide
+      {64, 128, false},      // cells allowed, the picture 5120 wide
+      {10, 129, false},      // too tall a cell
+      {65, 20, false},       // too wide a cell
+      {10000, 10000, false}, // CSI 16 t answered with nonsense
+      {819, 2621, false},    // a window of 65535 x 65535 pixels
+      {1 << 20, 1 << 20, false},
+  };
+  for (const Case& c : cases) {
+    PictureLayout l{};
+    EXPECT_EQ(LayOutPicture(c.CellWidth, c.CellHeight, 400, l), c.Taken) << c.CellWidth << "x" << c.CellHeight;
+  }
+}
+
 TEST(GraphicsSetting, UnknownValueIsRefusedWithAMessage) {
   ScopedEnv env;
   for (const char* value : {"on", "Sixel", "yes"}) {
@@ -347,6 +369,14 @@ struct FakeTerminal {
     return text.str().find(library) != std::string::npos;
   }
 
+  // The most memory GLYFDESK has held so far, in kilobytes (VmHWM).
+  long PeakMemoryKb() const {
+    std::ifstream status("/proc/" + std::to_string(Child) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+    return -1;
+  }
+
   // Ends GLYFDESK with SIGTERM; its exit status.
   int Stop() {
     kill(Child, SIGTERM);
@@ -511,6 +541,48 @@ TEST(GraphicsFallback, CellsWhereTheTerminalShowsNoPixels) {
     EXPECT_FALSE(terminal.Maps("libsixel"));
     EXPECT_FALSE(terminal.Maps("/libz.so"));
     EXPECT_FALSE(terminal.Maps("libpng"));
+    EXPECT_EQ(terminal.Stop(), 143);
+    EXPECT_NE(dir.Read("dump.txt").find("File name   : F14.FNT"), std::string::npos) << "the Down key was lost";
+  }
+}
+
+// Whatever size of cells a terminal tells (by CSI 16 t or in the window size), the
+// picture is drawn only up to its bounds, else the cells; either way the program
+// stays small.
+TEST(GraphicsBounds, HugeCellsAreDrawnAsCells) {
+  struct Case {
+    const char* Name;
+    std::string_view Answers;
+    const char* Setting;
+    int CellWidth, CellHeight;  // in the window size
+    bool Picture;
+  } cases[] = {
+      {"sixel 10000x10000", "\x1b[6;10000;10000t\x1b[?62;4;22c", "auto", 0, 0, false},
+      {"kitty 10000x10000", "\x1b_Gi=31;OK\x1b\\\x1b[6;10000;10000t\x1b[?62;22c", "auto", 0, 0, false},
+      {"kitty window 65535 pixels", KittyWindowAnswers, "auto", 819, 2621, false},
+      {"sixel asked, window 65535 pixels", NoAnswers, "sixel", 819, 2621, false},
+      {"kitty, the largest cells", "\x1b_Gi=31;OK\x1b\\\x1b[6;128;51t\x1b[?62;22c", "auto", 0, 0, true},
+      {"sixel, the largest cells", "\x1b[6;128;51t\x1b[?62;4;22c", "auto", 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    WriteFonts(dir);
+    FakeTerminal terminal;
+    terminal.Start(dir.Path, TerminalCase{c.Name, c.Answers, c.Setting, c.CellWidth, c.CellHeight, "vga"},
+                   "xterm-256color", "dump.txt");
+    terminal.Pump();
+    terminal.Type("\x1bOB");
+    terminal.Pump();
+    const bool picture = terminal.Output.find("\x1bP") != std::string::npos ||
+                         terminal.Output.find("\x1b_Ga=T") != std::string::npos;
+    EXPECT_EQ(picture, c.Picture);
+    if (!c.Picture) {
+      EXPECT_NE(terminal.Output.find("Exit from program"), std::string::npos) << "no cells";
+    }
+#ifndef __SANITIZE_ADDRESS__  // (its shadow memory and quarantine would count too)
+    EXPECT_LT(terminal.PeakMemoryKb(), 64 * 1024);
+#endif
     EXPECT_EQ(terminal.Stop(), 143);
     EXPECT_NE(dir.Read("dump.txt").find("File name   : F14.FNT"), std::string::npos) << "the Down key was lost";
   }
