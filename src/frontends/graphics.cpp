@@ -77,7 +77,7 @@ struct GraphicsState {
   const SixelModule* Sixel;
   int In, Out;
   // The answers did not all come in time: they are looked for in the input, and
-  // the keys among them given back, until the device attributes come.
+  // the keys among them handed on, until the device attributes come.
   bool Late;
   TerminalAnswers Answers;  // what came so far
   bool CellSizeAnswered;  // by CSI 16 t; else from the window size's pixels
@@ -152,14 +152,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Puts bytes back into the terminal's input; those the system refuses stay in bytes.
-bool GiveBack(std::string& bytes) {
-  size_t returned = 0;
-  while (returned < bytes.size() && ioctl(Gfx.In, TIOCSTI, &bytes[returned]) == 0) ++returned;
-  bytes.erase(0, returned);
-  return bytes.empty();
-}
-
 // Asks the terminal and reads its answers for at most GraphicsAskMs. The terminal
 // neither echoes nor waits for a line meanwhile; a break or an end signal waits
 // until it is as it was.
@@ -194,9 +186,6 @@ TerminalAnswers AskTerminal(int in, int out) {
       answers = ReadTerminalAnswers(got);
     }
   }
-  // Keys typed meanwhile go back into the terminal's input, where curses reads them as
-  // typed (key sequences too), while the terminal still echoes nothing.
-  GiveBack(answers.Other);
   tcsetattr(in, TCSANOW, &saved);
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return answers;
@@ -521,7 +510,8 @@ TerminalAnswers ReadTerminalAnswers(std::string_view bytes) {
       (a.Complete ? a.Other : a.Pending).append(bytes.substr(i));
       i = bytes.size();
     };
-    if (i + 1 >= bytes.size()) {
+    // (A key's ESC O too: its last byte is still on its way.)
+    if (i + 1 >= bytes.size() || (bytes[i + 1] == 'O' && i + 2 >= bytes.size())) {
       unfinished();
       continue;
     }
@@ -625,11 +615,7 @@ int GraphicsReadLate(std::string& typed, bool& redraw) {
   answers.Other += answers.Pending;  // no answer after all
   bytes.clear();
   AddAnswers(answers);
-  if (!GiveBack(answers.Other)) {
-    // The system takes nothing back: curses gets the bytes, and the search ends.
-    typed = answers.Other;
-    Gfx.Late = false;
-  }
+  typed += answers.Other;
   if (Gfx.Answers.Complete) {
     Gfx.Late = false;
     GraphicsClear();
@@ -638,6 +624,8 @@ int GraphicsReadLate(std::string& typed, bool& redraw) {
   }
   return read;
 }
+
+bool GraphicsAwaitingAnswers() { return Gfx.Late; }
 
 bool GraphicsOn() { return Gfx.Kind != GraphicsNone; }
 

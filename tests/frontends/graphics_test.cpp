@@ -3,11 +3,14 @@
 // types keys, and decodes the sixel or kitty pictures written to it onto a canvas of
 // the 80 x 25 cells, which must show the PNG dump, scaled and centred.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <png.h>
 #include <poll.h>
 #include <pty.h>
 #include <sixel.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -308,6 +311,11 @@ struct FakeTerminal {
   std::string Output;
   std::string_view Answers;
   int AnswerDelayMs = 0;  // how long the terminal takes to answer
+  std::string_view Meanwhile;  // keys typed halfway through that time
+  // The terminal is not GLYFDESK's controlling terminal, and GLYFDESK has no
+  // CAP_SYS_ADMIN (were it root): the system refuses it TIOCSTI, as it does to
+  // most programs (and to all where dev.tty.legacy_tiocsti is 0).
+  bool NoTiocsti = false;
   bool Answered = false;
   std::chrono::steady_clock::time_point Asked;
 
@@ -315,9 +323,22 @@ struct FakeTerminal {
              const char* dump = "dump.png") {
     Answers = c.Answers;
     winsize size{25, 80, static_cast<unsigned short>(80 * c.CellWidth), static_cast<unsigned short>(25 * c.CellHeight)};
-    Child = forkpty(&Master, nullptr, nullptr, &size);
+    int slave = -1;
+    ASSERT_EQ(openpty(&Master, &slave, nullptr, nullptr, &size), 0);
+    Child = fork();
     ASSERT_GE(Child, 0);
     if (Child == 0) {
+      // A session of its own; the terminal becomes the controlling one unless NoTiocsti.
+      setsid();
+      if (!NoTiocsti && ioctl(slave, TIOCSCTTY, 0) != 0) _exit(96);
+      for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
+      close(slave);
+      close(Master);
+      if (NoTiocsti) {
+        DropSysAdmin();
+        char byte = 0;
+        if (ioctl(STDIN_FILENO, TIOCSTI, &byte) == 0) _exit(TiocstiAllowed);
+      }
       if (chdir(dir.c_str()) != 0) _exit(99);
       for (const char* name : {"GLYFDESK_DISPLAY", "GLYFDESK_KEYS", "GLYFDESK_CONSOLE"}) unsetenv(name);
       setenv("TERM", term, 1);
@@ -328,6 +349,30 @@ struct FakeTerminal {
       execl(GLYFDESK_BIN, GLYFDESK_BIN, static_cast<char*>(nullptr));
       _exit(98);
     }
+    close(slave);
+  }
+
+  // The exit status the child ended with when it checked that TIOCSTI is refused
+  // and found it allowed.
+  static constexpr int TiocstiAllowed = 97;
+  bool TiocstiWasAllowed() {
+    int status = 0;
+    return waitpid(Child, &status, WNOHANG) == Child && WIFEXITED(status) && WEXITSTATUS(status) == TiocstiAllowed;
+  }
+
+  // Takes CAP_SYS_ADMIN away for good: from the bounding set (so that exec as root
+  // does not give it back) and from the sets the process has. Without it nothing
+  // changes (the calls fail for a user other than root, who has it not).
+  static void DropSysAdmin() {
+    prctl(PR_CAPBSET_DROP, CAP_SYS_ADMIN, 0, 0, 0);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0) return;
+    const uint32_t bit = 1u << CAP_SYS_ADMIN;  // (in the first word)
+    data[0].effective &= ~bit;
+    data[0].permitted &= ~bit;
+    data[0].inheritable &= ~bit;
+    syscall(SYS_capset, &header, data);
   }
 
   // Reads what GLYFDESK writes until it has been quiet for a while; answers the
@@ -339,6 +384,10 @@ struct FakeTerminal {
     while (Clock::now() < end) {
       pollfd fd = {Master, POLLIN, 0};
       const bool waiting = asked && !Answered;
+      if (waiting && !Meanwhile.empty() && Clock::now() >= Asked + std::chrono::milliseconds(AnswerDelayMs / 2)) {
+        Type(Meanwhile);
+        Meanwhile = {};
+      }
       if (waiting && Clock::now() >= Asked + std::chrono::milliseconds(AnswerDelayMs)) {
         Answered = true;
         Type(Answers);
@@ -585,6 +634,48 @@ TEST(GraphicsBounds, HugeCellsAreDrawnAsCells) {
 #endif
     EXPECT_EQ(terminal.Stop(), 143);
     EXPECT_NE(dir.Read("dump.txt").find("File name   : F14.FNT"), std::string::npos) << "the Down key was lost";
+  }
+}
+
+// Keys typed while the start asks the terminal reach the program in order, as keys
+// (sequences too), also where the system refuses TIOCSTI: typed before the answers,
+// while no answer comes at all, and among answers that come late (which still turn
+// the picture on). The cursor keys come as a terminal sends them before the program
+// asks for the keypad's codes.
+TEST(GraphicsTypeAhead, KeysTypedWhileAskingArriveWithoutTiocsti) {
+  struct Case {
+    const char* Name;
+    std::string_view Answers;
+    int AnswerDelayMs;
+    // Keys typed when asked, halfway to the answers (after the start), after them.
+    std::string_view Early, Meanwhile, Later;
+    const char* File;  // where the keys leave the highlight
+    bool Picture;
+  } cases[] = {
+      {"two Downs before the answers", NoAnswers, 0, "\x1b[B\x1b[B", "", "", "F8.FNT", false},
+      {"no answer at all", "", 0, "\x1b[B\x1b[B", "", "\x1bOA", "F14.FNT", false},
+      {"answers late, keys before and among them", "\x1b_Gi=31;OK\x1b\\\x1bOA\x1b[6;18;9t\x1b[?62;22c", 400,
+       "\x1b[B", "\x1bOB", "", "F14.FNT", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    WriteFonts(dir);
+    FakeTerminal terminal;
+    terminal.NoTiocsti = true;
+    terminal.AnswerDelayMs = c.AnswerDelayMs;
+    terminal.Meanwhile = c.Meanwhile;
+    terminal.Start(dir.Path, TerminalCase{c.Name, c.Answers, "auto", 0, 0, "vga"}, "xterm-256color", "dump.txt");
+    terminal.Pump(c.Early);
+    if (terminal.TiocstiWasAllowed()) GTEST_SKIP() << "TIOCSTI is not refused here";
+    if (!c.Later.empty()) {
+      terminal.Type(c.Later);
+      terminal.Pump();
+    }
+    EXPECT_EQ(terminal.Output.find("\x1b_Ga=T") != std::string::npos, c.Picture);
+    EXPECT_EQ(terminal.Stop(), 143);
+    EXPECT_NE(dir.Read("dump.txt").find(std::string("File name   : ") + c.File), std::string::npos)
+        << dir.Read("dump.txt").substr(0, 2000);
   }
 }
 
