@@ -51,6 +51,7 @@ struct TerminalState {
   int Input;
   int Queue[2];
   bool FromQueue;
+  bool LeftForStop;  // curses was left for a stop of the job
 };
 TerminalState Term;
 // Read by the crash handler, so a plain flag.
@@ -431,6 +432,28 @@ void TerminalResume() {
   TerminalPresent();
 }
 
+// A stop of the job (Ctrl+Z where the terminal makes it a signal, kill -TSTP) gives
+// the terminal back to the shell as for a child, unless a child has it.
+void TerminalBeforeStop() {
+  if (Cursed == 0) return;
+  Term.LeftForStop = true;
+  LeaveCurses(false);
+}
+
+// Going on, everything is drawn anew, the whole picture too: the shell wrote on the
+// terminal meanwhile, also after a stop that could not be caught (SIGSTOP).
+void TerminalAfterContinue() {
+  if (Term.LeftForStop) {
+    Term.LeftForStop = false;
+    TerminalResume();
+    return;
+  }
+  if (Cursed == 0) return;
+  reset_prog_mode();
+  CheckSize();
+  TerminalPresent();
+}
+
 // Ref: IBM PC/AT keyboard BIOS extended codes (int 16h, set 1 scan codes). Some
 // terminals send Home/End as Find/Select, the keypad corners as A1..C3, and shifted
 // cursor keys as keys of their own; the BIOS gives all of them the plain codes.
@@ -545,7 +568,7 @@ bool StartTerminal() {
   Cursed = 1;
   // Every way out gives the terminal back: Stop, exit, crash signals.
   std::atexit(RestoreTerminal);
-  InstallSignalHandlers(RestoreTerminal);
+  InstallSignalHandlers(RestoreTerminal, {TerminalBeforeStop, TerminalAfterContinue});
   raw();
   noecho();
   nonl();

@@ -679,6 +679,39 @@ TEST(GraphicsTypeAhead, KeysTypedWhileAskingArriveWithoutTiocsti) {
   }
 }
 
+// After a stop of the job and its going on, the whole picture goes out again: kill
+// -TSTP (here its process group is orphaned, so no stop comes of it, but the
+// terminal is left and taken again all the same) and a stop that cannot be caught.
+TEST(GraphicsJobs, TheWholePictureAfterGoingOn) {
+  for (const int sig : {SIGTSTP, SIGSTOP}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempDir dir;
+    WriteFonts(dir);
+    FakeTerminal terminal;
+    terminal.Start(dir.Path, TerminalCase{"kitty", KittyAnswers, "auto", 0, 0, "vga"}, "xterm-256color", "dump.txt");
+    terminal.Pump();
+    const size_t shown = terminal.Output.size();
+    kill(terminal.Child, sig);
+    if (sig == SIGSTOP) {
+      int status = 0;
+      ASSERT_EQ(waitpid(terminal.Child, &status, WUNTRACED), terminal.Child);
+      EXPECT_TRUE(WIFSTOPPED(status));
+    }
+    terminal.Pump();
+    kill(terminal.Child, SIGCONT);
+    terminal.Pump();
+    Canvas canvas;
+    canvas.CellWidth = 9;
+    canvas.CellHeight = 18;
+    canvas.Pixels.assign(static_cast<size_t>(canvas.Width()) * canvas.Height(), -1);
+    canvas.Apply(std::string_view(terminal.Output).substr(shown));
+    EXPECT_EQ(canvas.RowsDrawn.size(), 25u);
+    EXPECT_EQ(std::count(canvas.Pixels.begin(), canvas.Pixels.end(), -1), 0) << "cells left undrawn";
+    EXPECT_EQ(canvas.Errors, "");
+    EXPECT_EQ(terminal.Stop(), 143);
+  }
+}
+
 // A terminal that answers after the start stopped waiting (a slow line, a terminal
 // still starting): the cells first, then the picture; the answers are no keys.
 TEST(GraphicsLate, AnswersAfterTheStartTurnPicturesOn) {
