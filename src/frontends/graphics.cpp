@@ -448,10 +448,28 @@ bool AppendKittyPiece(int row, int piece) {
   return true;
 }
 
+// Leaves the terminal no older sixel picture under the cells of terminal rows first
+// to end - 1 and columns from to to - 1. xterm keeps each picture apart, and when it
+// has no room for another it drops one (the highest on the screen, however new),
+// under which an older one then shows again wherever the window is uncovered. Text
+// written over a picture's cells erases it there (erasing the characters does not, in
+// xterm), and erasing the screen erases every picture. Curses has blanks there.
+void EraseUnderSixel(int first, int end, int from, int to) {
+  if (first == 0 && end == ScreenRows && from == 0 && to == ScreenColumns) {
+    Gfx.Output += "\x1b[2J";
+    return;
+  }
+  for (int row = first; row < end; ++row) {
+    Gfx.Output += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(from + 1) + "H";
+    Gfx.Output.append(static_cast<size_t>(to - from), ' ');
+  }
+}
+
 // The cells of terminal rows first to end - 1 and columns from to to - 1 as sixel
 // pictures, each placed at its top left cell, in as few pieces of whole cells as the
 // terminal's largest picture allows.
 bool AppendSixelRows(int first, int end, int from = 0, int to = ScreenColumns) {
+  EraseUnderSixel(first, end, from, to);
   uint8_t palette[16 * 3];
   for (int i = 0; i < 16; ++i) {
     palette[i * 3] = PcPalette[i].R;
