@@ -62,6 +62,8 @@ TEST(GraphicsAnswers, WhatTheTerminalSaid) {
       // Still coming: nothing is complete, and the unfinished answer is no key.
       {"\x1b[?1;0;16S\x1b[?63;4", false, false, false, 16, 0, 0, 0, 0, ""},
       {"\x1b_Gi=31;O", false, false, false, 0, 0, 0, 0, 0, ""},
+      // A key's ESC O whose last byte is still on its way waits too.
+      {"\x1b[?1;0;16S\x1bO", false, false, false, 16, 0, 0, 0, 0, ""},
       // Keys typed among the answers are kept in order: "a", Down (ESC O B), Up
       // (ESC [ A), and after the last answer Esc, which may yet become a key sequence.
       {"a\x1bOB\x1b[6;16;8t\x1b[A\x1b[?63;4c\x1b", true, true, false, 0, 0, 0, 8, 16, "a\x1bOB\x1b[A\x1b"},
