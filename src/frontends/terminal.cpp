@@ -343,10 +343,10 @@ void TerminalWaitInput(int timeoutMs) {
     if (Cursed == 0) return;
     FollowMouseEvents();
     // The terminal's answers about pictures, when they came after the start; the
-    // keys among them wait in the queue.
+    // keys among them wait in the queue. (What was read there is no end of file.)
     std::string typed;
     bool redraw = false;
-    if (QueuedBytes() < QueueRoom && GraphicsReadLate(typed, redraw) > 0) stdinReadable = false;  // read: no end of file
+    if (QueuedBytes() < QueueRoom && GraphicsReadLate(typed, redraw) > 0) stdinReadable = false;
     QueueInput(typed);
     FollowInputQueue();
     if (redraw) {
