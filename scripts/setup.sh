@@ -10,6 +10,7 @@
 set -euo pipefail
 build=(g++ cmake ninja-build pkg-config libncurses-dev libsdl2-dev libpng-dev libssl-dev zlib1g-dev libsixel-dev)
 test=(libgtest-dev tmux xxd xvfb xauth xdotool)
+test+=(python3)                               # the harnesses that play a terminal or make test data
 test+=(qemu-system-x86 cpio)                  # the throw-away VM of the Linux console test
 test+=(kbd console-setup-linux)               # the console fonts GLYFPSF's tests read
 test+=(dosbox nasm fp-compiler)               # the font loader run in DOSBox, its dump program, FONTLOAD.PAS

@@ -84,18 +84,28 @@ bool WindowKeyToPc(int32_t keycode, uint16_t modifiers, ScriptKey& out);
 
 // --- Signals ----------------------------------------------------------------
 
+// What a front end does around a stop for job control: BeforeStop gives the terminal
+// back before SIGTSTP stops the process; AfterContinue, once it goes on (SIGCONT, also
+// after a stop that could not be caught), takes it again and draws everything anew,
+// since meanwhile anything may have been written there. Null: SIGTSTP stops the
+// process at once, and SIGCONT changes nothing.
+struct JobControl {
+  void (*BeforeStop)();
+  void (*AfterContinue)();
+};
 // SIGTERM and SIGHUP only note the signal (and wake the waiting front end through
-// SignalWakeFd); SIGINT raises a break; crash signals (and SIGQUIT and the other
-// signals that end a process outright, the real-time ones included) call
-// crashRestore and end the children, then die as they would have. The signals that
-// would end the process yet mean nothing here (SIGPIPE, SIGXFSZ, SIGPROF, SIGVTALRM,
-// SIGIO) are ignored.
-void InstallSignalHandlers(void (*crashRestore)());
+// SignalWakeFd); SIGINT raises a break; SIGTSTP and SIGCONT are noted for jobs; crash
+// signals (and SIGQUIT and the other signals that end a process outright, the
+// real-time ones included) call crashRestore and end the children, then die as they
+// would have. The signals that would end the process yet mean nothing here (SIGPIPE,
+// SIGXFSZ, SIGPROF, SIGVTALRM, SIGIO) are ignored.
+void InstallSignalHandlers(void (*crashRestore)(), const JobControl& jobs = {nullptr, nullptr});
 // Read end of a pipe that becomes readable when a signal arrives.
 int SignalWakeFd();
 void DrainSignalWake();
-// Ends the program (128 + signal) when SIGTERM or SIGHUP arrived, and turns a
-// pending SIGINT into the break key; true when that put a key in the buffer.
+// Ends the program (128 + signal) when SIGTERM or SIGHUP arrived, stops or goes on
+// for jobs, and turns a pending SIGINT into the break key; true when that put a key
+// in the buffer.
 bool ActOnSignals();
 
 // --- Front ends -------------------------------------------------------------

@@ -77,7 +77,7 @@ struct GraphicsState {
   const SixelModule* Sixel;
   int In, Out;
   // The answers did not all come in time: they are looked for in the input, and
-  // the keys among them given back, until the device attributes come.
+  // the keys among them handed on, until the device attributes come.
   bool Late;
   TerminalAnswers Answers;  // what came so far
   bool CellSizeAnswered;  // by CSI 16 t; else from the window size's pixels
@@ -152,14 +152,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Puts bytes back into the terminal's input; those the system refuses stay in bytes.
-bool GiveBack(std::string& bytes) {
-  size_t returned = 0;
-  while (returned < bytes.size() && ioctl(Gfx.In, TIOCSTI, &bytes[returned]) == 0) ++returned;
-  bytes.erase(0, returned);
-  return bytes.empty();
-}
-
 // Asks the terminal and reads its answers for at most GraphicsAskMs. The terminal
 // neither echoes nor waits for a line meanwhile; a break or an end signal waits
 // until it is as it was.
@@ -194,9 +186,6 @@ TerminalAnswers AskTerminal(int in, int out) {
       answers = ReadTerminalAnswers(got);
     }
   }
-  // Keys typed meanwhile go back into the terminal's input, where curses reads them as
-  // typed (key sequences too), while the terminal still echoes nothing.
-  GiveBack(answers.Other);
   tcsetattr(in, TCSANOW, &saved);
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return answers;
@@ -459,10 +448,28 @@ bool AppendKittyPiece(int row, int piece) {
   return true;
 }
 
+// Leaves the terminal no older sixel picture under the cells of terminal rows first
+// to end - 1 and columns from to to - 1. xterm keeps each picture apart, and when it
+// has no room for another it drops one (the highest on the screen, however new),
+// under which an older one then shows again wherever the window is uncovered. Text
+// written over a picture's cells erases it there (erasing the characters does not, in
+// xterm), and erasing the screen erases every picture. Curses has blanks there.
+void EraseUnderSixel(int first, int end, int from, int to) {
+  if (first == 0 && end == ScreenRows && from == 0 && to == ScreenColumns) {
+    Gfx.Output += "\x1b[2J";
+    return;
+  }
+  for (int row = first; row < end; ++row) {
+    Gfx.Output += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(from + 1) + "H";
+    Gfx.Output.append(static_cast<size_t>(to - from), ' ');
+  }
+}
+
 // The cells of terminal rows first to end - 1 and columns from to to - 1 as sixel
 // pictures, each placed at its top left cell, in as few pieces of whole cells as the
 // terminal's largest picture allows.
 bool AppendSixelRows(int first, int end, int from = 0, int to = ScreenColumns) {
+  EraseUnderSixel(first, end, from, to);
   uint8_t palette[16 * 3];
   for (int i = 0; i < 16; ++i) {
     palette[i * 3] = PcPalette[i].R;
@@ -521,7 +528,8 @@ TerminalAnswers ReadTerminalAnswers(std::string_view bytes) {
       (a.Complete ? a.Other : a.Pending).append(bytes.substr(i));
       i = bytes.size();
     };
-    if (i + 1 >= bytes.size()) {
+    // (A key's ESC O too: its last byte is still on its way.)
+    if (i + 1 >= bytes.size() || (bytes[i + 1] == 'O' && i + 2 >= bytes.size())) {
       unfinished();
       continue;
     }
@@ -554,6 +562,9 @@ TerminalAnswers ReadTerminalAnswers(std::string_view bytes) {
 
 bool LayOutPicture(int cellWidth, int cellHeight, int screenHeight, PictureLayout& l) {
   if (cellWidth <= 0 || cellHeight <= 0 || screenHeight <= 0) return false;
+  if (cellWidth > MaxCellWidth || cellHeight > MaxCellHeight || ScreenColumns * cellWidth > MaxPictureSide ||
+      ScreenRows * cellHeight > MaxPictureSide)
+    return false;
   l.CellWidth = cellWidth;
   l.CellHeight = cellHeight;
   l.Width = ScreenColumns * cellWidth;
@@ -622,11 +633,7 @@ int GraphicsReadLate(std::string& typed, bool& redraw) {
   answers.Other += answers.Pending;  // no answer after all
   bytes.clear();
   AddAnswers(answers);
-  if (!GiveBack(answers.Other)) {
-    // The system takes nothing back: curses gets the bytes, and the search ends.
-    typed = answers.Other;
-    Gfx.Late = false;
-  }
+  typed += answers.Other;
   if (Gfx.Answers.Complete) {
     Gfx.Late = false;
     GraphicsClear();
@@ -635,6 +642,8 @@ int GraphicsReadLate(std::string& typed, bool& redraw) {
   }
   return read;
 }
+
+bool GraphicsAwaitingAnswers() { return Gfx.Late; }
 
 bool GraphicsOn() { return Gfx.Kind != GraphicsNone; }
 

@@ -12,15 +12,17 @@ enum GraphicsKind : uint8_t { GraphicsNone, GraphicsSixel, GraphicsKitty };
 
 // Reads GLYFDESK_GRAPHICS and, unless it is off, asks the terminal on in/out what it
 // shows (before curses takes the terminal), waiting at most GraphicsAskMs for the
-// answers. Bytes that came in meanwhile and were no answer (keys typed early) go back
-// into the terminal's input; those the system does not take back are left in
-// typedAhead. False, with a message on standard error, for an unknown setting.
+// answers. Bytes that came in meanwhile and were no answer (keys typed early) are
+// left in typedAhead, in order, for the front end to read as keys. False, with a
+// message on standard error, for an unknown setting.
 bool GraphicsStart(int in, int out, std::string& typedAhead);
 inline constexpr int GraphicsAskMs = 100;
-// When the answers did not come in time: reads the input that arrived (before curses
-// does), takes the answers in it and gives the rest back to the terminal's input, or
-// in typed where the system takes nothing back. redraw: the last answer came, and
-// the screen is to be drawn anew (as a picture or not). The number of bytes read.
+// True while answers may still come in the input: until then only GraphicsReadLate
+// reads the terminal, so that no answer is taken for keys.
+bool GraphicsAwaitingAnswers();
+// Reads the input that arrived, takes the answers in it and appends the rest (keys,
+// in order) to typed. redraw: the last answer came, and the screen is to be drawn
+// anew (as a picture or not). The number of bytes read.
 int GraphicsReadLate(std::string& typed, bool& redraw);
 // True while the screen is drawn as a picture.
 bool GraphicsOn();
@@ -58,7 +60,10 @@ struct PictureLayout {
   int ScaledWidth, ScaledHeight;  // the screen in it
   int Left, Top;
 };
-// False when the cell size is unknown.
+// The largest cells and picture taken from what a terminal says, whatever it says:
+// beyond them the cells are drawn, so that the picture's memory and time stay small.
+inline constexpr int MaxCellWidth = 64, MaxCellHeight = 128, MaxPictureSide = 4096;
+// False when the cell size is unknown or the picture would be larger than the above.
 bool LayOutPicture(int cellWidth, int cellHeight, int screenHeight, PictureLayout& layout);
 // The screen's cell under the middle of a terminal cell of the picture; false in
 // the margin around the screen.

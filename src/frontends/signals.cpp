@@ -16,8 +16,11 @@ namespace {
 
 volatile sig_atomic_t EndSignal = 0;
 volatile sig_atomic_t InterruptPending = 0;
+volatile sig_atomic_t StopPending = 0;
+volatile sig_atomic_t Continued = 0;
 int WakePipe[2] = {-1, -1};
 void (*CrashRestore)() = nullptr;
+JobControl Jobs = {nullptr, nullptr};
 
 void Wake() {
   if (WakePipe[1] >= 0) {
@@ -35,6 +38,16 @@ void OnEndSignal(int sig) {
 void OnInterrupt(int) {
   KbdRequestBreak();
   InterruptPending = 1;
+  Wake();
+}
+
+void OnStop(int) {
+  StopPending = 1;
+  Wake();
+}
+
+void OnContinue(int) {
+  Continued = 1;
   Wake();
 }
 
@@ -65,11 +78,26 @@ constexpr int IgnoredSignals[] = {SIGPIPE, SIGXFSZ, SIGPROF, SIGVTALRM, SIGIO};
 constexpr int FatalSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS,
                                 SIGQUIT, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGSTKFLT, SIGPWR};
 
+// Stops the process as SIGTSTP does by default. A process group that no shell
+// watches (an orphaned one) is not stopped, as by the terminal's own Ctrl+Z.
+void StopAsAsked() {
+  Handle(SIGTSTP, SIG_DFL, 0);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  Handle(SIGTSTP, OnStop, 0);
+}
+
 }  // namespace
 
-void InstallSignalHandlers(void (*crashRestore)()) {
+void InstallSignalHandlers(void (*crashRestore)(), const JobControl& jobs) {
   CrashRestore = crashRestore;
+  Jobs = jobs;
   if (WakePipe[0] < 0 && pipe2(WakePipe, O_CLOEXEC | O_NONBLOCK) != 0) WakePipe[0] = WakePipe[1] = -1;
+  if (Jobs.BeforeStop != nullptr) Handle(SIGTSTP, OnStop, 0);
+  if (Jobs.AfterContinue != nullptr) Handle(SIGCONT, OnContinue, 0);
   Handle(SIGTERM, OnEndSignal, 0);
   Handle(SIGHUP, OnEndSignal, 0);
   Handle(SIGINT, OnInterrupt, 0);
@@ -90,6 +118,16 @@ void DrainSignalWake() {
 
 bool ActOnSignals() {
   if (EndSignal != 0) DosExit(static_cast<uint8_t>(128 + EndSignal));
+  if (StopPending != 0) {
+    StopPending = 0;
+    Jobs.BeforeStop();
+    StopAsAsked();
+    Continued = 1;  // also when no stop came of it
+  }
+  if (Continued != 0 && Jobs.AfterContinue != nullptr) {
+    Continued = 0;
+    Jobs.AfterContinue();
+  }
   if (InterruptPending == 0) return false;
   InterruptPending = 0;
   DeliverPcKey(BreakKey);

@@ -2,8 +2,10 @@
 // translated to PC codes. The terminal is given back as it was on every way out
 // through one idempotent RestoreTerminal.
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -43,6 +45,13 @@ struct TerminalState {
   bool MouseReporting;
   bool MouseButtonDown;  // the left button, as the reports told
   std::array<TextCell, ScreenColumns * ScreenRows> Shown;
+  // Curses reads its keys from Input: a copy of the terminal's descriptor, or, while
+  // keys read elsewhere wait in the program's own queue (a pipe) or the terminal's
+  // answers are still awaited, the queue's reading end put in its place.
+  int Input;
+  int Queue[2];
+  bool FromQueue;
+  bool LeftForStop;  // curses was left for a stop of the job
 };
 TerminalState Term;
 // Read by the crash handler, so a plain flag.
@@ -244,9 +253,37 @@ void DeliverMouse() {
   for (int i = 0; i < count; ++i) MousePushEvent(events[i]);
 }
 
-// Keys read while the terminal was asked about pictures, for curses to read again.
-void GiveBackKeys(const std::string& keys) {
-  for (auto key = keys.rbegin(); key != keys.rend(); ++key) ungetch(static_cast<unsigned char>(*key));
+// The bytes waiting in the queue; the terminal is read for it only while they are
+// fewer than QueueRoom.
+int QueuedBytes() {
+  int count = 0;
+  return ioctl(Term.Queue[0], FIONREAD, &count) == 0 ? count : 0;
+}
+constexpr int QueueRoom = 16384;
+
+// Keys read with the terminal's answers, for curses to read as typed (key sequences
+// too). The system's own way to hand bytes back to a terminal (TIOCSTI) is refused to
+// most programs; the queue is the program's own.
+void QueueInput(std::string_view keys) {
+  while (!keys.empty()) {
+    const ssize_t n = write(Term.Queue[1], keys.data(), keys.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // full: the queue holds far more than anyone types
+    keys.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// Curses reads the queue while it holds keys or answers are awaited, else the terminal.
+void FollowInputQueue() {
+  const bool fromQueue = GraphicsAwaitingAnswers() || QueuedBytes() > 0;
+  if (fromQueue == Term.FromQueue) return;
+  if (dup3(fromQueue ? Term.Queue[0] : STDIN_FILENO, Term.Input, O_CLOEXEC) >= 0) Term.FromQueue = fromQueue;
+}
+
+void DropQueuedInput() {
+  char buffer[512];
+  while (read(Term.Queue[0], buffer, sizeof buffer) > 0) {
+  }
 }
 
 [[noreturn]] void TerminalGone() { DosExit(static_cast<uint8_t>(128 + SIGHUP)); }
@@ -305,11 +342,13 @@ void TerminalWaitInput(int timeoutMs) {
     const bool interrupted = ActOnSignals();
     if (Cursed == 0) return;
     FollowMouseEvents();
-    // The terminal's answers about pictures, when they came after the start.
+    // The terminal's answers about pictures, when they came after the start; the
+    // keys among them wait in the queue. (What was read there is no end of file.)
     std::string typed;
     bool redraw = false;
-    if (GraphicsReadLate(typed, redraw) > 0) stdinReadable = false;  // read there: no end of file
-    GiveBackKeys(typed);
+    if (QueuedBytes() < QueueRoom && GraphicsReadLate(typed, redraw) > 0) stdinReadable = false;
+    QueueInput(typed);
+    FollowInputQueue();
     if (redraw) {
       CheckSize();
       TerminalPresent();
@@ -358,6 +397,7 @@ bool TerminalSuspend(bool needsTerminal, ChildSeat& seat) {
   // that GLYFDESK does not act on them when the child ends, nor the child get half a line.
   DosFlushKeyboard();
   flushinp();
+  DropQueuedInput();
   LeaveCurses(false);
   tcflush(STDIN_FILENO, TCIFLUSH);
   std::string text;
@@ -392,6 +432,28 @@ void TerminalResume() {
   TerminalPresent();
 }
 
+// A stop of the job (Ctrl+Z where the terminal makes it a signal, kill -TSTP) gives
+// the terminal back to the shell as for a child, unless a child has it.
+void TerminalBeforeStop() {
+  if (Cursed == 0) return;
+  Term.LeftForStop = true;
+  LeaveCurses(false);
+}
+
+// Going on, everything is drawn anew, the whole picture too: the shell wrote on the
+// terminal meanwhile, also after a stop that could not be caught (SIGSTOP).
+void TerminalAfterContinue() {
+  if (Term.LeftForStop) {
+    Term.LeftForStop = false;
+    TerminalResume();
+    return;
+  }
+  if (Cursed == 0) return;
+  reset_prog_mode();
+  CheckSize();
+  TerminalPresent();
+}
+
 // Ref: IBM PC/AT keyboard BIOS extended codes (int 16h, set 1 scan codes). Some
 // terminals send Home/End as Find/Select, the keypad corners as A1..C3, and shifted
 // cursor keys as keys of their own; the BIOS gives all of them the plain codes.
@@ -408,10 +470,12 @@ constexpr PcKeyCode KeyCodes[] = {
 
 // Home and End as other terminals send them, for a TERM whose entry names other
 // codes: an xterm entry inside tmux (which sends ESC [1~ and ESC [4~), rxvt's codes,
-// and xterm's own in both cursor modes.
-constexpr std::pair<const char*, int> HomeEndCodes[] = {
+// and xterm's own in both cursor modes; and the cursor keys as a terminal sends them
+// before it is asked for the keypad's codes (keys typed while the program starts).
+constexpr std::pair<const char*, int> OtherKeyCodes[] = {
     {"\033[1~", KEY_HOME}, {"\033[4~", KEY_END}, {"\033[7~", KEY_HOME}, {"\033[8~", KEY_END},
     {"\033[H", KEY_HOME},  {"\033[F", KEY_END},  {"\033OH", KEY_HOME},  {"\033OF", KEY_END},
+    {"\033[A", KEY_UP},    {"\033[B", KEY_DOWN}, {"\033[C", KEY_RIGHT}, {"\033[D", KEY_LEFT},
 };
 
 // Bytes that are keys of their own rather than Ctrl+letters: Enter (LF, or CR under
@@ -478,8 +542,14 @@ bool StartTerminal() {
   if (!ConsoleFontStart(STDOUT_FILENO)) return false;
   std::string typedAhead;
   if (!GraphicsStart(STDIN_FILENO, STDOUT_FILENO, typedAhead)) return false;
+  Term.Input = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  FILE* input = Term.Input >= 0 ? fdopen(Term.Input, "r") : nullptr;
+  if (input == nullptr || pipe2(Term.Queue, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::fprintf(stderr, "glyfdesk: cannot read the terminal: %s\n", std::strerror(errno));
+    return false;
+  }
   const char* term = std::getenv("TERM");
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
+  if (newterm(nullptr, stdout, input) == nullptr) {
     std::fprintf(stderr, "glyfdesk: cannot use the terminal (TERM=%s)\n", term != nullptr ? term : "");
     return false;
   }
@@ -498,18 +568,19 @@ bool StartTerminal() {
   Cursed = 1;
   // Every way out gives the terminal back: Stop, exit, crash signals.
   std::atexit(RestoreTerminal);
-  InstallSignalHandlers(RestoreTerminal);
+  InstallSignalHandlers(RestoreTerminal, {TerminalBeforeStop, TerminalAfterContinue});
   raw();
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   // Only codes the entry leaves free: one it gives another key keeps that meaning.
-  for (const auto& [code, key] : HomeEndCodes)
+  for (const auto& [code, key] : OtherKeyCodes)
     if (key_defined(code) == 0) define_key(code, key);
   nodelay(stdscr, TRUE);
   set_escdelay(25);
-  GiveBackKeys(typedAhead);
+  QueueInput(typedAhead);
+  FollowInputQueue();
   StartColours();
   CheckSize();
   FrontEnd = PcFrontEnd{TerminalPresent, TerminalWaitInput, TerminalStop, TerminalBeep, TerminalSuspend, TerminalResume};

@@ -3,8 +3,9 @@
 # an 8-row and a 14-row font are loaded with Enter, and a screenshot of xterm's text
 # area, cut to the emulated screen and scaled down, equals the PNG dump pixel for
 # pixel, at 10x20 cells (scale 1) and at a TrueType font of twice the adapter's cell
-# or more (scale 2). Colours come back from xterm's colour registers within a few
-# units, so both pictures are mapped to the PC palette before they are compared.
+# or more (scale 2); so does the screen after a stop of the job and fg. Colours come
+# back from xterm's colour registers within a few units, so both pictures are mapped
+# to the PC palette before they are compared.
 set -u
 : "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
 : "${GLYFFIT_BIN:?GLYFFIT_BIN must name the glyffit program}"
@@ -66,7 +67,43 @@ run_case() {
   [ "$margin" = 0 ] || fail "$name: the margin around the screen is not black"
 }
 
+# stop_case: GLYFDESK started from an interactive bash in xterm, stopped by kill -TSTP
+# (Ctrl+Z, where the terminal makes it a signal) and brought back with fg: the whole
+# picture is there again, as the dump.
+stop_case() {
+  local shell_pid pid
+  xterm -ti vt340 -xrm 'XTerm*numColorRegisters: 256' -fn 10x20 -geometry 80x25+0+0 \
+    -e env PS1='$ ' bash --norc --noprofile -i &
+  local xterm_pid=$!
+  WINDOW=$(xdotool search --sync --pid "$xterm_pid" 2>/dev/null | head -1)
+  [ -n "$WINDOW" ] || WINDOW=$(xdotool search --sync --class xterm | head -1)
+  for _ in $(seq 100); do shell_pid=$(pgrep -P "$xterm_pid") && break; sleep 0.1; done
+  xdotool mousemove 40 40 2>/dev/null
+  shot stop-before.png
+  xdotool type --delay 20 "cd fonts; GLYFDESK_DUMP=\$PWD/../stop.png $GLYFDESK_BIN 2>../stop.err"
+  xdotool key Return
+  cp stop-before.png stop-start.png
+  settle stop-start.png || fail "stop: the main screen did not show"
+  pid=$(pgrep -P "$shell_pid")
+  kill -TSTP "$pid"
+  for _ in $(seq 50); do [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ] && break; sleep 0.1; done
+  [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ] || fail "stop: GLYFDESK did not stop"
+  cp stop-start.png stop-shell.png
+  settle stop-shell.png || fail "stop: the shell did not show"
+  xdotool type fg
+  xdotool key Return
+  cp stop-shell.png stop-shot.png
+  settle stop-shot.png || fail "stop: nothing came back after fg"
+  kill -TERM "$pid"
+  for _ in $(seq 50); do [ -s stop.png ] && break; sleep 0.1; done
+  kill "$xterm_pid"
+  wait "$xterm_pid"
+  [ -s stop.png ] || { fail "stop: no dump ($(cat stop.err))"; return; }
+  same_as_dump stop stop-shot.png stop.png 10 20 2
+}
+
 # The list in the fonts folder: "..", F14.FNT, F8.FNT.
+stop_case
 run_case f14 25 "Down Return" -fn 10x20
 run_case f8 25 "Down Down Return" -fn 10x20
 # Twice the adapter's cells and more: a picture wider than xterm's largest sixel

@@ -3,11 +3,14 @@
 // types keys, and decodes the sixel or kitty pictures written to it onto a canvas of
 // the 80 x 25 cells, which must show the PNG dump, scaled and centred.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <png.h>
 #include <poll.h>
 #include <pty.h>
 #include <sixel.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +62,8 @@ TEST(GraphicsAnswers, WhatTheTerminalSaid) {
       // Still coming: nothing is complete, and the unfinished answer is no key.
       {"\x1b[?1;0;16S\x1b[?63;4", false, false, false, 16, 0, 0, 0, 0, ""},
       {"\x1b_Gi=31;O", false, false, false, 0, 0, 0, 0, 0, ""},
+      // A key's ESC O whose last byte is still on its way waits too.
+      {"\x1b[?1;0;16S\x1bO", false, false, false, 16, 0, 0, 0, 0, ""},
       // Keys typed among the answers are kept in order: "a", Down (ESC O B), Up
       // (ESC [ A), and after the last answer Esc, which may yet become a key sequence.
       {"a\x1bOB\x1b[6;16;8t\x1b[A\x1b[?63;4c\x1b", true, true, false, 0, 0, 0, 8, 16, "a\x1bOB\x1b[A\x1b"},
@@ -108,6 +113,28 @@ TEST(GraphicsLayout, LargestWholeScaleCentredOrEvenlySmaller) {
   }
   PictureLayout l{};
   EXPECT_FALSE(LayOutPicture(0, 0, 400, l));  // the terminal did not say
+}
+
+// Cells of at most 64 x 128 pixels and a picture of at most 4096 x 4096 are taken;
+// beyond, whatever the terminal says, the cells are drawn instead.
+TEST(GraphicsLayout, CellsAndPictureAreBounded) {
+  struct Case {
+    int CellWidth, CellHeight;
+    bool Taken;
+  } cases[] = {
+      {51, 128, true},       // the largest: 4080 x 3200
+      {52, 16, false},       // 4160 wide
+      {64, 128, false},      // cells allowed, the picture 5120 wide
+      {10, 129, false},      // too tall a cell
+      {65, 20, false},       // too wide a cell
+      {10000, 10000, false}, // CSI 16 t answered with nonsense
+      {819, 2621, false},    // a window of 65535 x 65535 pixels
+      {1 << 20, 1 << 20, false},
+  };
+  for (const Case& c : cases) {
+    PictureLayout l{};
+    EXPECT_EQ(LayOutPicture(c.CellWidth, c.CellHeight, 400, l), c.Taken) << c.CellWidth << "x" << c.CellHeight;
+  }
 }
 
 TEST(GraphicsSetting, UnknownValueIsRefusedWithAMessage) {
@@ -286,6 +313,11 @@ struct FakeTerminal {
   std::string Output;
   std::string_view Answers;
   int AnswerDelayMs = 0;  // how long the terminal takes to answer
+  std::string_view Meanwhile;  // keys typed halfway through that time
+  // The terminal is not GLYFDESK's controlling terminal, and GLYFDESK has no
+  // CAP_SYS_ADMIN (were it root): the system refuses it TIOCSTI, as it does to
+  // most programs (and to all where dev.tty.legacy_tiocsti is 0).
+  bool NoTiocsti = false;
   bool Answered = false;
   std::chrono::steady_clock::time_point Asked;
 
@@ -293,9 +325,22 @@ struct FakeTerminal {
              const char* dump = "dump.png") {
     Answers = c.Answers;
     winsize size{25, 80, static_cast<unsigned short>(80 * c.CellWidth), static_cast<unsigned short>(25 * c.CellHeight)};
-    Child = forkpty(&Master, nullptr, nullptr, &size);
+    int slave = -1;
+    ASSERT_EQ(openpty(&Master, &slave, nullptr, nullptr, &size), 0);
+    Child = fork();
     ASSERT_GE(Child, 0);
     if (Child == 0) {
+      // A session of its own; the terminal becomes the controlling one unless NoTiocsti.
+      setsid();
+      if (!NoTiocsti && ioctl(slave, TIOCSCTTY, 0) != 0) _exit(96);
+      for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
+      close(slave);
+      close(Master);
+      if (NoTiocsti) {
+        DropSysAdmin();
+        char byte = 0;
+        if (ioctl(STDIN_FILENO, TIOCSTI, &byte) == 0) _exit(TiocstiAllowed);
+      }
       if (chdir(dir.c_str()) != 0) _exit(99);
       for (const char* name : {"GLYFDESK_DISPLAY", "GLYFDESK_KEYS", "GLYFDESK_CONSOLE"}) unsetenv(name);
       setenv("TERM", term, 1);
@@ -306,6 +351,30 @@ struct FakeTerminal {
       execl(GLYFDESK_BIN, GLYFDESK_BIN, static_cast<char*>(nullptr));
       _exit(98);
     }
+    close(slave);
+  }
+
+  // The exit status the child ended with when it checked that TIOCSTI is refused
+  // and found it allowed.
+  static constexpr int TiocstiAllowed = 97;
+  bool TiocstiWasAllowed() {
+    int status = 0;
+    return waitpid(Child, &status, WNOHANG) == Child && WIFEXITED(status) && WEXITSTATUS(status) == TiocstiAllowed;
+  }
+
+  // Takes CAP_SYS_ADMIN away for good: from the bounding set (so that exec as root
+  // does not give it back) and from the sets the process has. Without it nothing
+  // changes (the calls fail for a user other than root, who has it not).
+  static void DropSysAdmin() {
+    prctl(PR_CAPBSET_DROP, CAP_SYS_ADMIN, 0, 0, 0);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0) return;
+    const uint32_t bit = 1u << CAP_SYS_ADMIN;  // (in the first word)
+    data[0].effective &= ~bit;
+    data[0].permitted &= ~bit;
+    data[0].inheritable &= ~bit;
+    syscall(SYS_capset, &header, data);
   }
 
   // Reads what GLYFDESK writes until it has been quiet for a while; answers the
@@ -317,6 +386,10 @@ struct FakeTerminal {
     while (Clock::now() < end) {
       pollfd fd = {Master, POLLIN, 0};
       const bool waiting = asked && !Answered;
+      if (waiting && !Meanwhile.empty() && Clock::now() >= Asked + std::chrono::milliseconds(AnswerDelayMs / 2)) {
+        Type(Meanwhile);
+        Meanwhile = {};
+      }
       if (waiting && Clock::now() >= Asked + std::chrono::milliseconds(AnswerDelayMs)) {
         Answered = true;
         Type(Answers);
@@ -345,6 +418,14 @@ struct FakeTerminal {
     std::stringstream text;
     text << maps.rdbuf();
     return text.str().find(library) != std::string::npos;
+  }
+
+  // The most memory GLYFDESK has held so far, in kilobytes (VmHWM).
+  long PeakMemoryKb() const {
+    std::ifstream status("/proc/" + std::to_string(Child) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+    return -1;
   }
 
   // Ends GLYFDESK with SIGTERM; its exit status.
@@ -513,6 +594,123 @@ TEST(GraphicsFallback, CellsWhereTheTerminalShowsNoPixels) {
     EXPECT_FALSE(terminal.Maps("libpng"));
     EXPECT_EQ(terminal.Stop(), 143);
     EXPECT_NE(dir.Read("dump.txt").find("File name   : F14.FNT"), std::string::npos) << "the Down key was lost";
+  }
+}
+
+// Whatever size of cells a terminal tells (by CSI 16 t or in the window size), the
+// picture is drawn only up to its bounds, else the cells; either way the program
+// stays small.
+TEST(GraphicsBounds, HugeCellsAreDrawnAsCells) {
+  struct Case {
+    const char* Name;
+    std::string_view Answers;
+    const char* Setting;
+    int CellWidth, CellHeight;  // in the window size
+    bool Picture;
+  } cases[] = {
+      {"sixel 10000x10000", "\x1b[6;10000;10000t\x1b[?62;4;22c", "auto", 0, 0, false},
+      {"kitty 10000x10000", "\x1b_Gi=31;OK\x1b\\\x1b[6;10000;10000t\x1b[?62;22c", "auto", 0, 0, false},
+      {"kitty window 65535 pixels", KittyWindowAnswers, "auto", 819, 2621, false},
+      {"sixel asked, window 65535 pixels", NoAnswers, "sixel", 819, 2621, false},
+      {"kitty, the largest cells", "\x1b_Gi=31;OK\x1b\\\x1b[6;128;51t\x1b[?62;22c", "auto", 0, 0, true},
+      {"sixel, the largest cells", "\x1b[6;128;51t\x1b[?62;4;22c", "auto", 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    WriteFonts(dir);
+    FakeTerminal terminal;
+    terminal.Start(dir.Path, TerminalCase{c.Name, c.Answers, c.Setting, c.CellWidth, c.CellHeight, "vga"},
+                   "xterm-256color", "dump.txt");
+    terminal.Pump();
+    terminal.Type("\x1bOB");
+    terminal.Pump();
+    const bool picture = terminal.Output.find("\x1bP") != std::string::npos ||
+                         terminal.Output.find("\x1b_Ga=T") != std::string::npos;
+    EXPECT_EQ(picture, c.Picture);
+    if (!c.Picture) {
+      EXPECT_NE(terminal.Output.find("Exit from program"), std::string::npos) << "no cells";
+    }
+#ifndef __SANITIZE_ADDRESS__  // (its shadow memory and quarantine would count too)
+    EXPECT_LT(terminal.PeakMemoryKb(), 64 * 1024);
+#endif
+    EXPECT_EQ(terminal.Stop(), 143);
+    EXPECT_NE(dir.Read("dump.txt").find("File name   : F14.FNT"), std::string::npos) << "the Down key was lost";
+  }
+}
+
+// Keys typed while the start asks the terminal reach the program in order, as keys
+// (sequences too), also where the system refuses TIOCSTI: typed before the answers,
+// while no answer comes at all, and among answers that come late (which still turn
+// the picture on). The cursor keys come as a terminal sends them before the program
+// asks for the keypad's codes.
+TEST(GraphicsTypeAhead, KeysTypedWhileAskingArriveWithoutTiocsti) {
+  struct Case {
+    const char* Name;
+    std::string_view Answers;
+    int AnswerDelayMs;
+    // Keys typed when asked, halfway to the answers (after the start), after them.
+    std::string_view Early, Meanwhile, Later;
+    const char* File;  // where the keys leave the highlight
+    bool Picture;
+  } cases[] = {
+      {"two Downs before the answers", NoAnswers, 0, "\x1b[B\x1b[B", "", "", "F8.FNT", false},
+      {"no answer at all", "", 0, "\x1b[B\x1b[B", "", "\x1bOA", "F14.FNT", false},
+      {"answers late, keys before and among them", "\x1b_Gi=31;OK\x1b\\\x1bOA\x1b[6;18;9t\x1b[?62;22c", 400,
+       "\x1b[B", "\x1bOB", "", "F14.FNT", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    WriteFonts(dir);
+    FakeTerminal terminal;
+    terminal.NoTiocsti = true;
+    terminal.AnswerDelayMs = c.AnswerDelayMs;
+    terminal.Meanwhile = c.Meanwhile;
+    terminal.Start(dir.Path, TerminalCase{c.Name, c.Answers, "auto", 0, 0, "vga"}, "xterm-256color", "dump.txt");
+    terminal.Pump(c.Early);
+    if (terminal.TiocstiWasAllowed()) GTEST_SKIP() << "TIOCSTI is not refused here";
+    if (!c.Later.empty()) {
+      terminal.Type(c.Later);
+      terminal.Pump();
+    }
+    EXPECT_EQ(terminal.Output.find("\x1b_Ga=T") != std::string::npos, c.Picture);
+    EXPECT_EQ(terminal.Stop(), 143);
+    EXPECT_NE(dir.Read("dump.txt").find(std::string("File name   : ") + c.File), std::string::npos)
+        << dir.Read("dump.txt").substr(0, 2000);
+  }
+}
+
+// After a stop of the job and its going on, the whole picture goes out again: kill
+// -TSTP (here its process group is orphaned, so no stop comes of it, but the
+// terminal is left and taken again all the same) and a stop that cannot be caught.
+TEST(GraphicsJobs, TheWholePictureAfterGoingOn) {
+  for (const int sig : {SIGTSTP, SIGSTOP}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempDir dir;
+    WriteFonts(dir);
+    FakeTerminal terminal;
+    terminal.Start(dir.Path, TerminalCase{"kitty", KittyAnswers, "auto", 0, 0, "vga"}, "xterm-256color", "dump.txt");
+    terminal.Pump();
+    const size_t shown = terminal.Output.size();
+    kill(terminal.Child, sig);
+    if (sig == SIGSTOP) {
+      int status = 0;
+      ASSERT_EQ(waitpid(terminal.Child, &status, WUNTRACED), terminal.Child);
+      EXPECT_TRUE(WIFSTOPPED(status));
+    }
+    terminal.Pump();
+    kill(terminal.Child, SIGCONT);
+    terminal.Pump();
+    Canvas canvas;
+    canvas.CellWidth = 9;
+    canvas.CellHeight = 18;
+    canvas.Pixels.assign(static_cast<size_t>(canvas.Width()) * canvas.Height(), -1);
+    canvas.Apply(std::string_view(terminal.Output).substr(shown));
+    EXPECT_EQ(canvas.RowsDrawn.size(), 25u);
+    EXPECT_EQ(std::count(canvas.Pixels.begin(), canvas.Pixels.end(), -1), 0) << "cells left undrawn";
+    EXPECT_EQ(canvas.Errors, "");
+    EXPECT_EQ(terminal.Stop(), 143);
   }
 }
 
