@@ -336,28 +336,6 @@ uint16_t DosHandleIdentity(DosHandle handle, DosFileIdentity& identity) {
   return DosOk;
 }
 
-uint16_t DosNameIdentity(std::string_view name, DosFileIdentity& identity) {
-  DosResolvedName resolved;
-  uint16_t rc = DosResolve(name, resolved);
-  if (rc != DosOk) return rc;
-  if (!resolved.Exists) return DosFileNotFound;
-  struct stat st;
-  timespec born;
-  if (HostStat(AT_FDCWD, resolved.HostPath.c_str(), 0, st, born) != 0) return DosErrorFromErrno(errno);
-  std::string_view last = BaseName(name);
-  bool dots = last == "." || last == "..";
-  identity = DosIdentityOf(st, born, dots ? last : std::string_view(resolved.HostPath).substr(resolved.HostPath.rfind('/') + 1));
-  return DosOk;
-}
-
-bool DosSameFile(DosHandle handle, std::string_view name) {
-  DosFileIdentity opened;
-  DosResolvedName resolved;
-  struct stat st;
-  return DosHandleIdentity(handle, opened) == DosOk && DosResolve(name, resolved, true) == DosOk && resolved.Exists &&
-         stat(resolved.HostPath.c_str(), &st) == 0 && st.st_dev == opened.Device && st.st_ino == opened.Inode;
-}
-
 std::string DosGetEnvironment(std::string_view variable) {
   std::string name(variable);
   const char* value = std::getenv(name.c_str());

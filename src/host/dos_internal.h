@@ -1,8 +1,9 @@
 #pragma once
 // Shared within the MS-DOS layer. Names lie below (dos_names.cpp: 8.3 names,
-// aliases, kept listings, path resolution); above them stand the directory services
-// (dos_dirs.cpp: search, directory changes, the current directory) and the file
-// services (dos.cpp: handles, file I/O, dates, errors).
+// aliases, kept listings, path resolution) beside file identity (dos_identity.cpp:
+// the stat with the birth time, identities, attributes); above them stand the
+// directory services (dos_dirs.cpp: search, directory changes, the current
+// directory) and the file services (dos.cpp: handles, file I/O, dates, errors).
 #include <dirent.h>
 #include <sys/stat.h>
 
