@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "fonts/fontsave.h"
+#include "fonts/editor.h"
 #include "fonts/fonts.h"
+#include "fonts/fontsave.h"
+#include "fonts/preview.h"
 #include "host/pc.h"
 #include "shell/state.h"
 #include "toolkit/help.h"
+#include "toolkit/keycodes.h"
 #include "toolkit/toolkit.h"
 
 EditorState Editor;

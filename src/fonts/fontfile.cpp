@@ -31,6 +31,16 @@ uint32_t FontFileHeight(std::string_view name, uint32_t size) {
   return AcceptedHeight(rows) ? rows : 0;
 }
 
+void CheckDos(uint16_t code) {
+  if (code != DosOk) RunTimeError(code);
+}
+
+void ReadFileBytes(DosHandle handle, void* buffer, uint32_t count) {
+  uint32_t done = 0;
+  CheckDos(DosRead(handle, buffer, count, done));
+  if (done != count) RunTimeError(100);
+}
+
 static_assert(MaxFontHeight == MaxGlyphRows, "a font's glyphs fit the generator's");
 
 namespace {

@@ -23,6 +23,12 @@ uint32_t FontFileRows(uint32_t size, int header);
 // read (not a .FNT or .FON name, or a size that gives no accepted height).
 uint32_t FontFileHeight(std::string_view name, uint32_t size);
 
+// An MS-DOS failure the caller does not handle ends the program with the
+// run-time error report.
+void CheckDos(uint16_t code);
+// Reads exactly count bytes; fewer is a read past the end of the file (error 100).
+void ReadFileBytes(DosHandle handle, void* buffer, uint32_t count);
+
 // The font buffer: 256 glyphs of MatrixHeight bytes, alive during one font action.
 extern std::vector<uint8_t> FontBuffer;
 

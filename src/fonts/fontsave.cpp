@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "fonts/fontsave.h"
+
+#include "fonts/editor.h"
 #include "fonts/fonts.h"
 #include "shell/state.h"
 #include "toolkit/toolkit.h"

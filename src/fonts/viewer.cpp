@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "fonts/fontsave.h"
 #include "fonts/fonts.h"
+#include "fonts/glyphscreen.h"
+#include "fonts/preview.h"
 #include "host/dos.h"
 #include "host/pc.h"
 #include "shell/state.h"
 #include "toolkit/help.h"
+#include "toolkit/keycodes.h"
 #include "toolkit/paths.h"
 #include "toolkit/toolkit.h"
 
@@ -111,16 +113,6 @@ void ViewerMouse(const MouseEvent& event, uint8_t& glyph) {
 }
 
 }  // namespace
-
-void CheckDos(uint16_t code) {
-  if (code != DosOk) RunTimeError(code);
-}
-
-void ReadFileBytes(DosHandle handle, void* buffer, uint32_t count) {
-  uint32_t done = 0;
-  CheckDos(DosRead(handle, buffer, count, done));
-  if (done != count) RunTimeError(100);
-}
 
 int GridRows() { return std::min<int>(MatrixHeight, GridMaxRows); }
 
