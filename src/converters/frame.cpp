@@ -119,7 +119,7 @@ SourceRead ReadSource(DosHandle handle, uint8_t* buffer, uint32_t count) {
     uint16_t rc = DosRead(handle, buffer + r.Got, count - r.Got, done);
     r.Got += done;
     if (rc != DosOk || done == 0) {
-      r.Error = rc != DosOk ? rc : 100;
+      r.Error = rc != DosOk ? rc : uint16_t{DosReadPastEnd};
       break;
     }
   }

@@ -213,7 +213,7 @@ void EditorMouse(const MouseEvent& event) {
 
 void EditorKey(uint8_t scan) {
   switch (scan) {
-    case ScanF1: ShowHelp(2); break;
+    case ScanF1: ShowHelp(HelpEditor); break;
     case ScanF2: SaveFontKey(); break;
     case ScanF3: SaveFontAsKey(); break;
     case ScanLeft:
@@ -337,7 +337,7 @@ void EditFont(std::string_view name) {
     // A refused file may have left any height; a new font then takes the adapter's own.
     StartNewFont(AcceptedHeight(MatrixHeight) ? MatrixHeight : AdapterClass == ClassEga ? 14 : 16);
   } else {
-    if (ReadFontFile(name, true) != 0) return;
+    if (ReadFontFile(name, true) != FontRead) return;
     KeepFontOrigin(name);
   }
   RunEditor(name);

@@ -66,7 +66,7 @@ void DrawBandLabel(int gridLeft, int row) {
 void ViewerKey(uint8_t scan, uint8_t& glyph, std::string_view name) {
   switch (scan) {
     case ScanF1:
-      ShowHelp(3);
+      ShowHelp(HelpViewer);
       DrawViewerFrame(name);
       break;
     case ScanUp: ++glyph; break;
@@ -95,11 +95,11 @@ void ViewerLetter(uint8_t letter, uint8_t& glyph, GlyphMark& mark, std::string& 
     case 'G': AskGlyph(glyph); break;
     case 'M': note = ToggleMark(mark, glyph); return;
     case 'C':
-      if (ReadListedFont(name, font, height, true) != 0) break;
+      if (ReadListedFont(name, font, height, true) != FontRead) break;
       note = CopyMarked(font, height, mark, glyph);
       return;
     case 'T':
-      if (ReadListedFont(name, font, height, true) == 0) PreviewFont(font, height, name);
+      if (ReadListedFont(name, font, height, true) == FontRead) PreviewFont(font, height, name);
       break;
     default: return;
   }
@@ -149,7 +149,7 @@ void DrawGlyphFields(uint8_t glyph) {
   MoveCursor(73, 6);
   WriteText(HexByte(glyph));
   // Codes the console takes as controls are shown as a blank.
-  bool control = glyph == 0 || glyph == 7 || glyph == 8 || glyph == 10 || glyph == 13;
+  bool control = glyph == 0 || glyph == '\a' || glyph == '\b' || glyph == '\n' || glyph == '\r';
   PutChar(69, 7, control ? ' ' : glyph);
   LowIntensity();
 }
@@ -341,7 +341,7 @@ void ViewFont(std::string_view name) {
   DosHandle file = 0;
   int header = 0;
   uint32_t rows = 0;
-  if (OpenFontFile(name, file, header, rows, true) != 0) return;
+  if (OpenFontFile(name, file, header, rows, true) != FontRead) return;
   MatrixHeight = static_cast<uint8_t>(rows);
   uint8_t glyph = 0;
   GlyphMark mark{false, 0};

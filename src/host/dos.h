@@ -27,7 +27,8 @@ enum DosErrorCode : uint16_t {
   DosSharingViolation = 32,
   DosFileExists = 80,
   DosInvalidParameter = 87,
-  DosDiskFull = 101,  // the run-time library's own number for a full disk
+  DosReadPastEnd = 100,  // the run-time library's own numbers: a read past the end of a file,
+  DosDiskFull = 101,     // and a full disk
 };
 
 // The words a message gives for a host error (an errno value), on the row under

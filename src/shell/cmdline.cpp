@@ -73,7 +73,7 @@ void RunOptionLetter(char typed, const std::string& workingName) {
   NoShadowFlag = 0;
   switch (letter) {
     case '?':
-    case 'H': ShowHelp(0); break;
+    case 'H': ShowHelp(HelpCommandLine); break;
     case 'L':
     case 'Z': LoadFontFile(workingName); break;
     case 'V': ViewFont(workingName); break;
