@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "converters/writebehind.h"
@@ -145,9 +146,12 @@ void WriteBytes(DosHandle handle, const char* bytes, uint32_t count) {
 
 void CloseFile(DosHandle handle) { SetIoError(DosClose(handle)); }
 
-uint32_t FontHeaderBytes(std::string_view name) {
-  return DosUpperCase(name).ends_with(".FON") ? FonHeaderSize : 0;
+int FontFileHeader(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? -1 : FontHeaderOfExtension(DosUpperCase(name.substr(dot)));
 }
+
+uint32_t FontHeaderBytes(std::string_view name) { return static_cast<uint32_t>(std::max(FontFileHeader(name), 0)); }
 
 void HoldBreak(bool hold) {
   sigset_t set;

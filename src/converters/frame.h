@@ -86,8 +86,10 @@ void WriteBytes(DosHandle handle, const char* bytes, uint32_t count);
 // Closes and leaves a failure pending.
 void CloseFile(DosHandle handle);
 
-// Bytes in front of the glyph table of a font file of that name: 20 when it ends in
-// .FON (in any case), else 0.
+// The font file kind of a name as the converters take it, by what follows its last
+// "." in any case: the bytes in front of the glyph table (FontHeaderOfExtension), -1
+// for no font file. FontHeaderBytes gives 0 for no font file.
+int FontFileHeader(std::string_view name);
 uint32_t FontHeaderBytes(std::string_view name);
 
 // A break request held back while a program keeps bytes that must reach the disk

@@ -125,8 +125,7 @@ std::string CompleteCopyTarget(std::string_view answer, std::string_view source)
 
 void CopyFile(std::string_view name) {
   SetWindow(1, 1, 80, 25);
-  const DirEntry* entry = HighlightedEntry();
-  if (entry != nullptr && (entry->Attr & DosAttrDirectory)) return;
+  if (HighlightedIsFolder()) return;
   RedrawFlag = 1;
   RescanFlag = 1;
 
@@ -136,7 +135,7 @@ void CopyFile(std::string_view name) {
   WriteMarkup(") :|~");
   std::string typed;  // stays empty when the name is too long for the field
   ReadName(typed);
-  const std::string answer = DosNameFromHost(typed);
+  const std::string answer = TypedName(typed);
   HideCursor();
   if (answer.empty() || !ListedFileHolds(name)) return;
   const std::string target = CompleteCopyTarget(answer, name);

@@ -36,16 +36,10 @@ std::string AskName(std::string_view prompt) {
   DrawEntryBox(NameEntryRight, prompt);
   std::string typed;  // stays empty when the name is too long for the field
   ReadName(typed);
-  typed = DosNameFromHost(typed);
   CloseEntryBox();
   // The highlight ends with the entry, so that later texts show as written.
   ResetHighlight();
-  size_t first = typed.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  typed = typed.substr(first, typed.find_last_not_of(' ') - first + 1);
-  for (char& c : typed)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return typed;
+  return TypedDosName(typed);
 }
 
 bool CreateLoader() {

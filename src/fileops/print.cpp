@@ -157,8 +157,7 @@ void CloseEntryBox() {
 }
 
 void PrintDialog(std::string_view name) {
-  const DirEntry* highlighted = HighlightedEntry();
-  if (highlighted != nullptr && (highlighted->Attr & DosAttrDirectory)) return;
+  if (HighlightedIsFolder()) return;
   if (FontHeaderSize(name) < 0) return;
   RedrawFlag = 1;
   Print = PrintSettings{std::string(name), std::string(DefaultOutput), RowLpt1, RowLpt1, RowLpt1, RowWhole, 0};

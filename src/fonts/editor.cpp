@@ -281,7 +281,8 @@ void RunEditor(std::string_view name) {
     if (LastKey == KeySpace) ChangeGlyphs({Editor.Glyph, 1}, InvertPixel);
     else if (LastKey == 0) EditorKey(ReadKeyCode());
     else if (LastKey == KeyEsc) leave = ConfirmLeave();
-    else EditorLetter(UpperLetter(LastKey));
+    // Letters in either case (Ctrl+C is the break and shifted arrows do not reach a terminal).
+    else EditorLetter(AsciiUpper(LastKey));
     // What the mouse did over a box or the preview was not meant for the grid.
     MouseSetEvents(true);
   } while (!leave);

@@ -11,12 +11,7 @@
 
 std::vector<uint8_t> FontBuffer;
 
-int FontHeaderSize(std::string_view name) {
-  std::string_view ext = NameExtension(BaseName(name));
-  if (ext == ".FNT") return 0;
-  if (ext == ".FON") return FonHeaderSize;
-  return -1;
-}
+int FontHeaderSize(std::string_view name) { return FontHeaderOfExtension(NameExtension(BaseName(name))); }
 
 bool AcceptedHeight(uint32_t height) { return height >= 1 && height <= MaxFontHeight; }
 
@@ -126,8 +121,7 @@ FontReadResult ReadListedFont(std::string_view name, std::vector<uint8_t>& font,
 }
 
 FontReadResult ReadFontFile(std::string_view name, bool report) {
-  const DirEntry* highlighted = HighlightedEntry();
-  if (highlighted != nullptr && (highlighted->Attr & DosAttrDirectory)) return FontIsFolder;
+  if (HighlightedIsFolder()) return FontIsFolder;
   // The refused file's height stays set in the matrix.
   return ReadListedFont(name, FontBuffer, MatrixHeight, report);
 }

@@ -9,8 +9,14 @@
 #include "host/dos.h"
 
 inline constexpr int FonHeaderSize = 20;
-// Bytes before the glyph table, by the upper-case extension of the name's last
-// component: 0 for ".FNT", 20 for ".FON", -1 for anything else.
+// The two kinds of font file by their extension, compared exactly (callers give it
+// in upper case): the bytes before the glyph table, 0 for ".FNT" and FonHeaderSize
+// for ".FON"; -1 for any other extension.
+constexpr int FontHeaderOfExtension(std::string_view extension) {
+  return extension == ".FNT" ? 0 : extension == ".FON" ? FonHeaderSize : -1;
+}
+// The same for a name as GLYFDESK takes it: the extension of its last component
+// (NameExtension), which upper case alone makes a font file's.
 int FontHeaderSize(std::string_view name);
 // The glyph heights a font file may have: 1 to 32 rows.
 inline constexpr uint32_t MaxFontHeight = 32;

@@ -26,12 +26,6 @@ bool MoveGridBand(int top);
 // The glyph number, its hex digits and its character at column 69, rows 6 and 7.
 void DrawGlyphFields(uint8_t glyph);
 
-// Letters of the viewer and the editor, taken in either case (Ctrl+C is the break
-// and shifted arrows do not reach a terminal).
-inline constexpr uint8_t UpperLetter(uint8_t key) {
-  return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
-}
-
 // G: asks for a glyph in a box over the screen: one character stands for itself, more
 // for a code in decimal or "$" and hexadecimal. False when the line was empty or
 // named no glyph (which a message says); the caller draws its screen again.

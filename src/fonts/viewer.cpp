@@ -364,7 +364,8 @@ void ViewFont(std::string_view name) {
     LastKey = ReadKeyCode();
     if (LastKey == 0) ViewerKey(ReadKeyCode(), glyph, name);
     else if (LastKey == KeyEsc) leave = true;
-    else ViewerLetter(UpperLetter(LastKey), glyph, mark, note, name);
+    // Letters in either case (Ctrl+C is the break and shifted arrows do not reach a terminal).
+    else ViewerLetter(AsciiUpper(LastKey), glyph, mark, note, name);
     // What the mouse did over a box or the preview is not meant for the viewer.
     MouseSetEvents(true);
   } while (!leave);

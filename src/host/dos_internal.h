@@ -47,8 +47,6 @@ bool IsHostDirectory(const std::string& path);
 std::string HostParent(const std::string& path);
 // Where the last component of a DOS name begins, after its drive and directories.
 size_t LastComponentStart(std::string_view name);
-// a to z in upper case, the rest as it stands.
-char AsciiUpper(char c);
 
 struct DosResolvedName {
   std::string HostPath;  // the host file reached, or its directory plus the last component as given

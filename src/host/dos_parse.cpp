@@ -1,4 +1,5 @@
-// Text as the programs read it: the words of a command tail and numbers.
+// Text as the programs read it: the words of a command tail, numbers, letters in
+// upper case.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -46,4 +47,12 @@ bool ParseNumber(std::string_view text, int32_t& value) {
   if (negative) bits = 0u - bits;
   value = static_cast<int32_t>(bits);
   return true;
+}
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string AsciiUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = AsciiUpper(c);
+  return out;
 }

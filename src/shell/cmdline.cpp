@@ -64,7 +64,7 @@ bool IsOptionRun(const std::string& word) {
 }
 
 void RunOptionLetter(char typed, const std::string& workingName) {
-  char letter = typed >= 'a' && typed <= 'z' ? static_cast<char>(typed - 'a' + 'A') : typed;
+  const char letter = AsciiUpper(typed);
   if (letter != 'L' && letter != 'Z') {
     ResetScreen();
     LoadBuiltInFont(true);

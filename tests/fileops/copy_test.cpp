@@ -74,6 +74,8 @@ TEST_F(CopyTest, AnswersAreCompletedWithTheSourceName) {
       {hostFolder.substr(0, hostFolder.size() - 1) + "COPY.FNT", Dir.Path / "COPY.FNT", "\\COPY.FNT"},  // "/" as "\"
       {"A:", {}, {}},
       {"D:\\BACKUP\\", {}, {}},
+      // Typed in code page 437, never read as UTF-8 (where these two would be one letter).
+      {"\u251C\u00EB.FNT", Fonts / "\u251C\u00EB.FNT", "\\FONTS\\\u251C\u00EB.FNT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Answer);

@@ -579,6 +579,10 @@ TEST_F(PrintTest, OutputNamesAreTakenWholeOrRefused) {
   // A long host name keeps its extension, and so the kind of output it asks for.
   ASSERT_EQ(Print(std::string(ToFile) + "latin15chart.png Enter" + ToPrint + " Esc"), -1);
   EXPECT_EQ(Dir.Read("latin15chart.png").substr(1, 3), "PNG");
+  // Typed in code page 437, never read as UTF-8 (where these two would be one letter).
+  Use(AdapterVga);
+  ASSERT_EQ(Print(std::string(ToFile) + "\u251C\u00EB.LST Enter" + ToPrint + " Esc"), -1);
+  EXPECT_EQ(SortedNames(Dir.Path), (std::vector<std::string>{"SMALL.FNT", "latin15chart.png", "\u251C\u00EB.LST"}));
   // The field after the prompt holds 32 characters; the row of the dialog shows them.
   const std::string longest = std::string(28, 'n') + ".LST";
   Use(AdapterVga);
