@@ -60,13 +60,10 @@ void CopyContents(std::string_view source, std::string_view target) {
   bool exists = false;
   DosFileIdentity found;
   const int refused = DosCheckReplace(target, exists, found);
-  // The progress box keeps the colours the dialog left, whatever the question sets.
-  const uint8_t attribute = Console.TextAttr;
   if (refused == 0 && exists && !AskReplace(BaseName(target))) {
     DosClose(in);
     return;
   }
-  Console.TextAttr = attribute;
   DosReplacement out;
   const int error = refused != 0 ? refused : DosBeginReplace(target, out, found);
   if (error != 0) {

@@ -99,7 +99,8 @@ void PrintFont() {
   }
   const auto port = static_cast<PcPort>(PortLpt1 + (Print.Destination - RowLpt1));
   // The destination goes in as it stands: a command's "|" must not break the line.
-  if (const uint16_t rc = PortWrite(port, text); rc != 0) ShowMessage({}, PortFailureText(port, rc), {});
+  if (const PortResult result = PortWrite(port, text); result.Error != DosOk)
+    ShowMessage({}, PortFailureText(port, result), {});
 }
 
 void ChooseMarkedRow() {

@@ -26,7 +26,9 @@ struct EditorState {
   uint8_t Glyph;
   uint8_t Row;                     // 1 to MatrixHeight
   uint8_t Column;                  // 1 to 8
+  int BandTop;                     // the first glyph row the grid shows (0-based)
   GlyphMark Mark;
+  EditHistory History;             // behind undo and redo
   std::string Note;                // what the last action did, for the note rows
   // A stroke of the mouse: the value its first pixel got, which the others take,
   // and the last cell it painted (row and column as the cursor counts them).

@@ -78,9 +78,10 @@ uint8_t BuiltInFontKind();
 void LoadFontTable(const uint8_t* table);
 
 void ViewFont(std::string_view name);
-void DrawViewerFrame(std::string_view name);
+// The viewer and the editor show a band of a tall glyph's rows from bandTop (0-based) on.
+void DrawViewerFrame(std::string_view name, int bandTop);
 void DrawFontHeader(std::string_view name);
-void DrawGridFrame(int x, int y);
+void DrawGridFrame(int x, int y, int bandTop);
 std::string HexByte(uint8_t b);
 std::string BinByte(uint8_t b);
 std::string DecByte(uint8_t b);

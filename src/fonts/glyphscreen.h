@@ -12,16 +12,13 @@
 // A set pixel on the screen.
 inline constexpr uint8_t FullBlock = 219;
 
-// The glyph grid shows at most GridMaxRows rows, from row Top (0-based) on, so that
-// a tall glyph stays inside the header box.
+// The glyph grid shows a band of at most GridMaxRows rows, from the band's top row
+// (0-based) on, so that a tall glyph stays inside the header box.
 inline constexpr int GridMaxRows = 16;
-struct GlyphGrid {
-  int Top;
-};
-extern GlyphGrid Grid;
 int GridRows();
-// Moves the band to start at top, kept within the glyph; true when it moved.
-bool MoveGridBand(int top);
+// Moves the band that starts at top to start at wanted, kept within the glyph; true
+// when it moved.
+bool MoveGridBand(int& top, int wanted);
 
 // The glyph number, its hex digits and its character at column 69, rows 6 and 7.
 void DrawGlyphFields(uint8_t glyph);

@@ -14,8 +14,6 @@
 #include "toolkit/paths.h"
 #include "toolkit/toolkit.h"
 
-GlyphGrid Grid{0};
-
 namespace {
 
 enum : uint8_t { Black = 0, Blue = 1, LightGrey = 7, White = 15 };
@@ -36,9 +34,9 @@ void PutChar(int column, int row, uint8_t ch) {
 }
 
 // Reads and draws the shown rows of one glyph straight from the file.
-void DrawViewerRows(DosHandle file, int header, uint8_t glyph) {
+void DrawViewerRows(DosHandle file, int header, uint8_t glyph, int top) {
   uint32_t position = 0;
-  uint32_t offset = static_cast<uint32_t>(header) + static_cast<uint32_t>(MatrixHeight) * glyph + Grid.Top;
+  uint32_t offset = static_cast<uint32_t>(header) + static_cast<uint32_t>(MatrixHeight) * glyph + top;
   CheckDos(DosSeek(file, static_cast<int32_t>(offset), DosSeekStart, position));
   for (int i = 0; i < GridRows(); ++i) {
     uint8_t b = 0;
@@ -52,9 +50,9 @@ void DrawViewerRows(DosHandle file, int header, uint8_t glyph) {
 
 // Which rows a band shows, in the box's edge under the grid ("rows 1-16 of 18"),
 // over a stretch of edge wide enough for the longest label.
-void DrawBandLabel(int gridLeft, int row) {
+void DrawBandLabel(int gridLeft, int row, int top) {
   constexpr int Width = 23;
-  const std::string label = " rows " + std::to_string(Grid.Top + 1) + "-" + std::to_string(Grid.Top + GridRows()) +
+  const std::string label = " rows " + std::to_string(top + 1) + "-" + std::to_string(top + GridRows()) +
                             " of " + std::to_string(MatrixHeight) + " ";
   const int left = gridLeft + MatrixWidth / 2 - Width / 2;
   MoveCursor(left, row);
@@ -63,11 +61,11 @@ void DrawBandLabel(int gridLeft, int row) {
   WriteText(label);
 }
 
-void ViewerKey(uint8_t scan, uint8_t& glyph, std::string_view name) {
+void ViewerKey(uint8_t scan, uint8_t& glyph, int& top, std::string_view name) {
   switch (scan) {
     case ScanF1:
       ShowHelp(HelpViewer);
-      DrawViewerFrame(name);
+      DrawViewerFrame(name, top);
       break;
     case ScanUp: ++glyph; break;
     case ScanDown: --glyph; break;
@@ -77,10 +75,10 @@ void ViewerKey(uint8_t scan, uint8_t& glyph, std::string_view name) {
     case ScanEnd: glyph = 255; break;
     // Glyphs taller than the grid are shown a band of rows at a time.
     case ScanLeft:
-      if (MoveGridBand(Grid.Top - GridMaxRows)) DrawGridFrame(45, 3);
+      if (MoveGridBand(top, top - GridMaxRows)) DrawGridFrame(45, 3, top);
       break;
     case ScanRight:
-      if (MoveGridBand(Grid.Top + GridMaxRows)) DrawGridFrame(45, 3);
+      if (MoveGridBand(top, top + GridMaxRows)) DrawGridFrame(45, 3, top);
       break;
     default: break;
   }
@@ -88,7 +86,7 @@ void ViewerKey(uint8_t scan, uint8_t& glyph, std::string_view name) {
 
 // The letters that apply to a font that is only looked at: go to, mark, copy, preview.
 // Copy and preview read the whole glyph table from the file anew.
-void ViewerLetter(uint8_t letter, uint8_t& glyph, GlyphMark& mark, std::string& note, std::string_view name) {
+void ViewerLetter(uint8_t letter, uint8_t& glyph, GlyphMark& mark, std::string& note, int top, std::string_view name) {
   std::vector<uint8_t> font;
   uint8_t height = 0;
   switch (letter) {
@@ -103,7 +101,7 @@ void ViewerLetter(uint8_t letter, uint8_t& glyph, GlyphMark& mark, std::string& 
       break;
     default: return;
   }
-  DrawViewerFrame(name);
+  DrawViewerFrame(name, top);
 }
 
 // Up steps forward as the Up key does.
@@ -116,10 +114,10 @@ void ViewerMouse(const MouseEvent& event, uint8_t& glyph) {
 
 int GridRows() { return std::min<int>(MatrixHeight, GridMaxRows); }
 
-bool MoveGridBand(int top) {
-  int clamped = std::clamp(top, 0, std::max(0, MatrixHeight - GridMaxRows));
-  if (clamped == Grid.Top) return false;
-  Grid.Top = clamped;
+bool MoveGridBand(int& top, int wanted) {
+  int clamped = std::clamp(wanted, 0, std::max(0, MatrixHeight - GridMaxRows));
+  if (clamped == top) return false;
+  top = clamped;
   return true;
 }
 
@@ -286,7 +284,7 @@ void DrawFontHeader(std::string_view name) {
   WriteMarkup(" ~F1~  - Help");
 }
 
-void DrawGridFrame(int x, int y) {
+void DrawGridFrame(int x, int y, int bandTop) {
   const int w = MatrixWidth;
   const int rows = GridRows();
   BlackOnGrey();
@@ -307,17 +305,17 @@ void DrawGridFrame(int x, int y) {
     PutChar(x + w, y + j + 1, SingleBox[5]);
     GreyOnBlue();
     MoveCursor(x + w + 3, y + j + 1);
-    const int number = Grid.Top + j;
+    const int number = bandTop + j;
     WriteNumber(number, 0);
     WriteText(").");
     // A band that moved back leaves longer numbers behind.
     if (MatrixHeight > GridMaxRows) WriteText(number < 10 ? "  " : number < 100 ? " " : "");
   }
   GreyOnBlue();
-  if (MatrixHeight > GridMaxRows) DrawBandLabel(x, y + rows + 3);
+  if (MatrixHeight > GridMaxRows) DrawBandLabel(x, y + rows + 3, bandTop);
 }
 
-void DrawViewerFrame(std::string_view name) {
+void DrawViewerFrame(std::string_view name, int bandTop) {
   SetWindow(1, 1, 80, 25);
   DrawFontHeader(name);
   ResetHighlight();
@@ -329,7 +327,7 @@ void DrawViewerFrame(std::string_view name) {
   WriteMarkup("~PgUp~/~PgDn~ - Forward/backward 10 chars.");
   MoveCursor(36, 25);
   WriteMarkup("~End~/~Home~  - To end/beginning of file.");
-  DrawGridFrame(45, 3);
+  DrawGridFrame(45, 3, bandTop);
   MoveCursor(5, 3);
   WriteText("      Hex        Binary       Dec");
 }
@@ -346,12 +344,12 @@ void ViewFont(std::string_view name) {
   uint8_t glyph = 0;
   GlyphMark mark{false, 0};
   std::string note;
-  Grid.Top = 0;
-  DrawViewerFrame(name);
+  int top = 0;
+  DrawViewerFrame(name, top);
   MouseSetEvents(true);
   bool leave = false;
   do {
-    DrawViewerRows(file, header, glyph);
+    DrawViewerRows(file, header, glyph, top);
     DrawGlyphFields(glyph);
     DrawMarkAndClip(mark, glyph);
     DrawNote(note);
@@ -362,15 +360,14 @@ void ViewFont(std::string_view name) {
       continue;
     }
     LastKey = ReadKeyCode();
-    if (LastKey == 0) ViewerKey(ReadKeyCode(), glyph, name);
+    if (LastKey == 0) ViewerKey(ReadKeyCode(), glyph, top, name);
     else if (LastKey == KeyEsc) leave = true;
     // Letters in either case (Ctrl+C is the break and shifted arrows do not reach a terminal).
-    else ViewerLetter(AsciiUpper(LastKey), glyph, mark, note, name);
+    else ViewerLetter(AsciiUpper(LastKey), glyph, mark, note, top, name);
     // What the mouse did over a box or the preview is not meant for the viewer.
     MouseSetEvents(true);
   } while (!leave);
   MouseSetEvents(false);
-  Grid.Top = 0;
   CheckDos(DosClose(file));
   ResetScreen();
 }

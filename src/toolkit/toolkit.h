@@ -67,7 +67,7 @@ void ShowMessage(std::string_view text);
 // parts starts the second row.
 void ShowMessage(std::string_view before, std::string_view name, std::string_view after);
 // The one-key question box (black on light grey): markup head, a file name written
-// as it stands, markup rest. The caller reads the answer.
+// as it stands, markup rest. The caller reads the answer; its colours are as they were.
 void ShowQuestion(std::string_view head, std::string_view name, std::string_view rest);
 // The box in which the copy and save-as dialogs ask for a name (black on light
 // grey, rows 8 to 13), its text area the active window, the cursor shown.
