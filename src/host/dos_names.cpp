@@ -1,5 +1,5 @@
-// Names as DOS programs see them: 8.3 names and aliases for host names, the listings
-// kept of host directories, and the resolution of DOS paths to host paths.
+// Names as DOS programs see them: 8.3 names and aliases for host names, a host
+// directory listed with them, and the resolution of DOS paths to host paths.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +8,6 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <ctime>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -171,55 +169,6 @@ std::string HostFormOf(std::string_view dosName) {
   return out;
 }
 
-// What the layer keeps between a change of directory or a write through it: the
-// listings (with their aliases) of the directories it has read. A directory's stamp
-// tells whether what is kept of it still holds.
-long long Nanoseconds(const timespec& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; }
-
-long long NanosecondsNow() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return Nanoseconds(now);
-}
-
-// File systems stamp a change with a clock that lags by up to a tick (and some keep
-// only whole seconds, or two): a change made just after a stat may carry the time
-// the stat saw. A stamp shows every later change only once its time lies this far back.
-long long StampMargin(const timespec& modified) { return modified.tv_nsec == 0 ? 2'000'000'000LL : 50'000'000LL; }
-
-struct Listing {
-  std::string HostDirectory;
-  DosDirStamp Stamp;
-  long long Read;  // when it was read to the end, in nanoseconds
-  DosListing Names;
-};
-constexpr size_t KeptListings = 8;
-std::vector<Listing> Listings;
-
-// The listing kept of a host directory while its stamp shows it whole; nullptr (and
-// the stale one dropped) otherwise. A listing read so soon after a change that a later
-// one may not show in the stamp counts as whole only for the stamp's margin after its
-// reading, as one operation's lookups need it.
-DosListing KeptListing(const std::string& hostDirectory, const DosDirStamp& stamp) {
-  auto kept = std::find_if(Listings.begin(), Listings.end(),
-                           [&](const Listing& l) { return l.HostDirectory == hostDirectory; });
-  if (kept == Listings.end()) return nullptr;
-  if (DosSameStamp(kept->Stamp, stamp) &&
-      (kept->Stamp.Settled || NanosecondsNow() - kept->Read < StampMargin(stamp.Modified)))
-    return kept->Names;
-  Listings.erase(kept);
-  return nullptr;
-}
-
-// The directory listed afresh and kept under the stamp it had before the reading.
-DosListing ReadListing(const std::string& hostDirectory, const DosDirStamp& stamp) {
-  auto names = std::make_shared<std::vector<DosDirEntry>>();
-  if (!DosListDirectory(hostDirectory, *names)) return nullptr;
-  if (Listings.size() >= KeptListings) Listings.erase(Listings.begin());
-  Listings.push_back({hostDirectory, stamp, NanosecondsNow(), names});
-  return names;
-}
-
 bool HostEntryExists(const std::string& directory, const std::string& hostName) {
   struct stat st;
   return lstat(JoinHostPath(directory, hostName).c_str(), &st) == 0;
@@ -259,12 +208,12 @@ std::string FindHostName(const std::string& directory, std::string_view componen
   if (std::string spelling = FindSpelling(directory, component, key); !spelling.empty()) return spelling;
   DosDirStamp stamp;
   if (!DosStampOf(directory, stamp)) return "";
-  DosListing entries = KeptListing(directory, stamp);
+  DosListing entries = DosKeptListing(directory, stamp);
   if (entries == nullptr && creating && key.find('~') == std::string::npos) {
     std::string typed = HostFormOf(WithoutEmptyExtension(component));
     return HostEntryExists(directory, typed) ? typed : "";
   }
-  if (entries == nullptr) entries = ReadListing(directory, stamp);
+  if (entries == nullptr) entries = DosReadListing(directory, stamp);
   if (entries == nullptr) return "";
   for (const DosDirEntry& e : *entries)
     if (e.DosName == key) return e.HostName;
@@ -323,24 +272,6 @@ size_t LastComponentStart(std::string_view name) {
   return cut;
 }
 
-bool DosStampOf(const std::string& hostDirectory, DosDirStamp& stamp) {
-  struct stat st;
-  // A removed directory (the current one can still be reached) has no stamp.
-  if (stat(hostDirectory.c_str(), &st) != 0 || st.st_nlink == 0) return false;
-  const bool settled = NanosecondsNow() - Nanoseconds(st.st_mtim) > StampMargin(st.st_mtim);
-  stamp = {st.st_dev, st.st_ino, st.st_mtim, settled};
-  return true;
-}
-
-// The listing of a host directory, read afresh when it is not kept or has changed;
-// nullptr when the directory cannot be read.
-DosListing DosListingOf(const std::string& hostDirectory) {
-  DosDirStamp stamp;
-  if (!DosStampOf(hostDirectory, stamp)) return nullptr;
-  if (DosListing kept = KeptListing(hostDirectory, stamp)) return kept;
-  return ReadListing(hostDirectory, stamp);
-}
-
 // The DOS name of one host entry within its directory.
 std::string DosNameOf(const std::string& directory, const std::string& hostName) {
   std::string form = DosFormOf(hostName);
@@ -369,8 +300,6 @@ uint16_t CheckNewName(std::string_view name) {
   if (std::find(std::begin(DeviceNames), std::end(DeviceNames), basis) != std::end(DeviceNames)) return DosAccessDenied;
   return DosOk;
 }
-
-void DosForgetListings() { Listings.clear(); }
 
 bool DosListDirectory(const std::string& hostDirectory, std::vector<DosDirEntry>& entries) {
   entries.clear();
@@ -442,11 +371,6 @@ uint16_t DosResolve(std::string_view name, DosResolvedName& resolved, bool creat
     resolved.HostPath = directory;
   }
   return DosOk;
-}
-
-bool DosSameStamp(const DosDirStamp& a, const DosDirStamp& b) {
-  return a.Device == b.Device && a.Inode == b.Inode && a.Modified.tv_sec == b.Modified.tv_sec &&
-         a.Modified.tv_nsec == b.Modified.tv_nsec;
 }
 
 std::string DosNameFromHost(std::string_view text) {
