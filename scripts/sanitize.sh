@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-asan/ and runs the whole test suite against those programs. Any report
-# fails the test that met it.
+# fails the test that met it; a test skipped for want of a tool fails the run
+# (scripts/skipped.sh).
 #
 # GLYF_SANITIZE_SKIP: a ctest -E pattern of tests left out of this run. By default
 # the end-to-end runs inside DOSBox and QEMU are left out: they spend minutes in the
@@ -16,4 +17,7 @@ source scripts/sanitizer-env.sh
 skip=${GLYF_SANITIZE_SKIP-'[Dd][Oo][Ss][Bb][Oo][Xx]|[Qq][Ee][Mm][Uu]'}
 leave_out=()
 [ -z "$skip" ] || leave_out=(-E "$skip")
-ctest --test-dir build-asan --output-on-failure -j"$(nproc)" "${leave_out[@]}"
+status=0
+ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --output-log build-asan/ctest.log "${leave_out[@]}" || status=$?
+if ! bash scripts/skipped.sh build-asan build-asan/ctest.log && [ "$status" -eq 0 ]; then status=1; fi
+exit "$status"

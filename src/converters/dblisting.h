@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "converters/frame.h"
+#include "converters/writebehind.h"
 #include "host/dos.h"
 
 inline constexpr uint32_t DbBufferSize = 256 * 1024;

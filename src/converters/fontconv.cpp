@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,11 +37,11 @@ struct KindInfo {
   // Unicode font. Font files are read only as far as their 256 glyphs.
   uint32_t MaxSourceBytes;
 };
-// By FontKind.
+// By FontKind; the font files are told by their own rule (FontFileHeader).
 constexpr KindInfo Kinds[] = {
     {"", "", 0},
-    {".FNT", "font file", 0},
-    {".FON", "font file", 0},
+    {"", "font file", 0},
+    {"", "font file", 0},
     {".PSF", "PSF font", 4 * MiB},
     {".PSF.GZ", "PSF font", 4 * MiB},
     {".BDF", "BDF font", 64 * MiB},
@@ -68,8 +67,9 @@ struct FontRun {
 FontRun Run;
 
 FontKind KindOfName(std::string_view name) {
+  if (const int header = FontFileHeader(name); header >= 0) return header == 0 ? KindFnt : KindFon;
   const std::string upper = DosUpperCase(name);
-  for (int kind = KindOther + 1; kind < static_cast<int>(std::size(Kinds)); ++kind)
+  for (int kind = KindPsf; kind < static_cast<int>(std::size(Kinds)); ++kind)
     if (upper.ends_with(Kinds[kind].Extension)) return static_cast<FontKind>(kind);
   return KindOther;
 }
@@ -90,7 +90,7 @@ bool TakeOptions() {
   for (int n = 3; n <= ArgumentCount(); ++n) {
     std::string word = Argument(n);
     if (word.size() != 2 || (word[0] != '/' && word[0] != '-')) return false;
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(word[1])));
+    const char letter = AsciiUpper(word[1]);
     if (letter == '1')
       Run.Version = 1;
     else if (letter == 'O')

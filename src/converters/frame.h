@@ -1,8 +1,7 @@
 #pragma once
 // The frame the converters share: banner, --help and --version, arguments and their
 // numbers, opening the source and creating the destination, the echo, the closing
-// messages with their exit codes, the pending I/O error that CheckIo reports, and the
-// thread that writes a text destination's buffers while the next one is formatted.
+// messages with their exit codes and the pending I/O error that CheckIo reports.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -84,28 +83,13 @@ SourceSizeResult TakeSourceSize(DosHandle handle);
 // which would truncate the file.
 void WriteBytes(DosHandle handle, const char* bytes, uint32_t count);
 
-// WriteBytes on a thread of its own, so that the program formats its next buffers while
-// this one goes to the disk. Returns once the writer is done with the buffer handed
-// over WriteBehindDepth calls before, so a program that rotates WriteBehindDepth + 1
-// buffers never writes into one still being written (when the queue is full, it waits
-// until half of it is free). Nothing is handed over while an error is pending, and
-// after a failed write nothing more is written. Whatever the timing, a failure ends
-// the program as the same write made in place would: the first CheckIo after the
-// handover reports it, unless an error that the program met later, before that check,
-// replaces it.
-// Sixteen buffers of a quarter MiB: when the program is woken after a full queue, the
-// writer still has 2 MiB to write, more than the wake-up takes on a busy machine.
-inline constexpr uint32_t WriteBehindDepth = 16;
-void WriteBehind(DosHandle handle, const char* bytes, uint32_t count);
-// Waits for every write behind; a failure is pending afterwards (or reported, as the
-// check after its handover would have reported it).
-void SettleWrites();
-
 // Closes and leaves a failure pending.
 void CloseFile(DosHandle handle);
 
-// Bytes in front of the glyph table of a font file of that name: 20 when it ends in
-// .FON (in any case), else 0.
+// The font file kind of a name as the converters take it, by what follows its last
+// "." in any case: the bytes in front of the glyph table (FontHeaderOfExtension), -1
+// for no font file. FontHeaderBytes gives 0 for no font file.
+int FontFileHeader(std::string_view name);
 uint32_t FontHeaderBytes(std::string_view name);
 
 // A break request held back while a program keeps bytes that must reach the disk

@@ -60,13 +60,10 @@ void CopyContents(std::string_view source, std::string_view target) {
   bool exists = false;
   DosFileIdentity found;
   const int refused = DosCheckReplace(target, exists, found);
-  // The progress box keeps the colours the dialog left, whatever the question sets.
-  const uint8_t attribute = Console.TextAttr;
   if (refused == 0 && exists && !AskReplace(BaseName(target))) {
     DosClose(in);
     return;
   }
-  Console.TextAttr = attribute;
   DosReplacement out;
   const int error = refused != 0 ? refused : DosBeginReplace(target, out, found);
   if (error != 0) {
@@ -125,8 +122,7 @@ std::string CompleteCopyTarget(std::string_view answer, std::string_view source)
 
 void CopyFile(std::string_view name) {
   SetWindow(1, 1, 80, 25);
-  const DirEntry* entry = HighlightedEntry();
-  if (entry != nullptr && (entry->Attr & DosAttrDirectory)) return;
+  if (HighlightedIsFolder()) return;
   RedrawFlag = 1;
   RescanFlag = 1;
 
@@ -136,7 +132,7 @@ void CopyFile(std::string_view name) {
   WriteMarkup(") :|~");
   std::string typed;  // stays empty when the name is too long for the field
   ReadName(typed);
-  const std::string answer = DosNameFromHost(typed);
+  const std::string answer = TypedName(typed);
   HideCursor();
   if (answer.empty() || !ListedFileHolds(name)) return;
   const std::string target = CompleteCopyTarget(answer, name);

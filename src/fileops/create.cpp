@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr uint8_t MinNewHeight = 1;
-constexpr uint8_t MaxNewHeight = 32;
+// The dialog's choices, top to bottom.
+enum CreateChoice : uint8_t { ChoiceLoader = 1, ChoiceNewFont = 2, ChoicePascal = 3 };
 
 void DrawCreateDialog() {
   DrawDialogBox();
@@ -36,16 +36,10 @@ std::string AskName(std::string_view prompt) {
   DrawEntryBox(NameEntryRight, prompt);
   std::string typed;  // stays empty when the name is too long for the field
   ReadName(typed);
-  typed = DosNameFromHost(typed);
   CloseEntryBox();
   // The highlight ends with the entry, so that later texts show as written.
   ResetHighlight();
-  size_t first = typed.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  typed = typed.substr(first, typed.find_last_not_of(' ') - first + 1);
-  for (char& c : typed)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return typed;
+  return TypedDosName(typed);
 }
 
 bool CreateLoader() {
@@ -72,7 +66,7 @@ bool CreateNewFont() {
   DrawEntryBox(58, "Enter font height [1..32]: ");
   int32_t height = ReadNumber();
   CloseEntryBox();
-  if (height < MinNewHeight || height > MaxNewHeight) {
+  if (height < 0 || !AcceptedHeight(static_cast<uint32_t>(height))) {
     ShowMessage("Incorrect height!");
     return false;
   }
@@ -84,16 +78,16 @@ bool CreatePascalLoader() { return SaveOutputFile("FONTLOAD.PAS", FontLoadPascal
 
 // True when something was created (or the new font edited); false when the user
 // went back or a failure was shown, and the dialog is to be seen again.
-bool CreateChoice(uint8_t choice) {
-  return choice == 1 ? CreateLoader() : choice == 2 ? CreateNewFont() : CreatePascalLoader();
+bool Create(uint8_t choice) {
+  return choice == ChoiceLoader ? CreateLoader() : choice == ChoiceNewFont ? CreateNewFont() : CreatePascalLoader();
 }
 
 }  // namespace
 
 void CreateDialog() {
   RedrawFlag = 1;
-  uint8_t choice = 2;
-  uint8_t previous = 2;
+  uint8_t choice = ChoiceNewFont;
+  uint8_t previous = ChoiceNewFont;
   DrawCreateDialog();
   bool done = false;
   do {
@@ -106,15 +100,15 @@ void CreateDialog() {
     if (key == 0) {
       switch (ReadKeyCode()) {
         case ScanDown:
-          if (choice < 3) ++choice;
+          if (choice < ChoicePascal) ++choice;
           break;
         case ScanUp:
-          if (choice > 1) --choice;
+          if (choice > ChoiceLoader) --choice;
           break;
-        case ScanPgDn: choice = 3; break;
-        case ScanPgUp: choice = 1; break;
+        case ScanPgDn: choice = ChoicePascal; break;
+        case ScanPgUp: choice = ChoiceLoader; break;
         case ScanF1:
-          ShowHelp(static_cast<uint8_t>(choice + 17));
+          ShowHelp(static_cast<uint8_t>(HelpCreateChoices + choice));
           DrawCreateDialog();
           break;
         default: break;
@@ -123,7 +117,7 @@ void CreateDialog() {
     if (key == KeyEnter || key == KeySpace) {
       // Enter creates and closes, Space creates and stays; after Space the marker is
       // drawn over what the action left. A choice that went back shows the dialog again.
-      if (CreateChoice(choice)) {
+      if (Create(choice)) {
         done = key == KeyEnter;
       } else {
         DrawCreateDialog();

@@ -9,8 +9,7 @@
 #include "toolkit/toolkit.h"
 
 void DeleteFile(std::string_view name) {
-  const DirEntry* entry = HighlightedEntry();
-  if (entry != nullptr && (entry->Attr & DosAttrDirectory)) return;
+  if (HighlightedIsFolder()) return;
   ShowQuestion(" Press ~Y~ if file ", name, "|   must be deleted, or|\t~ESC~ to terminate.");
   RedrawFlag = 1;
   RescanFlag = 1;
@@ -18,7 +17,7 @@ void DeleteFile(std::string_view name) {
   LastKey = ReadKeyCode();
   // An extended key answers no as a whole: its scan code must not reach the main loop.
   if (LastKey == 0) ReadKeyCode();
-  if (LastKey >= 'a' && LastKey <= 'z') LastKey = static_cast<uint8_t>(LastKey - 'a' + 'A');
+  LastKey = AsciiUpper(LastKey);
   if (LastKey != 'Y') return;
   if (!ListedFileHolds(name)) return;
   if (DosDelete(name) == DosOk) return;

@@ -13,7 +13,18 @@
 
 namespace {
 
-enum : uint8_t { RowFile = 6, RowHeading = 7, RowWhole = 8, RowOneGlyph = 9, RowGap = 10, RowPrint = 11 };
+// The dialog's rows: the ports in the order of PcPort, the file, then what is printed.
+enum PrintRow : uint8_t {
+  RowLpt1 = 1,
+  RowCom2 = RowLpt1 + PortCount - 1,
+  RowFile,
+  RowHeading,
+  RowWhole,
+  RowOneGlyph,
+  RowGap,
+  RowPrint,
+};
+static_assert(RowFile == 6 && RowPrint == 11, "the rows the help numbers");
 constexpr uint8_t CheckMark = 251;
 constexpr std::string_view DefaultOutput = "NONAME.LST";
 
@@ -22,9 +33,9 @@ struct PrintSettings {
   std::string OutputName;  // row 6, as typed; the field lets it fit the row
   uint8_t Marker;          // row of the red X
   uint8_t MarkerDrawn;     // row the X was last drawn on
-  uint8_t Destination;     // 1 to 6
-  uint8_t Printing;        // 8 or 9
-  uint8_t Code;            // the glyph of row 9
+  uint8_t Destination;     // RowLpt1 to RowFile
+  uint8_t Printing;        // RowWhole or RowOneGlyph
+  uint8_t Code;            // the glyph of RowOneGlyph
 };
 PrintSettings Print;
 
@@ -86,9 +97,10 @@ void PrintFont() {
     SaveOutputFile(Print.OutputName, text.data(), text.size(), Print.FileName);
     return;
   }
-  const PcPort port = static_cast<PcPort>(Print.Destination - 1);
+  const auto port = static_cast<PcPort>(PortLpt1 + (Print.Destination - RowLpt1));
   // The destination goes in as it stands: a command's "|" must not break the line.
-  if (const uint16_t rc = PortWrite(port, text); rc != 0) ShowMessage({}, PortFailureText(port, rc), {});
+  if (const PortResult result = PortWrite(port, text); result.Error != DosOk)
+    ShowMessage({}, PortFailureText(port, result), {});
 }
 
 void ChooseMarkedRow() {
@@ -115,13 +127,13 @@ void MoveMarker(uint8_t scan) {
       if (Print.Marker == RowHeading || Print.Marker == RowGap) ++Print.Marker;
       break;
     case ScanUp:
-      if (Print.Marker > 1) --Print.Marker;
+      if (Print.Marker > RowLpt1) --Print.Marker;
       if (Print.Marker == RowHeading || Print.Marker == RowGap) --Print.Marker;
       break;
     case ScanPgDn: Print.Marker = RowPrint; break;
-    case ScanPgUp: Print.Marker = 1; break;
+    case ScanPgUp: Print.Marker = RowLpt1; break;
     case ScanF1:
-      ShowHelp(static_cast<uint8_t>(Print.Marker + 5));
+      ShowHelp(static_cast<uint8_t>(HelpPrintRows + Print.Marker));
       DrawPrintDialog();
       break;
     default: break;
@@ -146,11 +158,10 @@ void CloseEntryBox() {
 }
 
 void PrintDialog(std::string_view name) {
-  const DirEntry* highlighted = HighlightedEntry();
-  if (highlighted != nullptr && (highlighted->Attr & DosAttrDirectory)) return;
+  if (HighlightedIsFolder()) return;
   if (FontHeaderSize(name) < 0) return;
   RedrawFlag = 1;
-  Print = PrintSettings{std::string(name), std::string(DefaultOutput), 1, 1, 1, RowWhole, 0};
+  Print = PrintSettings{std::string(name), std::string(DefaultOutput), RowLpt1, RowLpt1, RowLpt1, RowWhole, 0};
   DrawPrintDialog();
   do {
     PutAt(19, Print.MarkerDrawn, 0, ' ');

@@ -7,13 +7,13 @@
 #include "toolkit/toolkit.h"
 
 bool ReadFontCopy(std::string_view name, std::vector<uint8_t>& font, uint8_t& height) {
-  const uint8_t read = ReadListedFont(name, font, height, true);
-  if (read == 5) ShowMessage("The font must be a .FNT or .FON file!");
-  return read == 0;
+  const FontReadResult read = ReadListedFont(name, font, height, true);
+  if (read == FontNotFontName) ShowMessage("The font must be a .FNT or .FON file!");
+  return read == FontRead;
 }
 
 bool SaveOutputFile(std::string_view typed, const void* bytes, size_t size, std::string_view source) {
-  const std::string name = DosNameFromHost(typed);
+  const std::string name = TypedName(typed);
   // Written over the font it comes from, the output would lose that font.
   DosFileIdentity font, output;
   if (!source.empty() && DosNameIdentity(source, font) == DosOk && DosNameIdentity(name, output) == DosOk &&

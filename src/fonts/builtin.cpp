@@ -10,6 +10,11 @@ namespace {
 
 enum : uint8_t { KindTable16 = 0, KindTable14 = 1, KindNone = 2 };
 
+// Active display codes up to 2 are no display, monochrome and CGA; 3 to 5 are EGA;
+// 6 and above carry 16-row cells.
+constexpr int8_t LastCgaCode = 2;
+constexpr int8_t LastEgaCode = 5;
+
 // The active display code of the display combination service (FFh, no display,
 // reads as -1); false when the BIOS lacks the service.
 bool ActiveDisplayCode(int8_t& code) {
@@ -35,14 +40,12 @@ void InstallBuiltInFont() {
   }
 }
 
-// Codes up to 2 are no display, monochrome and CGA; 3 to 5 are EGA; 6 and above
-// carry 16-row cells. Without the service the 8x16 table is tried, and the load
-// itself notes the failure.
+// Without the service the 8x16 table is tried, and the load itself notes the failure.
 uint8_t BuiltInFontKind() {
   int8_t code;
   if (!ActiveDisplayCode(code)) return KindTable16;
-  if (code <= 2) return KindNone;
-  if (code <= 5) return KindTable14;
+  if (code <= LastCgaCode) return KindNone;
+  if (code <= LastEgaCode) return KindTable14;
   return KindTable16;
 }
 
@@ -54,7 +57,7 @@ void LoadFontTable(const uint8_t* table) {
     BuiltInFontFailed = true;
     return;
   }
-  VideoLoadFont(table, code > 5 ? 16 : 14, true);
+  VideoLoadFont(table, code > LastEgaCode ? 16 : 14, true);
   VideoSetBlockSpecifier(0);
   BuiltInFontFailed = false;
 }

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "fonts/fontsave.h"
+#include "fonts/editor.h"
 #include "fonts/fonts.h"
+#include "fonts/fontsave.h"
+#include "fonts/preview.h"
 #include "host/pc.h"
 #include "shell/state.h"
 #include "toolkit/help.h"
+#include "toolkit/keycodes.h"
 #include "toolkit/toolkit.h"
 
 EditorState Editor;
@@ -30,7 +33,7 @@ bool NewFontFileExists() {
 }
 
 // The grid's place: pixel cells from column GridLeft, glyph row r of the band
-// (0-based, from Grid.Top) on screen row GridTop + 2 + r.
+// (0-based, from Editor.BandTop) on screen row GridTop + 2 + r.
 constexpr int GridLeft = 30, GridTop = 3;
 
 // Glyphs taller than the grid show a band of their rows, which follows the cursor:
@@ -38,13 +41,13 @@ constexpr int GridLeft = 30, GridTop = 3;
 void KeepCursorRowInBand() {
   const int row = Editor.Row - 1;
   bool moved = false;
-  if (row < Grid.Top) moved = MoveGridBand(row);
-  else if (row >= Grid.Top + GridRows()) moved = MoveGridBand(row - GridRows() + 1);
-  if (moved) DrawGridFrame(GridLeft, GridTop);
+  if (row < Editor.BandTop) moved = MoveGridBand(Editor.BandTop, row);
+  else if (row >= Editor.BandTop + GridRows()) moved = MoveGridBand(Editor.BandTop, row - GridRows() + 1);
+  if (moved) DrawGridFrame(GridLeft, GridTop, Editor.BandTop);
 }
 
 void PlaceCursorOnCell() {
-  MoveCursor(GridLeft + Editor.Column - 1, GridTop + 2 + Editor.Row - 1 - Grid.Top);
+  MoveCursor(GridLeft + Editor.Column - 1, GridTop + 2 + Editor.Row - 1 - Editor.BandTop);
   ShowCursor();
 }
 
@@ -56,9 +59,9 @@ void InvertPixel() { FontBuffer[CursorByte()] ^= CursorMask(); }
 // One change of the glyphs of the range, recorded for undo; true when it changed them.
 template <typename F>
 bool ChangeGlyphs(GlyphRange range, F change) {
-  OpenChange(FontBuffer, MatrixHeight, range, Editor.Row, Editor.Column);
+  OpenChange(Editor.History, FontBuffer, MatrixHeight, range, Editor.Row, Editor.Column);
   change();
-  return CloseChange(FontBuffer, MatrixHeight);
+  return CloseChange(Editor.History, FontBuffer, MatrixHeight);
 }
 
 void DrawEditorFields() {
@@ -75,7 +78,8 @@ void DrawEditorFields() {
 
 // Undo and redo go back to the glyph and the cursor of the change.
 void UndoRedoKey(bool undo) {
-  const FontChange* change = undo ? UndoChange(FontBuffer, MatrixHeight) : RedoChange(FontBuffer, MatrixHeight);
+  const FontChange* change = undo ? UndoChange(Editor.History, FontBuffer, MatrixHeight)
+                                  : RedoChange(Editor.History, FontBuffer, MatrixHeight);
   if (change == nullptr) {
     Editor.Note = undo ? "Nothing to undo." : "Nothing to redo.";
     return;
@@ -153,14 +157,14 @@ bool PixelUnder(const MouseEvent& event, uint8_t& row, uint8_t& column) {
   const int y = event.Row + 1 - (GridTop + 2);
   if (x < 0 || x >= 8 || y < 0 || y >= GridRows()) return false;
   column = static_cast<uint8_t>(x + 1);
-  row = static_cast<uint8_t>(Grid.Top + y + 1);
+  row = static_cast<uint8_t>(Editor.BandTop + y + 1);
   return true;
 }
 
 void EndStroke() {
   if (!Editor.Painting) return;
   Editor.Painting = false;
-  CloseChange(FontBuffer, MatrixHeight);
+  CloseChange(Editor.History, FontBuffer, MatrixHeight);
 }
 
 // The stroke goes on to the cell through every cell between, since a quick mouse
@@ -193,7 +197,7 @@ void EditorMouse(const MouseEvent& event) {
       if (!PixelUnder(event, row, column)) return;
       Editor.Row = row;
       Editor.Column = column;
-      OpenChange(FontBuffer, MatrixHeight, {Editor.Glyph, 1}, row, column);
+      OpenChange(Editor.History, FontBuffer, MatrixHeight, {Editor.Glyph, 1}, row, column);
       InvertPixel();
       Editor.Painting = true;
       Editor.PaintValue = (FontBuffer[CursorByte()] & CursorMask()) != 0;
@@ -210,7 +214,7 @@ void EditorMouse(const MouseEvent& event) {
 
 void EditorKey(uint8_t scan) {
   switch (scan) {
-    case ScanF1: ShowHelp(2); break;
+    case ScanF1: ShowHelp(HelpEditor); break;
     case ScanF2: SaveFontKey(); break;
     case ScanF3: SaveFontAsKey(); break;
     case ScanLeft:
@@ -257,8 +261,8 @@ void RunEditor(std::string_view name) {
   Editor.Mark = GlyphMark{false, 0};
   Editor.Note.clear();
   Editor.Painting = false;
-  ClearHistory();
-  Grid.Top = 0;
+  Editor.History = EditHistory{};
+  Editor.BandTop = 0;
   DrawEditorFrame(Editor.FileName);
   MouseSetEvents(true);
   bool leave = false;
@@ -278,7 +282,8 @@ void RunEditor(std::string_view name) {
     if (LastKey == KeySpace) ChangeGlyphs({Editor.Glyph, 1}, InvertPixel);
     else if (LastKey == 0) EditorKey(ReadKeyCode());
     else if (LastKey == KeyEsc) leave = ConfirmLeave();
-    else EditorLetter(UpperLetter(LastKey));
+    // Letters in either case (Ctrl+C is the break and shifted arrows do not reach a terminal).
+    else EditorLetter(AsciiUpper(LastKey));
     // What the mouse did over a box or the preview was not meant for the grid.
     MouseSetEvents(true);
   } while (!leave);
@@ -288,7 +293,7 @@ void RunEditor(std::string_view name) {
   ResetScreen();
   FontBuffer = {};
   Editor.SavedFont = {};
-  ClearHistory();
+  Editor.History = EditHistory{};
 }
 
 }  // namespace
@@ -298,7 +303,7 @@ void DrawGlyphCells() {
   HideCursor();
   for (int i = 0; i < GridRows(); ++i) {
     MoveCursor(GridLeft, GridTop + 2 + i);
-    uint8_t b = FontBuffer[static_cast<size_t>(Editor.Glyph) * MatrixHeight + Grid.Top + i];
+    uint8_t b = FontBuffer[static_cast<size_t>(Editor.Glyph) * MatrixHeight + Editor.BandTop + i];
     WriteText(BitPattern(b, ' ', FullBlock));
   }
   ShowCursor();
@@ -307,7 +312,7 @@ void DrawGlyphCells() {
 void DrawEditorFrame(std::string_view name) {
   SetWindow(1, 1, 80, 25);
   DrawFontHeader(name);
-  DrawGridFrame(GridLeft, GridTop);
+  DrawGridFrame(GridLeft, GridTop, Editor.BandTop);
   MoveCursor(3, 24);
   WriteMarkup("~F2~  - Save");
   MoveCursor(3, 25);
@@ -334,7 +339,7 @@ void EditFont(std::string_view name) {
     // A refused file may have left any height; a new font then takes the adapter's own.
     StartNewFont(AcceptedHeight(MatrixHeight) ? MatrixHeight : AdapterClass == ClassEga ? 14 : 16);
   } else {
-    if (ReadFontFile(name, true) != 0) return;
+    if (ReadFontFile(name, true) != FontRead) return;
     KeepFontOrigin(name);
   }
   RunEditor(name);

@@ -11,12 +11,7 @@
 
 std::vector<uint8_t> FontBuffer;
 
-int FontHeaderSize(std::string_view name) {
-  std::string_view ext = NameExtension(BaseName(name));
-  if (ext == ".FNT") return 0;
-  if (ext == ".FON") return FonHeaderSize;
-  return -1;
-}
+int FontHeaderSize(std::string_view name) { return FontHeaderOfExtension(NameExtension(BaseName(name))); }
 
 bool AcceptedHeight(uint32_t height) { return height >= 1 && height <= MaxFontHeight; }
 
@@ -29,6 +24,16 @@ uint32_t FontFileHeight(std::string_view name, uint32_t size) {
   if (header < 0) return 0;
   const uint32_t rows = FontFileRows(size, header);
   return AcceptedHeight(rows) ? rows : 0;
+}
+
+void CheckDos(uint16_t code) {
+  if (code != DosOk) RunTimeError(code);
+}
+
+void ReadFileBytes(DosHandle handle, void* buffer, uint32_t count) {
+  uint32_t done = 0;
+  CheckDos(DosRead(handle, buffer, count, done));
+  if (done != count) RunTimeError(DosReadPastEnd);
 }
 
 static_assert(MaxFontHeight == MaxGlyphRows, "a font's glyphs fit the generator's");
@@ -56,7 +61,7 @@ void CloseFontFile(DosHandle handle) {
   if (uint16_t rc = DosClose(handle)) RunTimeError(rc);
 }
 
-uint8_t RefuseFontFile(DosHandle handle, uint8_t code, bool report, std::string_view message,
+FontReadResult RefuseFontFile(DosHandle handle, FontReadResult code, bool report, std::string_view message,
                        std::string_view name = {}, std::string_view after = {}) {
   if (report) ShowMessage(message, name, after);
   CloseFontFile(handle);
@@ -72,31 +77,31 @@ void ReleaseFontBuffer() {
 
 // The file is opened for reading only, so fonts with the read-only attribute load
 // and show.
-uint8_t OpenFontFile(std::string_view name, DosHandle& handle, int& header, uint32_t& rows, bool report) {
+FontReadResult OpenFontFile(std::string_view name, DosHandle& handle, int& header, uint32_t& rows, bool report) {
   rows = 0;
   header = FontHeaderSize(name);
-  if (header < 0) return 5;
+  if (header < 0) return FontNotFontName;
   if (DosOpen(name, DosReadOnlyAccess, handle) != DosOk) {
     if (report) ShowMessage("Error opening file ", name, ".");
-    return 1;
+    return FontCannotOpen;
   }
   uint32_t size;
   if (uint16_t rc = DosSeek(handle, 0, DosSeekEnd, size)) RunTimeError(rc);
   rows = FontFileRows(size, header);
   if (!AcceptedHeight(rows))
-    return RefuseFontFile(handle, 3, report, "Incorrect size of file ", name,
+    return RefuseFontFile(handle, FontBadSize, report, "Incorrect size of file ", name,
                           "!| A font has 256 x (1 to 32) bytes, a .FON 20 bytes more.");
-  return 0;
+  return FontRead;
 }
 
-uint8_t ReadFontTable(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report) {
+FontReadResult ReadFontTable(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report) {
   DosHandle handle;
   int header;
   uint32_t rows;
-  const uint8_t opened = OpenFontFile(name, handle, header, rows, report);
+  const FontReadResult opened = OpenFontFile(name, handle, header, rows, report);
   // The height takes the low byte of the file's rows, also when they are refused.
-  if (opened == 0 || opened == 3) height = static_cast<uint8_t>(rows);
-  if (opened != 0) return opened;
+  if (opened == FontRead || opened == FontBadSize) height = static_cast<uint8_t>(rows);
+  if (opened != FontRead) return opened;
 
   const uint32_t wanted = 256u * rows;
   std::vector<uint8_t> table(wanted, 0);
@@ -104,20 +109,19 @@ uint8_t ReadFontTable(std::string_view name, std::vector<uint8_t>& font, uint8_t
   if (uint16_t rc = DosSeek(handle, header, DosSeekStart, position)) RunTimeError(rc);
   uint32_t done = 0;
   if (uint16_t rc = DosRead(handle, table.data(), wanted, done)) RunTimeError(rc);
-  if (done < wanted) return RefuseFontFile(handle, 4, report, "Error reading file!");
+  if (done < wanted) return RefuseFontFile(handle, FontShortRead, report, "Error reading file!");
   CloseFontFile(handle);
   font = std::move(table);
-  return 0;
+  return FontRead;
 }
 
-uint8_t ReadListedFont(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report) {
-  if (FontHeaderSize(name) >= 0 && !ListedFileHolds(name)) return 7;
+FontReadResult ReadListedFont(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report) {
+  if (FontHeaderSize(name) >= 0 && !ListedFileHolds(name)) return FontMoved;
   return ReadFontTable(name, font, height, report);
 }
 
-uint8_t ReadFontFile(std::string_view name, bool report) {
-  const DirEntry* highlighted = HighlightedEntry();
-  if (highlighted != nullptr && (highlighted->Attr & DosAttrDirectory)) return 6;
+FontReadResult ReadFontFile(std::string_view name, bool report) {
+  if (HighlightedIsFolder()) return FontIsFolder;
   // The refused file's height stays set in the matrix.
   return ReadListedFont(name, FontBuffer, MatrixHeight, report);
 }
@@ -125,7 +129,7 @@ uint8_t ReadFontFile(std::string_view name, bool report) {
 // A failure shows its message, over the main screen, which is then drawn anew, and
 // leaves the character generator as it was.
 void LoadFontFile(std::string_view name) {
-  if (ReadFontFile(name, true) != 0) {
+  if (ReadFontFile(name, true) != FontRead) {
     RedrawFlag = 1;
     return;
   }

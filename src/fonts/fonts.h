@@ -9,8 +9,14 @@
 #include "host/dos.h"
 
 inline constexpr int FonHeaderSize = 20;
-// Bytes before the glyph table, by the upper-case extension of the name's last
-// component: 0 for ".FNT", 20 for ".FON", -1 for anything else.
+// The two kinds of font file by their extension, compared exactly (callers give it
+// in upper case): the bytes before the glyph table, 0 for ".FNT" and FonHeaderSize
+// for ".FON"; -1 for any other extension.
+constexpr int FontHeaderOfExtension(std::string_view extension) {
+  return extension == ".FNT" ? 0 : extension == ".FON" ? FonHeaderSize : -1;
+}
+// The same for a name as GLYFDESK takes it: the extension of its last component
+// (NameExtension), which upper case alone makes a font file's.
 int FontHeaderSize(std::string_view name);
 // The glyph heights a font file may have: 1 to 32 rows.
 inline constexpr uint32_t MaxFontHeight = 32;
@@ -23,27 +29,39 @@ uint32_t FontFileRows(uint32_t size, int header);
 // read (not a .FNT or .FON name, or a size that gives no accepted height).
 uint32_t FontFileHeight(std::string_view name, uint32_t size);
 
+// An MS-DOS failure the caller does not handle ends the program with the
+// run-time error report.
+void CheckDos(uint16_t code);
+// Reads exactly count bytes; fewer is a read past the end of the file (error 100).
+void ReadFileBytes(DosHandle handle, void* buffer, uint32_t count);
+
 // The font buffer: 256 glyphs of MatrixHeight bytes, alive during one font action.
 extern std::vector<uint8_t> FontBuffer;
 
-// 0 read, 1 cannot open, 3 bad size, 4 short read, 5 not a font extension, 6 the
-// highlighted entry is a directory, 7 the name no longer leads to the file the list
-// shows under it (said in a message). (2, too tall for the adapter, is a load's
-// refusal: the file itself reads on every adapter.)
-uint8_t ReadFontFile(std::string_view name, bool report);
+// What reading a font file gives. (2, too tall for the adapter, is a load's refusal:
+// the file itself reads on every adapter.)
+enum FontReadResult : uint8_t {
+  FontRead = 0,
+  FontCannotOpen = 1,
+  FontBadSize = 3,
+  FontShortRead = 4,
+  FontNotFontName = 5,  // the extension is neither .FNT nor .FON
+  FontIsFolder = 6,     // the highlighted entry is a directory
+  FontMoved = 7,        // the name no longer leads to the file the list shows under it (said in a message)
+};
+FontReadResult ReadFontFile(std::string_view name, bool report);
 // What ReadFontFile does after its directory test, into the given table and height:
-// code 7 when the name no longer leads to the file the list shows under it, else
-// ReadFontTable's.
-uint8_t ReadListedFont(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report);
-// Opens a font file for reading and checks its size by the rule above: codes 1, 3
-// and 5 as ReadFontFile (shown in a message when report is set), 0 with the file
-// left open in handle. Header is the name's FontHeaderSize; rows are the file's
-// rows from code 3 on, also when they are refused.
-uint8_t OpenFontFile(std::string_view name, DosHandle& handle, int& header, uint32_t& rows, bool report);
-// The file read into the given table and height and nothing else: codes 0, 1, 3, 4
-// and 5 as ReadFontFile, font changed only on 0, height set to the low byte of the
-// file's rows from code 3 on (also when they are refused).
-uint8_t ReadFontTable(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report);
+// FontMoved, else ReadFontTable's result.
+FontReadResult ReadListedFont(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report);
+// Opens a font file for reading and checks its size by the rule above: FontNotFontName,
+// FontCannotOpen, FontBadSize (shown in a message when report is set), or FontRead with
+// the file left open in handle. Header is the name's FontHeaderSize; rows are the
+// file's rows from FontBadSize on, also when they are refused.
+FontReadResult OpenFontFile(std::string_view name, DosHandle& handle, int& header, uint32_t& rows, bool report);
+// The file read into the given table and height and nothing else: the results of
+// OpenFontFile and FontShortRead, font changed only on FontRead, height set to the
+// low byte of the file's rows when it opened (also when they are refused).
+FontReadResult ReadFontTable(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report);
 // Puts the font file into the character generator: a shorter font than the cells
 // stands on blank rows at their top, a taller one makes them as tall as its glyphs.
 // Failures show their message.
@@ -60,9 +78,10 @@ uint8_t BuiltInFontKind();
 void LoadFontTable(const uint8_t* table);
 
 void ViewFont(std::string_view name);
-void DrawViewerFrame(std::string_view name);
+// The viewer and the editor show a band of a tall glyph's rows from bandTop (0-based) on.
+void DrawViewerFrame(std::string_view name, int bandTop);
 void DrawFontHeader(std::string_view name);
-void DrawGridFrame(int x, int y);
+void DrawGridFrame(int x, int y, int bandTop);
 std::string HexByte(uint8_t b);
 std::string BinByte(uint8_t b);
 std::string DecByte(uint8_t b);

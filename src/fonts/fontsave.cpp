@@ -1,9 +1,9 @@
 // Saving the edited font. The file kind follows the name's extension, and the file
 // on disk is replaced in one step or not at all, unless its other hard links or its
 // directory call for writing it in place.
-#include <algorithm>
-
 #include "fonts/fontsave.h"
+
+#include "fonts/editor.h"
 #include "fonts/fonts.h"
 #include "shell/state.h"
 #include "toolkit/toolkit.h"
@@ -27,18 +27,13 @@ std::string AskFileName() {
   SetWindow(12, 10, 68, 12);
   MoveCursor(1, 2);
   WriteMarkup("~");
-  // Typed in code page 437, where only the separator needs reading as MS-DOS does.
   std::string answer;  // stays empty when the name is too long for the field
   ReadName(answer);
-  std::replace(answer.begin(), answer.end(), '/', '\\');
   HideCursor();
   ResetHighlight();
   SetMarkupMode(IntensityMode);
   SetWindow(1, 1, 80, 25);
-  size_t first = answer.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  answer = answer.substr(first, answer.find_last_not_of(' ') - first + 1);
-  return DosUpperCase(answer);
+  return TypedDosName(answer);
 }
 
 // Header, glyph table and, when the file read is saved

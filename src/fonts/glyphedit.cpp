@@ -7,7 +7,6 @@
 #include "fonts/glyphfit.h"
 
 GlyphClipboard Clipboard;
-EditHistory History;
 
 namespace {
 
@@ -73,37 +72,36 @@ void PasteGlyphs(std::vector<uint8_t>& font, uint8_t height, uint8_t first) {
   FitGlyphs(Clipboard.Rows.data(), Clipboard.Height, font.data() + RangeStart(range, height), height, range.Count);
 }
 
-void ClearHistory() { History = EditHistory{}; }
-
-void OpenChange(const std::vector<uint8_t>& font, uint8_t height, GlyphRange range, uint8_t row, uint8_t column) {
-  History.Pending = FontChange{range.First, RangeRows(font, height, range), {}, row, column};
-  History.Open = true;
+void OpenChange(EditHistory& history, const std::vector<uint8_t>& font, uint8_t height, GlyphRange range, uint8_t row,
+                uint8_t column) {
+  history.Pending = FontChange{range.First, RangeRows(font, height, range), {}, row, column};
+  history.Open = true;
 }
 
-bool CloseChange(const std::vector<uint8_t>& font, uint8_t height) {
-  if (!History.Open) return false;
-  History.Open = false;
-  FontChange& change = History.Pending;
+bool CloseChange(EditHistory& history, const std::vector<uint8_t>& font, uint8_t height) {
+  if (!history.Open) return false;
+  history.Open = false;
+  FontChange& change = history.Pending;
   const GlyphRange range{change.First, static_cast<uint16_t>(height == 0 ? 0 : change.Before.size() / height)};
   change.After = RangeRows(font, height, range);
   if (change.After == change.Before) return false;
-  History.Changes.resize(History.Done);
-  History.Changes.push_back(std::move(change));
-  if (History.Changes.size() > UndoLevels) History.Changes.pop_front();
-  History.Done = History.Changes.size();
+  history.Changes.resize(history.Done);
+  history.Changes.push_back(std::move(change));
+  if (history.Changes.size() > UndoLevels) history.Changes.pop_front();
+  history.Done = history.Changes.size();
   return true;
 }
 
-const FontChange* UndoChange(std::vector<uint8_t>& font, uint8_t height) {
-  if (History.Done == 0) return nullptr;
-  const FontChange& change = History.Changes[--History.Done];
+const FontChange* UndoChange(EditHistory& history, std::vector<uint8_t>& font, uint8_t height) {
+  if (history.Done == 0) return nullptr;
+  const FontChange& change = history.Changes[--history.Done];
   PutRows(font, height, change.First, change.Before);
   return &change;
 }
 
-const FontChange* RedoChange(std::vector<uint8_t>& font, uint8_t height) {
-  if (History.Done == History.Changes.size()) return nullptr;
-  const FontChange& change = History.Changes[History.Done++];
+const FontChange* RedoChange(EditHistory& history, std::vector<uint8_t>& font, uint8_t height) {
+  if (history.Done == history.Changes.size()) return nullptr;
+  const FontChange& change = history.Changes[history.Done++];
   PutRows(font, height, change.First, change.After);
   return &change;
 }

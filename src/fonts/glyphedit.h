@@ -54,21 +54,21 @@ struct FontChange {
 // The oldest changes are let go beyond this many.
 inline constexpr size_t UndoLevels = 1000;
 
+// The changes of one font, as long as it is edited (a new history for every font).
 struct EditHistory {
   std::deque<FontChange> Changes;
   size_t Done = 0;   // Changes[0 .. Done) are in the font; the rest can be redone
   bool Open = false;
   FontChange Pending;  // the change being made, between OpenChange and CloseChange
 };
-extern EditHistory History;
 
-void ClearHistory();
 // Before a change of the range: keeps its rows and the cursor.
-void OpenChange(const std::vector<uint8_t>& font, uint8_t height, GlyphRange range, uint8_t row, uint8_t column);
+void OpenChange(EditHistory& history, const std::vector<uint8_t>& font, uint8_t height, GlyphRange range, uint8_t row,
+                uint8_t column);
 // After it: records it unless it left the rows as they were, and drops what could be
 // redone. True when something was recorded.
-bool CloseChange(const std::vector<uint8_t>& font, uint8_t height);
+bool CloseChange(EditHistory& history, const std::vector<uint8_t>& font, uint8_t height);
 // Take back the last change or make the next undone one again: the change applied,
 // or nullptr when there is none.
-const FontChange* UndoChange(std::vector<uint8_t>& font, uint8_t height);
-const FontChange* RedoChange(std::vector<uint8_t>& font, uint8_t height);
+const FontChange* UndoChange(EditHistory& history, std::vector<uint8_t>& font, uint8_t height);
+const FontChange* RedoChange(EditHistory& history, std::vector<uint8_t>& font, uint8_t height);

@@ -4,7 +4,8 @@
 #include <array>
 #include <string>
 
-#include "fonts/fontsave.h"
+#include "fonts/preview.h"
+
 #include "fonts/fonts.h"
 #include "host/cp437.h"
 #include "host/pc.h"

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "fonts/fontsave.h"
 #include "fonts/fonts.h"
+#include "fonts/glyphscreen.h"
+#include "fonts/preview.h"
 #include "host/dos.h"
 #include "host/pc.h"
 #include "shell/state.h"
 #include "toolkit/help.h"
+#include "toolkit/keycodes.h"
 #include "toolkit/paths.h"
 #include "toolkit/toolkit.h"
-
-GlyphGrid Grid{0};
 
 namespace {
 
@@ -34,9 +34,9 @@ void PutChar(int column, int row, uint8_t ch) {
 }
 
 // Reads and draws the shown rows of one glyph straight from the file.
-void DrawViewerRows(DosHandle file, int header, uint8_t glyph) {
+void DrawViewerRows(DosHandle file, int header, uint8_t glyph, int top) {
   uint32_t position = 0;
-  uint32_t offset = static_cast<uint32_t>(header) + static_cast<uint32_t>(MatrixHeight) * glyph + Grid.Top;
+  uint32_t offset = static_cast<uint32_t>(header) + static_cast<uint32_t>(MatrixHeight) * glyph + top;
   CheckDos(DosSeek(file, static_cast<int32_t>(offset), DosSeekStart, position));
   for (int i = 0; i < GridRows(); ++i) {
     uint8_t b = 0;
@@ -50,9 +50,9 @@ void DrawViewerRows(DosHandle file, int header, uint8_t glyph) {
 
 // Which rows a band shows, in the box's edge under the grid ("rows 1-16 of 18"),
 // over a stretch of edge wide enough for the longest label.
-void DrawBandLabel(int gridLeft, int row) {
+void DrawBandLabel(int gridLeft, int row, int top) {
   constexpr int Width = 23;
-  const std::string label = " rows " + std::to_string(Grid.Top + 1) + "-" + std::to_string(Grid.Top + GridRows()) +
+  const std::string label = " rows " + std::to_string(top + 1) + "-" + std::to_string(top + GridRows()) +
                             " of " + std::to_string(MatrixHeight) + " ";
   const int left = gridLeft + MatrixWidth / 2 - Width / 2;
   MoveCursor(left, row);
@@ -61,11 +61,11 @@ void DrawBandLabel(int gridLeft, int row) {
   WriteText(label);
 }
 
-void ViewerKey(uint8_t scan, uint8_t& glyph, std::string_view name) {
+void ViewerKey(uint8_t scan, uint8_t& glyph, int& top, std::string_view name) {
   switch (scan) {
     case ScanF1:
-      ShowHelp(3);
-      DrawViewerFrame(name);
+      ShowHelp(HelpViewer);
+      DrawViewerFrame(name, top);
       break;
     case ScanUp: ++glyph; break;
     case ScanDown: --glyph; break;
@@ -75,10 +75,10 @@ void ViewerKey(uint8_t scan, uint8_t& glyph, std::string_view name) {
     case ScanEnd: glyph = 255; break;
     // Glyphs taller than the grid are shown a band of rows at a time.
     case ScanLeft:
-      if (MoveGridBand(Grid.Top - GridMaxRows)) DrawGridFrame(45, 3);
+      if (MoveGridBand(top, top - GridMaxRows)) DrawGridFrame(45, 3, top);
       break;
     case ScanRight:
-      if (MoveGridBand(Grid.Top + GridMaxRows)) DrawGridFrame(45, 3);
+      if (MoveGridBand(top, top + GridMaxRows)) DrawGridFrame(45, 3, top);
       break;
     default: break;
   }
@@ -86,22 +86,22 @@ void ViewerKey(uint8_t scan, uint8_t& glyph, std::string_view name) {
 
 // The letters that apply to a font that is only looked at: go to, mark, copy, preview.
 // Copy and preview read the whole glyph table from the file anew.
-void ViewerLetter(uint8_t letter, uint8_t& glyph, GlyphMark& mark, std::string& note, std::string_view name) {
+void ViewerLetter(uint8_t letter, uint8_t& glyph, GlyphMark& mark, std::string& note, int top, std::string_view name) {
   std::vector<uint8_t> font;
   uint8_t height = 0;
   switch (letter) {
     case 'G': AskGlyph(glyph); break;
     case 'M': note = ToggleMark(mark, glyph); return;
     case 'C':
-      if (ReadListedFont(name, font, height, true) != 0) break;
+      if (ReadListedFont(name, font, height, true) != FontRead) break;
       note = CopyMarked(font, height, mark, glyph);
       return;
     case 'T':
-      if (ReadListedFont(name, font, height, true) == 0) PreviewFont(font, height, name);
+      if (ReadListedFont(name, font, height, true) == FontRead) PreviewFont(font, height, name);
       break;
     default: return;
   }
-  DrawViewerFrame(name);
+  DrawViewerFrame(name, top);
 }
 
 // Up steps forward as the Up key does.
@@ -112,22 +112,12 @@ void ViewerMouse(const MouseEvent& event, uint8_t& glyph) {
 
 }  // namespace
 
-void CheckDos(uint16_t code) {
-  if (code != DosOk) RunTimeError(code);
-}
-
-void ReadFileBytes(DosHandle handle, void* buffer, uint32_t count) {
-  uint32_t done = 0;
-  CheckDos(DosRead(handle, buffer, count, done));
-  if (done != count) RunTimeError(100);
-}
-
 int GridRows() { return std::min<int>(MatrixHeight, GridMaxRows); }
 
-bool MoveGridBand(int top) {
-  int clamped = std::clamp(top, 0, std::max(0, MatrixHeight - GridMaxRows));
-  if (clamped == Grid.Top) return false;
-  Grid.Top = clamped;
+bool MoveGridBand(int& top, int wanted) {
+  int clamped = std::clamp(wanted, 0, std::max(0, MatrixHeight - GridMaxRows));
+  if (clamped == top) return false;
+  top = clamped;
   return true;
 }
 
@@ -157,7 +147,7 @@ void DrawGlyphFields(uint8_t glyph) {
   MoveCursor(73, 6);
   WriteText(HexByte(glyph));
   // Codes the console takes as controls are shown as a blank.
-  bool control = glyph == 0 || glyph == 7 || glyph == 8 || glyph == 10 || glyph == 13;
+  bool control = glyph == 0 || glyph == '\a' || glyph == '\b' || glyph == '\n' || glyph == '\r';
   PutChar(69, 7, control ? ' ' : glyph);
   LowIntensity();
 }
@@ -294,7 +284,7 @@ void DrawFontHeader(std::string_view name) {
   WriteMarkup(" ~F1~  - Help");
 }
 
-void DrawGridFrame(int x, int y) {
+void DrawGridFrame(int x, int y, int bandTop) {
   const int w = MatrixWidth;
   const int rows = GridRows();
   BlackOnGrey();
@@ -315,17 +305,17 @@ void DrawGridFrame(int x, int y) {
     PutChar(x + w, y + j + 1, SingleBox[5]);
     GreyOnBlue();
     MoveCursor(x + w + 3, y + j + 1);
-    const int number = Grid.Top + j;
+    const int number = bandTop + j;
     WriteNumber(number, 0);
     WriteText(").");
     // A band that moved back leaves longer numbers behind.
     if (MatrixHeight > GridMaxRows) WriteText(number < 10 ? "  " : number < 100 ? " " : "");
   }
   GreyOnBlue();
-  if (MatrixHeight > GridMaxRows) DrawBandLabel(x, y + rows + 3);
+  if (MatrixHeight > GridMaxRows) DrawBandLabel(x, y + rows + 3, bandTop);
 }
 
-void DrawViewerFrame(std::string_view name) {
+void DrawViewerFrame(std::string_view name, int bandTop) {
   SetWindow(1, 1, 80, 25);
   DrawFontHeader(name);
   ResetHighlight();
@@ -337,7 +327,7 @@ void DrawViewerFrame(std::string_view name) {
   WriteMarkup("~PgUp~/~PgDn~ - Forward/backward 10 chars.");
   MoveCursor(36, 25);
   WriteMarkup("~End~/~Home~  - To end/beginning of file.");
-  DrawGridFrame(45, 3);
+  DrawGridFrame(45, 3, bandTop);
   MoveCursor(5, 3);
   WriteText("      Hex        Binary       Dec");
 }
@@ -349,17 +339,17 @@ void ViewFont(std::string_view name) {
   DosHandle file = 0;
   int header = 0;
   uint32_t rows = 0;
-  if (OpenFontFile(name, file, header, rows, true) != 0) return;
+  if (OpenFontFile(name, file, header, rows, true) != FontRead) return;
   MatrixHeight = static_cast<uint8_t>(rows);
   uint8_t glyph = 0;
   GlyphMark mark{false, 0};
   std::string note;
-  Grid.Top = 0;
-  DrawViewerFrame(name);
+  int top = 0;
+  DrawViewerFrame(name, top);
   MouseSetEvents(true);
   bool leave = false;
   do {
-    DrawViewerRows(file, header, glyph);
+    DrawViewerRows(file, header, glyph, top);
     DrawGlyphFields(glyph);
     DrawMarkAndClip(mark, glyph);
     DrawNote(note);
@@ -370,14 +360,14 @@ void ViewFont(std::string_view name) {
       continue;
     }
     LastKey = ReadKeyCode();
-    if (LastKey == 0) ViewerKey(ReadKeyCode(), glyph, name);
+    if (LastKey == 0) ViewerKey(ReadKeyCode(), glyph, top, name);
     else if (LastKey == KeyEsc) leave = true;
-    else ViewerLetter(UpperLetter(LastKey), glyph, mark, note, name);
+    // Letters in either case (Ctrl+C is the break and shifted arrows do not reach a terminal).
+    else ViewerLetter(AsciiUpper(LastKey), glyph, mark, note, top, name);
     // What the mouse did over a box or the preview is not meant for the viewer.
     MouseSetEvents(true);
   } while (!leave);
   MouseSetEvents(false);
-  Grid.Top = 0;
   CheckDos(DosClose(file));
   ResetScreen();
 }

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -336,28 +335,6 @@ uint16_t DosHandleIdentity(DosHandle handle, DosFileIdentity& identity) {
   return DosOk;
 }
 
-uint16_t DosNameIdentity(std::string_view name, DosFileIdentity& identity) {
-  DosResolvedName resolved;
-  uint16_t rc = DosResolve(name, resolved);
-  if (rc != DosOk) return rc;
-  if (!resolved.Exists) return DosFileNotFound;
-  struct stat st;
-  timespec born;
-  if (HostStat(AT_FDCWD, resolved.HostPath.c_str(), 0, st, born) != 0) return DosErrorFromErrno(errno);
-  std::string_view last = BaseName(name);
-  bool dots = last == "." || last == "..";
-  identity = DosIdentityOf(st, born, dots ? last : std::string_view(resolved.HostPath).substr(resolved.HostPath.rfind('/') + 1));
-  return DosOk;
-}
-
-bool DosSameFile(DosHandle handle, std::string_view name) {
-  DosFileIdentity opened;
-  DosResolvedName resolved;
-  struct stat st;
-  return DosHandleIdentity(handle, opened) == DosOk && DosResolve(name, resolved, true) == DosOk && resolved.Exists &&
-         stat(resolved.HostPath.c_str(), &st) == 0 && st.st_dev == opened.Device && st.st_ino == opened.Inode;
-}
-
 std::string DosGetEnvironment(std::string_view variable) {
   std::string name(variable);
   const char* value = std::getenv(name.c_str());
@@ -365,47 +342,6 @@ std::string DosGetEnvironment(std::string_view variable) {
   if (name != "COMSPEC") return "";
   const char* shell = std::getenv("SHELL");
   return shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
-}
-
-void DosTailWords(std::string_view tail, std::vector<std::string>& words) {
-  size_t at = 0;
-  while (at < tail.size()) {
-    while (at < tail.size() && static_cast<uint8_t>(tail[at]) <= 0x20) ++at;
-    size_t end = at;
-    while (end < tail.size() && static_cast<uint8_t>(tail[end]) > 0x20) ++end;
-    if (end > at) words.emplace_back(tail.substr(at, std::min<size_t>(end - at, 255)));
-    at = end;
-  }
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool ParseNumber(std::string_view text, int32_t& value) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  bool hex = i < text.size() && text[i] == '$';
-  if (hex) ++i;
-  if (i == text.size()) return false;
-  // Hexadecimal may use all 32 bits (two's complement); decimal stays in the signed range.
-  uint64_t limit = hex ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
-  uint64_t magnitude = 0;
-  for (; i < text.size(); ++i) {
-    const int digit = HexDigit(text[i]);
-    if (digit < 0 || (!hex && digit > 9)) return false;
-    magnitude = magnitude * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
-    if (magnitude > limit) return false;
-  }
-  uint32_t bits = static_cast<uint32_t>(magnitude);
-  if (negative) bits = 0u - bits;
-  value = static_cast<int32_t>(bits);
-  return true;
 }
 
 void DosPackTimestamp(time_t when, uint16_t& date, uint16_t& time) {

@@ -27,7 +27,8 @@ enum DosErrorCode : uint16_t {
   DosSharingViolation = 32,
   DosFileExists = 80,
   DosInvalidParameter = 87,
-  DosDiskFull = 101,  // the run-time library's own number for a full disk
+  DosReadPastEnd = 100,  // the run-time library's own numbers: a read past the end of a file,
+  DosDiskFull = 101,     // and a full disk
 };
 
 // The words a message gives for a host error (an errno value), on the row under
@@ -138,6 +139,10 @@ void DosTailWords(std::string_view tail, std::vector<std::string>& words);
 bool ParseNumber(std::string_view text, int32_t& value);
 // A hexadecimal digit in either case as its value; -1 for another character.
 int HexDigit(char c);
+// a to z in upper case, the rest as it stands (DosUpperCase also raises the accented
+// letters of code page 437).
+char AsciiUpper(char c);
+std::string AsciiUpper(std::string_view text);
 
 // The environment. COMSPEC falls back to the user's shell, as MS-DOS always has one.
 std::string DosGetEnvironment(std::string_view variable);

@@ -1,6 +1,8 @@
 #pragma once
 // Shared within the MS-DOS layer. Names lie below (dos_names.cpp: 8.3 names,
-// aliases, kept listings, path resolution); above them stand the directory services
+// aliases, path resolution), with the listings kept of host directories
+// (dos_listings.cpp) and file identity (dos_identity.cpp: the stat with the birth
+// time, identities, attributes); above them stand the directory services
 // (dos_dirs.cpp: search, directory changes, the current directory) and the file
 // services (dos.cpp: handles, file I/O, dates, errors).
 #include <dirent.h>
@@ -31,6 +33,11 @@ bool DosListDirectory(const std::string& hostDirectory, std::vector<DosDirEntry>
 // whoever holds it.
 using DosListing = std::shared_ptr<const std::vector<DosDirEntry>>;
 DosListing DosListingOf(const std::string& hostDirectory);
+// The listing kept of a host directory while its stamp shows it whole; nullptr (and
+// the stale one dropped) otherwise.
+DosListing DosKeptListing(const std::string& hostDirectory, const DosDirStamp& stamp);
+// The directory listed afresh and kept under the stamp it had before the reading.
+DosListing DosReadListing(const std::string& hostDirectory, const DosDirStamp& stamp);
 void DosForgetListings();
 // A host directory's stamp; false when it is gone.
 bool DosStampOf(const std::string& hostDirectory, DosDirStamp& stamp);
@@ -46,8 +53,6 @@ bool IsHostDirectory(const std::string& path);
 std::string HostParent(const std::string& path);
 // Where the last component of a DOS name begins, after its drive and directories.
 size_t LastComponentStart(std::string_view name);
-// a to z in upper case, the rest as it stands.
-char AsciiUpper(char c);
 
 struct DosResolvedName {
   std::string HostPath;  // the host file reached, or its directory plus the last component as given

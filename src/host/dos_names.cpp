@@ -1,8 +1,6 @@
-// Names as DOS programs see them: 8.3 names and aliases for host names, the listings
-// kept of host directories, and the resolution of DOS paths to host paths.
+// Names as DOS programs see them: 8.3 names and aliases for host names, a host
+// directory listed with them, and the resolution of DOS paths to host paths.
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +8,6 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <ctime>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -173,55 +169,6 @@ std::string HostFormOf(std::string_view dosName) {
   return out;
 }
 
-// What the layer keeps between a change of directory or a write through it: the
-// listings (with their aliases) of the directories it has read. A directory's stamp
-// tells whether what is kept of it still holds.
-long long Nanoseconds(const timespec& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; }
-
-long long NanosecondsNow() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return Nanoseconds(now);
-}
-
-// File systems stamp a change with a clock that lags by up to a tick (and some keep
-// only whole seconds, or two): a change made just after a stat may carry the time
-// the stat saw. A stamp shows every later change only once its time lies this far back.
-long long StampMargin(const timespec& modified) { return modified.tv_nsec == 0 ? 2'000'000'000LL : 50'000'000LL; }
-
-struct Listing {
-  std::string HostDirectory;
-  DosDirStamp Stamp;
-  long long Read;  // when it was read to the end, in nanoseconds
-  DosListing Names;
-};
-constexpr size_t KeptListings = 8;
-std::vector<Listing> Listings;
-
-// The listing kept of a host directory while its stamp shows it whole; nullptr (and
-// the stale one dropped) otherwise. A listing read so soon after a change that a later
-// one may not show in the stamp counts as whole only for the stamp's margin after its
-// reading, as one operation's lookups need it.
-DosListing KeptListing(const std::string& hostDirectory, const DosDirStamp& stamp) {
-  auto kept = std::find_if(Listings.begin(), Listings.end(),
-                           [&](const Listing& l) { return l.HostDirectory == hostDirectory; });
-  if (kept == Listings.end()) return nullptr;
-  if (DosSameStamp(kept->Stamp, stamp) &&
-      (kept->Stamp.Settled || NanosecondsNow() - kept->Read < StampMargin(stamp.Modified)))
-    return kept->Names;
-  Listings.erase(kept);
-  return nullptr;
-}
-
-// The directory listed afresh and kept under the stamp it had before the reading.
-DosListing ReadListing(const std::string& hostDirectory, const DosDirStamp& stamp) {
-  auto names = std::make_shared<std::vector<DosDirEntry>>();
-  if (!DosListDirectory(hostDirectory, *names)) return nullptr;
-  if (Listings.size() >= KeptListings) Listings.erase(Listings.begin());
-  Listings.push_back({hostDirectory, stamp, NanosecondsNow(), names});
-  return names;
-}
-
 bool HostEntryExists(const std::string& directory, const std::string& hostName) {
   struct stat st;
   return lstat(JoinHostPath(directory, hostName).c_str(), &st) == 0;
@@ -261,12 +208,12 @@ std::string FindHostName(const std::string& directory, std::string_view componen
   if (std::string spelling = FindSpelling(directory, component, key); !spelling.empty()) return spelling;
   DosDirStamp stamp;
   if (!DosStampOf(directory, stamp)) return "";
-  DosListing entries = KeptListing(directory, stamp);
+  DosListing entries = DosKeptListing(directory, stamp);
   if (entries == nullptr && creating && key.find('~') == std::string::npos) {
     std::string typed = HostFormOf(WithoutEmptyExtension(component));
     return HostEntryExists(directory, typed) ? typed : "";
   }
-  if (entries == nullptr) entries = ReadListing(directory, stamp);
+  if (entries == nullptr) entries = DosReadListing(directory, stamp);
   if (entries == nullptr) return "";
   for (const DosDirEntry& e : *entries)
     if (e.DosName == key) return e.HostName;
@@ -292,8 +239,6 @@ std::string FindHostName(const std::string& directory, std::string_view componen
 }
 
 }  // namespace
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string HostParent(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -327,24 +272,6 @@ size_t LastComponentStart(std::string_view name) {
   return cut;
 }
 
-bool DosStampOf(const std::string& hostDirectory, DosDirStamp& stamp) {
-  struct stat st;
-  // A removed directory (the current one can still be reached) has no stamp.
-  if (stat(hostDirectory.c_str(), &st) != 0 || st.st_nlink == 0) return false;
-  const bool settled = NanosecondsNow() - Nanoseconds(st.st_mtim) > StampMargin(st.st_mtim);
-  stamp = {st.st_dev, st.st_ino, st.st_mtim, settled};
-  return true;
-}
-
-// The listing of a host directory, read afresh when it is not kept or has changed;
-// nullptr when the directory cannot be read.
-DosListing DosListingOf(const std::string& hostDirectory) {
-  DosDirStamp stamp;
-  if (!DosStampOf(hostDirectory, stamp)) return nullptr;
-  if (DosListing kept = KeptListing(hostDirectory, stamp)) return kept;
-  return ReadListing(hostDirectory, stamp);
-}
-
 // The DOS name of one host entry within its directory.
 std::string DosNameOf(const std::string& directory, const std::string& hostName) {
   std::string form = DosFormOf(hostName);
@@ -373,8 +300,6 @@ uint16_t CheckNewName(std::string_view name) {
   if (std::find(std::begin(DeviceNames), std::end(DeviceNames), basis) != std::end(DeviceNames)) return DosAccessDenied;
   return DosOk;
 }
-
-void DosForgetListings() { Listings.clear(); }
 
 bool DosListDirectory(const std::string& hostDirectory, std::vector<DosDirEntry>& entries) {
   entries.clear();
@@ -446,59 +371,6 @@ uint16_t DosResolve(std::string_view name, DosResolvedName& resolved, bool creat
     resolved.HostPath = directory;
   }
   return DosOk;
-}
-
-uint8_t DosAttributeOf(const struct stat& st, std::string_view hostName) {
-  uint8_t attr = 0;
-  if (S_ISDIR(st.st_mode)) attr |= DosAttrDirectory;
-  if (S_ISREG(st.st_mode)) attr |= DosAttrArchive;
-  if ((st.st_mode & S_IWUSR) == 0) attr |= DosAttrReadOnly;
-  if (!hostName.empty() && hostName.front() == '.') attr |= DosAttrHidden;
-  return attr;
-}
-
-int HostStat(int dirFd, const char* path, int flags, struct stat& st, timespec& born) {
-  struct statx x {};
-  if (statx(dirFd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &x) != 0) return -1;
-  st = {};
-  st.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
-  st.st_ino = x.stx_ino;
-  st.st_mode = x.stx_mode;
-  st.st_nlink = x.stx_nlink;
-  st.st_uid = x.stx_uid;
-  st.st_gid = x.stx_gid;
-  st.st_rdev = makedev(x.stx_rdev_major, x.stx_rdev_minor);
-  st.st_size = static_cast<off_t>(x.stx_size);
-  st.st_blksize = static_cast<blksize_t>(x.stx_blksize);
-  st.st_blocks = static_cast<blkcnt_t>(x.stx_blocks);
-  st.st_atim = {x.stx_atime.tv_sec, x.stx_atime.tv_nsec};
-  st.st_mtim = {x.stx_mtime.tv_sec, x.stx_mtime.tv_nsec};
-  st.st_ctim = {x.stx_ctime.tv_sec, x.stx_ctime.tv_nsec};
-  born = (x.stx_mask & STATX_BTIME) ? timespec{x.stx_btime.tv_sec, x.stx_btime.tv_nsec} : timespec{};
-  return 0;
-}
-
-DosFileIdentity DosIdentityOf(const struct stat& st, const timespec& born, std::string_view hostName) {
-  return {st.st_dev, st.st_ino, static_cast<uint8_t>(DosAttributeOf(st, "") & (DosAttrDirectory | DosAttrArchive)),
-          std::string(hostName), born};
-}
-
-bool HostIdentity(const std::string& hostPath, DosFileIdentity& identity) {
-  struct stat st;
-  timespec born;
-  if (HostStat(AT_FDCWD, hostPath.c_str(), 0, st, born) != 0) return false;
-  identity = DosIdentityOf(st, born, "");
-  return true;
-}
-
-bool DosSameIdentity(const DosFileIdentity& a, const DosFileIdentity& b) {
-  return a.Device == b.Device && a.Inode == b.Inode && a.Born.tv_sec == b.Born.tv_sec &&
-         a.Born.tv_nsec == b.Born.tv_nsec;
-}
-
-bool DosSameStamp(const DosDirStamp& a, const DosDirStamp& b) {
-  return a.Device == b.Device && a.Inode == b.Inode && a.Modified.tv_sec == b.Modified.tv_sec &&
-         a.Modified.tv_nsec == b.Modified.tv_nsec;
 }
 
 std::string DosNameFromHost(std::string_view text) {

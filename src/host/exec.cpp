@@ -51,13 +51,6 @@ constexpr uint8_t ModeProbe[] = {
 // DOSBox starts its PC in colour text mode.
 constexpr uint8_t DosBoxStartMode = 3;
 
-std::string AsciiUpper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 std::string_view Extension(std::string_view name) {
   size_t dot = name.rfind('.');
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot);

@@ -51,10 +51,6 @@ constexpr std::array<PortSetting, PortCount> Ports = {{
     {"COM2", "GLYFDESK_COM2", "/dev/ttyS1"},
 }};
 
-// What the last PortWrite found wrong beyond its MS-DOS error (a command's status,
-// a reader gone), for the message.
-std::string LastFailure;
-
 // A destination whose reader has gone answers a write with EPIPE, not with the
 // signal that would end the program.
 struct IgnoringSigpipe {
@@ -76,7 +72,7 @@ std::string LowerFirst(std::string text) {
 // A reader that has gone is a write fault with a reason, or, for a command (whose
 // exit status decides), the end of the writing. A Ctrl+Break while waiting stops the
 // printing instead of ending the program.
-uint16_t SendAll(int fd, std::string_view bytes, bool toCommand) {
+PortResult SendAll(int fd, std::string_view bytes, bool toCommand) {
   IgnoringSigpipe sigpipe;
   size_t written = 0;
   while (written < bytes.size()) {
@@ -84,44 +80,40 @@ uint16_t SendAll(int fd, std::string_view bytes, bool toCommand) {
     if (n > 0) {
       written += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
-      if (KbdTakeBreak()) return PortStopped;
+      if (KbdTakeBreak()) return {PortStopped, {}};
     } else if (n < 0 && errno == EAGAIN) {
       PcWaitBeside(fd, POLLOUT, TickMs);
-      if (KbdTakeBreak()) return PortStopped;
+      if (KbdTakeBreak()) return {PortStopped, {}};
     } else if (n < 0 && errno == EPIPE) {
-      if (toCommand) return DosOk;
-      LastFailure = "the reader stopped";
-      return WriteFault;
+      if (toCommand) return {DosOk, {}};
+      return {WriteFault, "the reader stopped"};
     } else {
-      if (n == 0) return WriteFault;
+      if (n == 0) return {WriteFault, {}};
       const int error = errno;
       const char* words = strerrordesc_np(error);  // a full device, an I/O error; in English
-      if (words != nullptr) LastFailure = LowerFirst(words);
-      return DosErrorFromErrno(error);
+      return {DosErrorFromErrno(error), words != nullptr ? LowerFirst(words) : std::string()};
     }
   }
-  return DosOk;
+  return {DosOk, {}};
 }
 
-uint16_t WriteDevice(const std::string& path, std::string_view bytes) {
+PortResult WriteDevice(const std::string& path, std::string_view bytes) {
   // No waiting for a serial line's carrier at the open, nor for a reader of a named
   // pipe. Nothing is created: a missing printer device must not turn into a file in /dev.
   // A read-only file takes nothing, also from root.
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
-    LastFailure = "read-only file";
-    return DosAccessDenied;
-  }
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+    return {DosAccessDenied, "read-only file"};
   const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
-    if (error == ENXIO) LastFailure = "nothing reads it";
-    if (error == EISDIR) LastFailure = "a folder, not a device";
-    return DosErrorFromErrno(error);
+    return {DosErrorFromErrno(error), error == ENXIO    ? "nothing reads it"
+                                      : error == EISDIR ? "a folder, not a device"
+                                                        : ""};
   }
-  uint16_t rc = SendAll(fd, bytes, false);
-  if (close(fd) != 0 && rc == DosOk && errno != EINTR) rc = DosErrorFromErrno(errno);
-  return rc;
+  PortResult result = SendAll(fd, bytes, false);
+  if (close(fd) != 0 && result.Error == DosOk && errno != EINTR) result.Error = DosErrorFromErrno(errno);
+  return result;
 }
 
 std::string StatusText(int status) {
@@ -135,9 +127,9 @@ std::string StatusText(int status) {
 // Running the configured command is the point of the setting, so it goes to the
 // shell as it stands, in a process group of its own that ends with the printing.
 // Its output would land on the emulated screen's terminal: it goes to /dev/null.
-uint16_t WriteCommand(const std::string& command, std::string_view bytes) {
+PortResult WriteCommand(const std::string& command, std::string_view bytes) {
   int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return DosErrorFromErrno(errno);
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return {DosErrorFromErrno(errno), {}};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
@@ -162,30 +154,27 @@ uint16_t WriteCommand(const std::string& command, std::string_view bytes) {
   close(pipeFds[0]);
   if (spawned != 0) {
     close(pipeFds[1]);
-    return DosErrorFromErrno(spawned);
+    return {DosErrorFromErrno(spawned), {}};
   }
   ChildNote(child);
   fcntl(pipeFds[1], F_SETFL, fcntl(pipeFds[1], F_GETFL) | O_NONBLOCK);
-  uint16_t rc = SendAll(pipeFds[1], bytes, true);
+  PortResult result = SendAll(pipeFds[1], bytes, true);
   close(pipeFds[1]);
   int status = 0;
   for (;;) {
-    if (rc == PortStopped) {
+    if (result.Error == PortStopped) {
       ChildStop(child, StopGraceMs);
-      return PortStopped;
+      return result;
     }
     const pid_t ended = waitpid(child, &status, WNOHANG);
     if (ended == child || (ended < 0 && errno != EINTR)) break;
     // A command that never ends holds nothing but this wait.
     PcWaitBeside(-1, 0, TickMs);
-    if (KbdTakeBreak()) rc = PortStopped;
+    if (KbdTakeBreak()) result = {PortStopped, {}};
   }
   ChildForget(child);
-  if (rc == DosOk && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-    LastFailure = StatusText(status);
-    rc = WriteFault;
-  }
-  return rc;
+  if (result.Error == DosOk && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) result = {WriteFault, StatusText(status)};
+  return result;
 }
 
 // The words for an MS-DOS error at a port.
@@ -210,16 +199,15 @@ std::string PortDestination(PcPort port) {
   return Ports[port].Device;
 }
 
-uint16_t PortWrite(PcPort port, std::string_view bytes) {
-  LastFailure.clear();
+PortResult PortWrite(PcPort port, std::string_view bytes) {
   std::string destination = PortDestination(port);
   if (destination[0] == '|') return WriteCommand(destination.substr(1), bytes);
   return WriteDevice(destination, bytes);
 }
 
-std::string PortFailureText(PcPort port, uint16_t error) {
-  if (error == PortStopped) return "Printing stopped.";
-  const std::string reason = LastFailure.empty() ? std::string(ErrorWords(error)) : LastFailure;
+std::string PortFailureText(PcPort port, const PortResult& result) {
+  if (result.Error == PortStopped) return "Printing stopped.";
+  const std::string reason = result.Reason.empty() ? std::string(ErrorWords(result.Error)) : result.Reason;
   const std::string head = std::string(PortName(port)) + " \x1A ";
   const std::string tail = ": " + reason + "; set " + Ports[port].Variable;
   // A long destination gives way, so that the variable to set stays in view.

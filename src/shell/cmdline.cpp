@@ -64,7 +64,7 @@ bool IsOptionRun(const std::string& word) {
 }
 
 void RunOptionLetter(char typed, const std::string& workingName) {
-  char letter = typed >= 'a' && typed <= 'z' ? static_cast<char>(typed - 'a' + 'A') : typed;
+  const char letter = AsciiUpper(typed);
   if (letter != 'L' && letter != 'Z') {
     ResetScreen();
     LoadBuiltInFont(true);
@@ -73,7 +73,7 @@ void RunOptionLetter(char typed, const std::string& workingName) {
   NoShadowFlag = 0;
   switch (letter) {
     case '?':
-    case 'H': ShowHelp(0); break;
+    case 'H': ShowHelp(HelpCommandLine); break;
     case 'L':
     case 'Z': LoadFontFile(workingName); break;
     case 'V': ViewFont(workingName); break;

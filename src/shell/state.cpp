@@ -20,3 +20,8 @@ size_t CurrentIndex = 0;
 EntryLess EntryComparator = nullptr;
 
 const DirEntry* HighlightedEntry() { return CurrentIndex < Entries.size() ? Entries[CurrentIndex] : nullptr; }
+
+bool HighlightedIsFolder() {
+  const DirEntry* entry = HighlightedEntry();
+  return entry != nullptr && (entry->Attr & DosAttrDirectory) != 0;
+}

@@ -47,3 +47,5 @@ extern EntryLess EntryComparator;
 
 // The highlighted entry, or nullptr when the list is empty or CurrentIndex lies past it.
 const DirEntry* HighlightedEntry();
+// The highlighted entry is a directory, which the file actions refuse.
+bool HighlightedIsFolder();

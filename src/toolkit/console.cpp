@@ -42,16 +42,16 @@ void LineFeed() {
 
 void PutChar(uint8_t ch) {
   switch (ch) {
-    case 13:
+    case '\r':
       PlaceCursor(Console.WindowLeft, ScreenRow());
       return;
-    case 10:
+    case '\n':
       LineFeed();
       return;
-    case 8:
+    case '\b':
       if (ScreenColumn() > Console.WindowLeft) PlaceCursor(ScreenColumn() - 1, ScreenRow());
       return;
-    case 7:
+    case '\a':
       Beep(BellFrequency, BellMilliseconds);
       return;
     default:

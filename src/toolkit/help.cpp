@@ -21,10 +21,10 @@ struct HelpText {
 // Codes 24-27 are the arrows up, down, right, left; 17, 196, 217 the Enter-key sign;
 // 34 the double quote.
 constexpr HelpText HelpTexts[] = {
-    {0, 0,
+    {HelpCommandLine, HelpCommandLine,
      {"|\tSyntax: GLYFDESK [font] [option]||Options:||\t-~L~\tload font.|\t-~V~\tview font.|"
       "\t-~E~\tedit font.|\t-~P~\tprint font.|\t-~C~\tcreate font."}},
-    {1, 1,
+    {HelpMainScreen, HelpMainScreen,
      {"In this menu, you can do:|| ~"
       "\x1B\x18\x19\x1A"
       "~ - Move cursor.| ~"
@@ -33,40 +33,42 @@ constexpr HelpText HelpTexts[] = {
       " ~F3~   - View font.| ~F4~   - Edit font file.| ~F5~   - Copy file.| ~F6~   - Print fonts (some "
       "interesting functions).|",
       " ~F7~   - Create a new font.| ~F8~   - Delete file.| ~F9~   - DOS shell.| ~F10~  - Exit from program."}},
-    {2, 2,
+    {HelpEditor, HelpEditor,
      {"In this menu, you can do:||~F2~        - Save|~F3~        - Save as ...|~"
       "\x1B\x18\x19\x1A"
       "~      - Move cursor.|",
       "~space~     - Put/clear point|~PgUp~/~PgDn~ - Move forward/backward one character|~End~/~Home~  - To "
       "end/beginning of file.|~ESC~       - Exit to menu"}},
-    {3, 3,
+    {HelpViewer, HelpViewer,
      {"In this menu, you can do:||~"
       "\x18\x19"
       "~        - Move forward/backward one character.|~PgUp~/~PgDn~ - Move forward/backward 10 characters.|"
       "~End~/~Home~  - To end/beginning of file.|~ESC~       - Exit to menu"}},
-    {6, 10,
+    // The print dialog: the ports, the file, the whole font, one glyph, the printing.
+    {HelpPrintRows + 1, HelpPrintRows + 5,
      {"This option allows you to choose where|to send the data. Here are some examples:||  LPT1,LPT2,LPT3 "
       "- to a printer port|  COM1,COM2      - to a serial port"}},
-    {11, 11,
+    {HelpPrintRows + 6, HelpPrintRows + 6,
      {"This option allows you to choose a file where|you will store the data.||After pressing Enter on this option, you must "
       "write the|name of the file where the program will store the data."}},
-    {13, 13,
+    {HelpPrintRows + 8, HelpPrintRows + 8,
      {"|If you choose this option (\"whole font file\"),|the option \"Printing\" will be set to print|all fonts "
       "from the font file."}},
-    {14, 14,
+    {HelpPrintRows + 9, HelpPrintRows + 9,
      {"|If you choose this option (\"only one font from file\"),|the option \"Printing\" will be set to "
       "print|one font from the font file.||After choosing this option, you must enter the ASCII|code of the "
       "character you want."}},
-    {16, 16, {"|||||\tThis option will print your font|\tfile with the chosen settings."}},
-    {18, 18,
+    {HelpPrintRows + 11, HelpPrintRows + 11, {"|||||\tThis option will print your font|\tfile with the chosen settings."}},
+    // The create dialog: the loader, a new font, the loader's source.
+    {HelpCreateChoices + 1, HelpCreateChoices + 1,
      {"With this option you can create a program that|will load your font when it is run.|||Any font "
       "file of 1 to 32 rows will do: the program|also sets the character height. An EGA shows|fonts of at most 14 "
       "rows."}},
-    {19, 19,
+    {HelpCreateChoices + 2, HelpCreateChoices + 2,
      {"With this option you can create a new font.||After pressing ENTER you can choose the height|of the font:| "
       "8x14,8x16       - for EGA/VGA/MCGA cards| \"Another height\"- you can create a font with|                   "
       "a different height|"}},
-    {20, 20,
+    {HelpCreateChoices + 3, HelpCreateChoices + 3,
      {"With this option this program will create|a FONTLOAD.PAS file that will load fonts.||The FONTLOAD.PAS file "
       "is a public domain file,|so you can use it for your own purposes.|"}},
 };
@@ -78,7 +80,7 @@ struct MoreKeysText {
   std::string_view Text;
 };
 constexpr MoreKeysText MoreKeysTexts[] = {
-    {1,
+    {HelpMainScreen,
      "More keys of this menu:||"
      "~Home~/~End~  - Go to the first / last entry.|"
      "~PgUp~/~PgDn~ - Move the list a page up / down.|"
@@ -86,7 +88,7 @@ constexpr MoreKeysText MoreKeysTexts[] = {
      "            what was typed (letters, digits, any character|"
      "            of a name); after a pause of a second, typing|"
      "            starts a new name."},
-    {2,
+    {HelpEditor,
      "Letters in either case. With a range marked (~M~), the keys|"
      "from ~W~ to ~E~ act on all of its glyphs.|"
      "~U~ / ~R~     - Undo / redo a change.|"
@@ -100,7 +102,7 @@ constexpr MoreKeysText MoreKeysTexts[] = {
      "~T~         - Preview the font as text.|"
      "~Mouse~     - A click flips a pixel, a drag paints its value,|"
      "            the wheel steps through the glyphs."},
-    {3,
+    {HelpViewer,
      "Letters in either case:||"
      "~G~        - Go to a glyph: ~A~ or ~65~ or ~$41~, then ~Enter~.|"
      "~M~        - Mark the first glyph of a range; again: unmark.|"

@@ -4,7 +4,12 @@
 #include <cstdint>
 
 enum : uint8_t {
+  KeyCtrlA = 1,
+  KeyCtrlD = 4,
+  KeyCtrlF = 6,
+  KeyBackspace = 8,
   KeyEnter = 13,
+  KeyCtrlS = 19,
   KeyEsc = 27,
   KeySpace = 32,
 };

@@ -6,6 +6,7 @@
 #include "host/dos.h"
 #include "host/pc.h"
 #include "toolkit/console_internal.h"
+#include "toolkit/keycodes.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -36,27 +37,27 @@ std::string EditLine() {
     auto ch = static_cast<uint8_t>(KbdReadKey() & 0xFF);
     CheckBreak();
     switch (ch) {
-      case 13:
+      case KeyEnter:
         WriteText("\r\n");
         PreviousLine = line;
         return line;
-      case 8:   // Backspace
-      case 19:  // Ctrl+S
+      case KeyBackspace:
+      case KeyCtrlS:
         RemoveLast(line);
         break;
-      case 27:  // Esc
-      case 1:   // Ctrl+A
+      case KeyEsc:
+      case KeyCtrlA:
         while (!line.empty()) RemoveLast(line);
         break;
-      case 4:  // Ctrl+D: one character of the previous line
+      case KeyCtrlD:  // one character of the previous line
         if (line.size() < PreviousLine.size()) Append(line, static_cast<uint8_t>(PreviousLine[line.size()]));
         break;
-      case 6:  // Ctrl+F: the rest of the previous line
+      case KeyCtrlF:  // the rest of the previous line
         while (line.size() < PreviousLine.size() && Append(line, static_cast<uint8_t>(PreviousLine[line.size()]))) {
         }
         break;
       default:
-        if (ch >= 32) Append(line, ch);
+        if (ch >= KeySpace) Append(line, ch);
         break;
     }
   }

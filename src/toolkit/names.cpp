@@ -1,4 +1,5 @@
 // Name fields and writing a whole file under a typed name.
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -29,6 +30,18 @@ bool ReadName(std::string& name) {
   }
   name = std::move(typed);
   return true;
+}
+
+std::string TypedName(std::string_view typed) {
+  std::string name(typed);
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
+std::string TypedDosName(std::string_view typed) {
+  const size_t first = typed.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return DosUpperCase(TypedName(typed.substr(first, typed.find_last_not_of(' ') - first + 1)));
 }
 
 bool SaveWholeFile(std::string_view name, std::string_view shownName, const void* bytes, size_t size, bool ask,

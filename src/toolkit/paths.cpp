@@ -6,7 +6,7 @@ std::string ExpandPath(std::string_view name) {
   char drive;
   std::string_view rest;
   if (name.size() >= 2 && name[1] == ':') {
-    drive = (name[0] >= 'a' && name[0] <= 'z') ? static_cast<char>(name[0] - 'a' + 'A') : name[0];
+    drive = AsciiUpper(name[0]);
     rest = name.substr(2);
   } else {
     drive = static_cast<char>('A' + DosCurrentDrive());
@@ -43,8 +43,7 @@ std::string ExpandPath(std::string_view name) {
       componentStart = out.size();
       continue;
     }
-    char c = path[i];
-    out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    out += AsciiUpper(path[i]);
   }
   if (out.back() == ':') out += '\\';
   return out;

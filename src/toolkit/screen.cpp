@@ -75,7 +75,9 @@ void WriteMarkup(std::string_view text) {
   }
 }
 
+// The box's colours are its own: the caller's stay as they were.
 void ShowQuestion(std::string_view head, std::string_view name, std::string_view rest) {
+  const uint8_t attribute = Console.TextAttr;
   SetWindow(1, 1, ScreenColumns, ScreenRows);
   SetBackground(7);
   SetTextColor(0);
@@ -88,6 +90,7 @@ void ShowQuestion(std::string_view head, std::string_view name, std::string_view
   WriteMarkup(rest);
   SetMarkupMode(IntensityMode);
   SetWindow(1, 1, ScreenColumns, ScreenRows);
+  Console.TextAttr = attribute;
 }
 
 void OpenNameBox() {

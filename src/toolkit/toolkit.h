@@ -67,7 +67,7 @@ void ShowMessage(std::string_view text);
 // parts starts the second row.
 void ShowMessage(std::string_view before, std::string_view name, std::string_view after);
 // The one-key question box (black on light grey): markup head, a file name written
-// as it stands, markup rest. The caller reads the answer.
+// as it stands, markup rest. The caller reads the answer; its colours are as they were.
 void ShowQuestion(std::string_view head, std::string_view name, std::string_view rest);
 // The box in which the copy and save-as dialogs ask for a name (black on light
 // grey, rows 8 to 13), its text area the active window, the cursor shown.
@@ -81,6 +81,12 @@ bool AskReplace(std::string_view shownName);
 // the end of the active window; a longer name is not cut but refused with a message
 // box saying how many characters fit, and the result is false with name unchanged.
 bool ReadName(std::string& name);
+// A name as typed in a name field, which holds code page 437 already (it is no host
+// text): "/" is read as "\", as MS-DOS reads it.
+std::string TypedName(std::string_view typed);
+// The same in MS-DOS form: the blanks around it dropped, upper case as MS-DOS makes
+// it; empty for a blank line.
+std::string TypedDosName(std::string_view typed);
 // Writes a whole file under a DOS name through the one writer (host/replace.h).
 // When ask is true and a file has the name, only after Y at the question whether to
 // replace it, which shows the last part of shownName. A failure shows the message box

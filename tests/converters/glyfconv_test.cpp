@@ -273,7 +273,7 @@ TEST_F(GlyfConv, SheetEditedInAnImageEditor) {
 // .C file links as the array's definition; the names come from the file names (one
 // that is a digit or a C keyword first is given a prefix).
 TEST_F(GlyfConv, CArraysCompile) {
-  if (!Installed("/usr/bin/cc")) GTEST_SKIP() << "no C compiler";
+  if (!Installed("/usr/bin/cc")) GTEST_SKIP() << "cc (Debian package gcc) is not installed";
   const std::string font = PatternBytes(256 * 10, 3);
   WriteHostFile("FONT.FNT", font);
   ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"FONT.FNT", "my-font.h"}).Status, 0);

@@ -204,7 +204,7 @@ class ConsoleFontsTest : public ::testing::TestWithParam<int> {
 
 TEST_P(ConsoleFontsTest, EveryFontLoadsViewsEditsAndPrintsAtItsHeight) {
   if (!fs::is_directory(ConsoleFonts))
-    GTEST_SKIP() << ConsoleFonts << " is missing (Debian package console-setup-linux)";
+    GTEST_SKIP() << "console-setup-linux (the fonts in " << ConsoleFonts << ") is not installed";
   const std::vector<fs::path> fonts = NarrowFonts();
   ASSERT_FALSE(fonts.empty());
   // The first font of each height in this part also becomes a loader.

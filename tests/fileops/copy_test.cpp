@@ -9,6 +9,7 @@
 
 #include "fileops/fileops.h"
 #include "host/dos.h"
+#include "replace_answers.h"
 #include "shell/dirlist.h"
 #include "shell/shell.h"
 #include "support/testpc.h"
@@ -74,6 +75,8 @@ TEST_F(CopyTest, AnswersAreCompletedWithTheSourceName) {
       {hostFolder.substr(0, hostFolder.size() - 1) + "COPY.FNT", Dir.Path / "COPY.FNT", "\\COPY.FNT"},  // "/" as "\"
       {"A:", {}, {}},
       {"D:\\BACKUP\\", {}, {}},
+      // Typed in code page 437, never read as UTF-8 (where these two would be one letter).
+      {"\u251C\u00EB.FNT", Fonts / "\u251C\u00EB.FNT", "\\FONTS\\\u251C\u00EB.FNT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Answer);
@@ -245,15 +248,11 @@ TEST_F(CopyTest, ReplacingKeepsPermissionsAndRefusesReadOnlyTargets) {
 }
 
 TEST_F(CopyTest, ReplacingAFileAsksFirst) {
-  struct Case {
-    const char* Answer;
-    bool Replaced;
-  } cases[] = {{"Esc", false}, {"n", false}, {"F1", false}, {"y", true}, {"Y", true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Answer);
+  for (const ReplaceAnswer& c : ReplaceAnswers) {
+    SCOPED_TRACE(c.Keys);
     Write(Fonts / "SRC.FNT", "new");
     Write(Fonts / "OUT.FNT", "old");
-    EXPECT_EQ(Copy("SRC.FNT", "OUT.FNT", c.Answer), -1);
+    EXPECT_EQ(Copy("SRC.FNT", "OUT.FNT", c.Keys), -1);
     EXPECT_EQ(Read(Fonts / "OUT.FNT"), c.Replaced ? "new" : "old");
     EXPECT_FALSE(ErrorShown());
     EXPECT_EQ(SortedNames(Fonts), (std::vector<std::string>{"OUT.FNT", "SRC.FNT"}));

@@ -334,6 +334,10 @@ TEST_F(CreateTest, ProgramNamesAreTakenWholeAndGetTheirExtension) {
       {"subdirx\\y.com", Dir.Path / "SUBDIRX" / "Y.COM"},
       {"SUBDIRX/Y2", Dir.Path / "SUBDIRX" / "Y2.COM"},
       {"loadmyvgafont", Dir.Path / "LOADMYVGAFONT.COM"},
+      // Typed in code page 437: upper case as MS-DOS makes it, and never read as
+      // UTF-8 (these two characters would spell an E with an acute accent there).
+      {"\u251C\u00EB", Dir.Path / "\u251C\u00EB.COM"},
+      {"Space \u00E9 Space", Dir.Path / "\u00C9.COM"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Typed);

@@ -8,6 +8,7 @@
 #include "fileops/printout.h"
 #include "host/ports.h"
 #include "print_create_fixture.h"
+#include "replace_answers.h"
 
 namespace {
 
@@ -463,15 +464,11 @@ TEST_F(PrintTest, DestinationsThatFail) {
 }
 
 TEST_F(PrintTest, ReplacingAFileAsksFirst) {
-  struct Case {
-    const char* Answer;
-    bool Replaced;
-  } cases[] = {{"Esc", false}, {"n", false}, {"F1", false}, {"y", true}, {"Y", true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Answer);
+  for (const ReplaceAnswer& c : ReplaceAnswers) {
+    SCOPED_TRACE(c.Keys);
     Use(AdapterVga);
     Dir.Write("OLD.LST", "old");
-    ASSERT_EQ(Print(std::string(ToFile) + "OLD.LST Enter PgDn Enter " + c.Answer), 124);
+    ASSERT_EQ(Print(std::string(ToFile) + "OLD.LST Enter PgDn Enter " + c.Keys), 124);
     EXPECT_EQ(Dir.Read("OLD.LST") == "old", !c.Replaced);
     EXPECT_TRUE(ScreenHas(5, "Where do you want to store the data?")) << "the answer does not close the dialog";
   }
@@ -579,6 +576,10 @@ TEST_F(PrintTest, OutputNamesAreTakenWholeOrRefused) {
   // A long host name keeps its extension, and so the kind of output it asks for.
   ASSERT_EQ(Print(std::string(ToFile) + "latin15chart.png Enter" + ToPrint + " Esc"), -1);
   EXPECT_EQ(Dir.Read("latin15chart.png").substr(1, 3), "PNG");
+  // Typed in code page 437, never read as UTF-8 (where these two would be one letter).
+  Use(AdapterVga);
+  ASSERT_EQ(Print(std::string(ToFile) + "\u251C\u00EB.LST Enter" + ToPrint + " Esc"), -1);
+  EXPECT_EQ(SortedNames(Dir.Path), (std::vector<std::string>{"SMALL.FNT", "latin15chart.png", "\u251C\u00EB.LST"}));
   // The field after the prompt holds 32 characters; the row of the dialog shows them.
   const std::string longest = std::string(28, 'n') + ".LST";
   Use(AdapterVga);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "fonts/fontsave.h"
+#include "fonts/editor.h"
 #include "fonts/fonts.h"
 #include "fonts/fontscreen.h"
 

@@ -6,8 +6,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "fonts/fontsave.h"
 #include "fonts/fonts.h"
+#include "fonts/glyphscreen.h"
 #include "fonts/fontscreen.h"
 #include "support/testpc.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fonts/fontsave.h"
 #include "fonts/fonts.h"
+#include "fonts/glyphscreen.h"
 #include "fonts/fontscreen.h"
 #include "fonts/glyphedit.h"
 

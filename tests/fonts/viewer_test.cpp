@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "fonts/fontsave.h"
 #include "fonts/fonts.h"
+#include "fonts/glyphscreen.h"
 #include "fonts/fontscreen.h"
 #include "toolkit/paths.h"
 

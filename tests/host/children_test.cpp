@@ -128,10 +128,10 @@ TEST_F(PortTest, ACommandSucceedsByItsExitStatusAlone) {
     SCOPED_TRACE(c.Command);
     Env.Set("GLYFDESK_LPT1", c.Command);
     for (int run = 0; run < 10; ++run) {
-      const uint16_t rc = PortWrite(PortLpt1, Data);
-      ASSERT_EQ(rc, c.Result) << "run " << run;
-      if (rc != 0) {
-        EXPECT_EQ(PortFailureText(PortLpt1, rc), c.Text);
+      const PortResult result = PortWrite(PortLpt1, Data);
+      ASSERT_EQ(result.Error, c.Result) << "run " << run;
+      if (result.Error != 0) {
+        EXPECT_EQ(PortFailureText(PortLpt1, result), c.Text);
       }
     }
   }
@@ -171,8 +171,9 @@ TEST_F(PortTest, BreakStopsAPortThatTakesNothing) {
     Env.Set("GLYFDESK_COM1", c.Setting.c_str());
     // Ctrl+Break a few waits in, once the command runs; the keys before it go too.
     TestKeys("x x x x Break");
-    EXPECT_EQ(PortWrite(PortCom1, c.Data), PortStopped);
-    EXPECT_EQ(PortFailureText(PortCom1, PortStopped), "Printing stopped.");
+    const PortResult result = PortWrite(PortCom1, c.Data);
+    EXPECT_EQ(result.Error, PortStopped);
+    EXPECT_EQ(PortFailureText(PortCom1, result), "Printing stopped.");
     EXPECT_EQ(BreakRequested, 0) << "the break stopped the printing, not the program";
     EXPECT_EQ(TestKeysLeft(), 0);
     EXPECT_FALSE(KbdKeyWaiting(nullptr));
@@ -208,9 +209,9 @@ TEST_F(PortTest, AReaderThatGoesAwayIsAnErrorNotAnEnd) {
   close(ready[0]);
   close(ready[1]);
   Env.Set("GLYFDESK_LPT2", fifo.c_str());
-  const uint16_t rc = PortWrite(PortLpt2, Data);
-  EXPECT_NE(rc, 0);
-  const std::string text = PortFailureText(PortLpt2, rc);
+  const PortResult result = PortWrite(PortLpt2, Data);
+  EXPECT_NE(result.Error, 0);
+  const std::string text = PortFailureText(PortLpt2, result);
   EXPECT_TRUE(text.starts_with("LPT2 \x1A ")) << text;
   EXPECT_TRUE(text.ends_with(": the reader stopped; set GLYFDESK_LPT2")) << text;
   waitpid(reader, nullptr, 0);

@@ -224,8 +224,8 @@ TEST_F(ScreenTest, ResetScreenBlanksInLightGrey) {
   EXPECT_EQ(CursorRow(), 1);
 }
 
-// The answer comes back to the caller and nowhere else.
-TEST_F(ScreenTest, AskYesLeavesLastKeyAlone) {
+// The answer comes back to the caller and nowhere else; the box's colours are its own.
+TEST_F(ScreenTest, AskYesLeavesLastKeyAndTheColoursAlone) {
   struct Case {
     const char* Keys;
     bool Yes;
@@ -235,10 +235,13 @@ TEST_F(ScreenTest, AskYesLeavesLastKeyAlone) {
     SCOPED_TRACE(c.Keys);
     TestKeys(c.Keys);
     LastKey = 42;
+    Console.TextAttr = 0x1E;
     bool yes = !c.Yes;
     ASSERT_EQ(TestRun([&] { yes = AskYes(" Press ~Y~", "", ""); }), -1);
     EXPECT_EQ(yes, c.Yes);
     EXPECT_EQ(LastKey, 42);
+    EXPECT_EQ(Console.TextAttr, 0x1E);
+    EXPECT_EQ(ScreenAttr(21, 9), 0x70) << "the box itself black on grey";
     EXPECT_EQ(TestKeysLeft(), c.Left) << "an extended key goes as a whole";
     TestPcStart();
   }

@@ -1,0 +1,40 @@
+#pragma once
+// The font editor's state while it runs.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fonts/glyphscreen.h"
+#include "host/dos.h"
+
+inline constexpr std::string_view NewFontName = "NONAME.FNT";
+
+// What the editor keeps of the file it read, so that saving it over gives back
+// the bytes around the glyph table.
+struct FontOrigin {
+  std::string HostPath;          // the file read or last saved; empty for a new font
+  DosFileIdentity File;          // that file, which F2 alone may replace
+  std::vector<uint8_t> Header;   // the 20 header bytes of a .FON file
+  std::vector<uint8_t> Tail;     // bytes after the glyph table
+};
+
+struct EditorState {
+  std::string FileName;            // the name shown; NewFontName for a new font
+  FontOrigin Origin;
+  std::vector<uint8_t> SavedFont;  // the buffer as last read or saved
+  uint8_t Glyph;
+  uint8_t Row;                     // 1 to MatrixHeight
+  uint8_t Column;                  // 1 to 8
+  int BandTop;                     // the first glyph row the grid shows (0-based)
+  GlyphMark Mark;
+  EditHistory History;             // behind undo and redo
+  std::string Note;                // what the last action did, for the note rows
+  // A stroke of the mouse: the value its first pixel got, which the others take,
+  // and the last cell it painted (row and column as the cursor counts them).
+  bool Painting;
+  bool PaintValue;
+  uint8_t PaintRow;
+  uint8_t PaintColumn;
+};
+extern EditorState Editor;
