@@ -345,6 +345,11 @@ DosListing DosListingOf(const std::string& hostDirectory) {
   return ReadListing(hostDirectory, stamp);
 }
 
+std::string DosShortNameOf(std::string_view hostName) {
+  const std::string form = DosFormOf(hostName);
+  return IsShortName(form) ? DosUpperCase(form) : std::string();
+}
+
 // The DOS name of one host entry within its directory.
 std::string DosNameOf(const std::string& directory, const std::string& hostName) {
   std::string form = DosFormOf(hostName);
