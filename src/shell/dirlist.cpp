@@ -83,13 +83,16 @@ size_t PlaceOf(const DirEntry* entry) {
 
 // Where the highlight goes when the list changes under it in the same directory: to
 // the entry of its own file; when that went, to the first entry after it in the list
-// as the user saw it whose file is still listed. So a file that goes never hands the
-// highlight to one that came since the list was shown, however often others come and
-// go. nowListed gives the record listed now for the file of a shown entry (by its
-// place in the shown list), nullptr when it went; nullptr when none is left.
+// as the user saw it whose file is still listed; with none after it, to the nearest
+// before it. So a file that goes never hands the highlight to one that came since the
+// list was shown, however often others come and go. nowListed gives the record
+// listed now for the file of a shown entry (by its place in the shown list), nullptr
+// when it went; nullptr when nothing shown is left.
 const DirEntry* HighlightTarget(const std::vector<DirEntry*>& shown, size_t at,
                                 const std::function<const DirEntry*(size_t)>& nowListed) {
   for (size_t i = at; i < shown.size(); ++i)
+    if (const DirEntry* now = nowListed(i)) return now;
+  for (size_t i = at; i-- > 0;)
     if (const DirEntry* now = nowListed(i)) return now;
   return nullptr;
 }

@@ -17,7 +17,7 @@ void AddEntry(DirEntry entry);
 void ScanDirectory();
 // Scans and sorts the list again and frees the old one. In the same directory the
 // highlight stays on its host file; when that went, it goes to the first entry after
-// it in the list as shown whose file is still listed.
+// it in the list as shown whose file is still listed (with none, the nearest before).
 void RebuildList();
 // On each key: follows what came into and went from the current directory since it
 // was listed, record by record, where the MS-DOS layer watches it and can name each
