@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -230,6 +231,41 @@ TEST_F(OutsideTest, AListThatFollowsTheFolderIsTheListANewReadingGives) {
     ScanDirectory();
     SortEntries();
     EXPECT_EQ(followed, Listed());
+  }
+}
+
+// Names that share 8.3 names and aliases, made, removed and renamed onto each other
+// in any order between keys (a fixed sequence): after every key the list is the list
+// a new reading gives.
+TEST_F(OutsideTest, AnyChangesLeaveTheListAsANewReadingGivesIt) {
+  const std::vector<std::string> pool = {"A.FNT",   "a.fnt",         "Ab.Fnt",       "AB.FNT",       "ab.fnt",
+                                         "C.FNT",   "c.fnt",         "D.EXE",        "X.TXT",        "long name.fnt",
+                                         "longname.fnt", "LONGNA~1.FNT", "LONGNA~2.FNT", ".hid.fnt", "E.FON"};
+  std::mt19937 random(11);
+  auto any = [&](size_t count) { return static_cast<size_t>(random() % count); };
+  Show("", ByTheWatch);
+  for (int key = 0; key < 150; ++key) {
+    SCOPED_TRACE("key " + std::to_string(key));
+    for (size_t change = 1 + any(4); change > 0; --change) {
+      const fs::path name = Dir.Path / pool[any(pool.size())], other = Dir.Path / pool[any(pool.size())];
+      std::error_code refused;  // a directory onto a file, or the other way round
+      switch (any(4)) {
+        case 0: Write(name.filename()); break;
+        case 1: fs::remove_all(name, refused); break;
+        case 2: fs::rename(name, other, refused); break;
+        default: fs::create_directory(name, refused); break;
+      }
+    }
+    Next(any(2) == 0 ? "Down" : "Up", ByTheWatch);
+    const Listing followed = Listed();
+    std::vector<DirEntry*> list;
+    list.swap(Entries);
+    DosNamesChanged();
+    ScanDirectory();
+    SortEntries();
+    EXPECT_EQ(followed, Listed());
+    FreeEntries();
+    Entries.swap(list);
   }
 }
 
