@@ -163,7 +163,9 @@ constexpr uint32_t WatchedEvents =
 // goes there as a new listing would: only a name that owns its 8.3 name, that no other
 // spelling shares and that holds no "~" (as an alias does) comes and goes without
 // changing another name. Spellings tells, for each 8.3 name, the one host name that
-// spells it ("" for several); it is made from the listing at the first change.
+// spells it ("" for several); it is made from the listing at the first change. A
+// symbolic link in the directory may lead to a name that comes or goes, and is
+// listed as what it leads to: then every change has the directory listed again.
 struct DirectoryWatch {
   int Fd = -1;  // the process's one inotify instance, made at the first listing
   int Wd = -1;  // -1: nothing watched
@@ -173,6 +175,7 @@ struct DirectoryWatch {
   bool Lost = false;  // only a new listing tells what the directory holds
   DosListing Listed;  // until Spellings is made from it
   std::unordered_map<std::string, std::string> Spellings;
+  bool Links = false;  // a link, or an entry of a type the reading did not tell
   DirectoryWatch() = default;
   DirectoryWatch(const DirectoryWatch&) = delete;
   ~DirectoryWatch() {
@@ -195,6 +198,7 @@ void StopWatching() {
   Watch.Wd = -1;
   Watch.Listed = nullptr;
   Watch.Spellings = {};
+  Watch.Links = false;
 }
 
 // Watches the current directory from before its listing on, so that every change
@@ -224,12 +228,14 @@ void WatchCurrentDirectory(uint8_t mask) {
   Watch.Mask = mask;
   Watch.Lost = false;
   Watch.Spellings = {};
+  Watch.Links = false;
 }
 
 void MakeSpellings() {
   if (Watch.Listed == nullptr) return;
   Watch.Spellings.reserve(Watch.Listed->size());
   for (const DosDirEntry& e : *Watch.Listed) {
+    Watch.Links = Watch.Links || e.Type == DT_LNK || e.Type == DT_UNKNOWN;
     std::string name = DosShortNameOf(e.HostName);
     if (name.empty()) continue;
     auto [at, added] = Watch.Spellings.try_emplace(std::move(name), e.HostName);
@@ -387,6 +393,7 @@ DosDirChange DosCurrentDirectoryChanges(std::vector<DosListedName>& came, std::v
   // A kept listing of the same stamp may miss these changes (made within one tick).
   DosForgetListings();
   MakeSpellings();
+  Watch.Lost = Watch.Links;
   NameChanges changes;
   for (size_t at = 0; at < events.size() && !Watch.Lost;) {
     const auto* event = reinterpret_cast<const inotify_event*>(events.data() + at);
@@ -408,11 +415,11 @@ DosDirChange DosCurrentDirectoryChanges(std::vector<DosListedName>& came, std::v
     // Gone again since (its event waits), or left out as the listing leaves it out.
     struct stat now;
     uint8_t attr;
-    if (changes.Present.erase(hostName) == 0 || lstat(hostName.c_str(), &now) != 0 ||
-        !ListedAttributes(hostName, S_ISDIR(now.st_mode) ? DT_DIR : S_ISLNK(now.st_mode) ? DT_LNK : DT_REG,
-                          Watch.Mask, attr))
-      continue;
-    came.push_back({DosShortNameOf(hostName), hostName, attr});
+    if (changes.Present.erase(hostName) == 0 || lstat(hostName.c_str(), &now) != 0) continue;
+    Watch.Links = Watch.Links || S_ISLNK(now.st_mode);
+    if (ListedAttributes(hostName, S_ISDIR(now.st_mode) ? DT_DIR : S_ISLNK(now.st_mode) ? DT_LNK : DT_REG, Watch.Mask,
+                         attr))
+      came.push_back({DosShortNameOf(hostName), hostName, attr});
   }
   return came.empty() && went.empty() ? DosDirSame : DosDirChanged;
 }

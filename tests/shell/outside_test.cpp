@@ -202,6 +202,13 @@ TEST_F(OutsideTest, AListThatFollowsTheFolderIsTheListANewReadingGives) {
          t.Dir.Write("C.FNT", "other");
        },
        true},
+      {"the name a link that came leads to comes",
+       [](OutsideTest& t) {
+         fs::create_symlink("TARGET.TXT", t.Dir.Path / "LINK.FNT");
+         t.Next("", ByTheWatch);
+         t.Write("TARGET.TXT");
+       },
+       false},
       {"a long name comes", [](OutsideTest& t) { t.Write("a long font name.fnt"); }, false},
       {"a long name takes the alias of another", [](OutsideTest& t) { t.Write("longfilename0.fnt"); }, false},
       {"a long name goes", [](OutsideTest& t) { t.Remove("longfilename1.fnt"); }, false},
