@@ -6,7 +6,10 @@
 #     headless run with KEYS Down keys minus that of a run with none, over KEYS; under
 #     the churn, and with the churner stopped for the run (the same folder, unchanged).
 #     Runs are timed alone and taking turns (bench/timer.c), median of RUNS. Goal: a
-#     key under the churn costs at most 2x a key in the unchanged folder.
+#     key under the churn costs at most 2x a key in the unchanged folder. (The keys
+#     come back to back, so few of them find a change waiting; one that does pays a
+#     pass over the list's references besides, some 0.1 ms for 200,000.) A program
+#     that reads the folder again on every change needs a small KEYS (10).
 #  2. Where 30 Down keys, sent 0.1 s apart in a terminal (a private tmux server), end
 #     in a folder of 8 fonts under the same churn, in 6 runs. Goal: on the folder's
 #     last font in at least 5 of them (a file that went used to hand the highlight to

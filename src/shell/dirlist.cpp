@@ -118,6 +118,7 @@ bool FollowChanges(std::vector<DosListedName>& came, const std::vector<DosListed
       if ((*e)->File.HostName == w.HostName) gone.push_back(static_cast<size_t>(e - Entries.begin()));
   }
   std::sort(gone.begin(), gone.end());
+  gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
   auto isGone = [&gone](size_t place) { return std::binary_search(gone.begin(), gone.end(), place); };
   std::vector<DirEntry*> fresh;
   for (DosListedName& c : came)
@@ -146,16 +147,15 @@ bool FollowChanges(std::vector<DosListedName>& came, const std::vector<DosListed
     });
 
   if (!gone.empty()) {
-    size_t to = gone.front(), next = 0;
-    for (size_t from = gone.front(); from < Entries.size(); ++from) {
-      if (next < gone.size() && gone[next] == from) {
-        delete Entries[from];
-        ++next;
-      } else {
-        Entries[to++] = Entries[from];
-      }
+    // The records between two that went move down together.
+    auto to = Entries.begin() + static_cast<ptrdiff_t>(gone.front());
+    for (size_t k = 0; k < gone.size(); ++k) {
+      delete Entries[gone[k]];
+      const size_t end = k + 1 < gone.size() ? gone[k + 1] : Entries.size();
+      to = std::move(Entries.begin() + static_cast<ptrdiff_t>(gone[k] + 1), Entries.begin() + static_cast<ptrdiff_t>(end),
+                     to);
     }
-    Entries.resize(to);
+    Entries.erase(to, Entries.end());
   }
   if (!fresh.empty()) {
     // Each in its place, the records after it moved up once.
