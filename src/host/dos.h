@@ -129,6 +129,18 @@ uint16_t DosListCurrentDirectory(uint8_t mask, std::vector<DosListedName>& names
 // What a search reports of an entry of the current directory, by its host name:
 // attributes, date and time, size and the file's identity (Name is left as it is).
 uint16_t DosExamine(std::string_view hostName, DosSearch& found);
+// What changed in the current directory since DosListCurrentDirectory last listed
+// it. The layer watches the directory it listed (inotify) where the file system
+// reports every change, not on network and FUSE file systems, whose other machines'
+// changes no watch here sees. DosDirChanged: came holds the names that came, as that
+// listing would give them, and went the names that went, as it gave them. A name
+// that came and went since the last call is in neither. DosDirRelist: only a new
+// listing tells, since the directory is another, was moved or removed, events were
+// lost, or a name came or went that changes other names (one that needs an alias,
+// or one spelt like another). DosDirUnwatched: nothing is watched; only the
+// directory's stamp tells.
+enum DosDirChange : uint8_t { DosDirSame, DosDirChanged, DosDirRelist, DosDirUnwatched };
+DosDirChange DosCurrentDirectoryChanges(std::vector<DosListedName>& came, std::vector<DosListedName>& went);
 
 // Adds the words of a command tail, split at every character of code 20h or less as
 // MS-DOS splits it; a word holds at most 255 characters, like every string.
@@ -172,7 +184,8 @@ uint16_t DosCreateTarget(std::string_view name, std::string& hostPath, bool& exi
 // directory's stamp shows no change; the current directory's name is made again when
 // a directory above it has changed. A name found on the host as typed, or in upper
 // or lower case, needs no listing. A program that changes a directory by other means
-// (a rename on the host) calls this.
+// (a rename on the host) calls this. The watch of the directory listed last goes with
+// what was kept, until the next listing.
 void DosNamesChanged();
 // What a stat of a directory tells of its entries: which directory it is and when
 // they last changed. Settled: that change lay far enough back when stamped that any

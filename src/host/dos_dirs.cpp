@@ -2,7 +2,10 @@
 // change of directory, the current directory and its DOS name.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +13,8 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/dos.h"
@@ -132,6 +137,144 @@ const DosDirEntry& SnapshotEntry(size_t i) {
   return (*Snapshot.Names)[i];
 }
 
+// The attributes a listing gives an entry of the current directory, from the type its
+// reading tells; a link (or a type the reading does not tell) is looked up, and where
+// it leads decides. False for a link that leads nowhere and for what the mask leaves out.
+bool ListedAttributes(const std::string& hostName, uint8_t type, uint8_t mask, uint8_t& attr) {
+  attr = hostName.front() == '.' ? DosAttrHidden : 0;
+  if (type == DT_DIR) attr |= DosAttrDirectory;
+  struct stat st;
+  if (type == DT_LNK || type == DT_UNKNOWN) {
+    if (stat(hostName.c_str(), &st) != 0) return false;
+    attr = DosAttributeOf(st, hostName);
+  }
+  return (attr & (DosAttrHidden | DosAttrSystem | DosAttrDirectory) & ~mask) == 0;
+}
+
+// File systems where changes made on other machines reach no watch here.
+constexpr uint32_t RemoteFileSystems[] = {NFS_SUPER_MAGIC, SMB_SUPER_MAGIC,  CIFS_SUPER_MAGIC, SMB2_SUPER_MAGIC,
+                                          FUSE_SUPER_MAGIC, V9FS_MAGIC,      CEPH_SUPER_MAGIC, AFS_SUPER_MAGIC,
+                                          AFS_FS_MAGIC,    CODA_SUPER_MAGIC, OCFS2_SUPER_MAGIC};
+
+constexpr uint32_t WatchedEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+// The watch of the directory listed last, and what it takes to name what comes and
+// goes there as a new listing would: only a name that owns its 8.3 name, that no other
+// spelling shares and that holds no "~" (as an alias does) comes and goes without
+// changing another name. Spellings tells, for each 8.3 name, the one host name that
+// spells it ("" for several); it is made from the listing at the first change. A
+// symbolic link in the directory may lead to a name that comes or goes, and is
+// listed as what it leads to: then every change has the directory listed again.
+struct DirectoryWatch {
+  int Fd = -1;  // the process's one inotify instance, made at the first listing
+  int Wd = -1;  // -1: nothing watched
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  uint8_t Mask = 0;  // the listing's
+  bool Lost = false;  // only a new listing tells what the directory holds
+  DosListing Listed;  // until Spellings is made from it
+  std::unordered_map<std::string, std::string> Spellings;
+  bool Links = false;  // a link, or an entry of a type the reading did not tell
+  DirectoryWatch() = default;
+  DirectoryWatch(const DirectoryWatch&) = delete;
+  ~DirectoryWatch() {
+    if (Fd >= 0) close(Fd);
+  }
+};
+DirectoryWatch Watch;
+
+// Reads the events waiting; false when there were none.
+bool ReadEvents(std::vector<char>& events) {
+  events.clear();
+  alignas(inotify_event) char buffer[16384];
+  ssize_t length;
+  while ((length = read(Watch.Fd, buffer, sizeof buffer)) > 0) events.insert(events.end(), buffer, buffer + length);
+  return !events.empty();
+}
+
+void StopWatching() {
+  if (Watch.Wd >= 0) inotify_rm_watch(Watch.Fd, Watch.Wd);
+  Watch.Wd = -1;
+  Watch.Listed = nullptr;
+  Watch.Spellings = {};
+  Watch.Links = false;
+}
+
+// Watches the current directory from before its listing on, so that every change
+// after the reading is reported. A directory already watched keeps its watch (one
+// removed since, its inode number taken by a new one, gets another). Events that wait
+// from before belong to what the reading finds; a kept listing may be older than
+// them, or than the watch, so it goes.
+void WatchCurrentDirectory(uint8_t mask) {
+  struct stat st;
+  struct statfs fs;
+  if (Watch.Fd < 0) Watch.Fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (Watch.Fd < 0 || stat(".", &st) != 0 || statfs(".", &fs) != 0 ||
+      std::find(std::begin(RemoteFileSystems), std::end(RemoteFileSystems), static_cast<uint32_t>(fs.f_type)) !=
+          std::end(RemoteFileSystems))
+    return StopWatching();
+  const int wd = inotify_add_watch(Watch.Fd, ".", WatchedEvents);
+  if (wd != Watch.Wd) {
+    StopWatching();
+    if (wd < 0) return;
+    Watch.Wd = wd;
+    DosForgetListings();
+  }
+  Watch.Device = st.st_dev;
+  Watch.Inode = st.st_ino;
+  std::vector<char> waiting;
+  if (ReadEvents(waiting)) DosForgetListings();
+  Watch.Mask = mask;
+  Watch.Lost = false;
+  Watch.Spellings = {};
+  Watch.Links = false;
+}
+
+void MakeSpellings() {
+  if (Watch.Listed == nullptr) return;
+  Watch.Spellings.reserve(Watch.Listed->size());
+  for (const DosDirEntry& e : *Watch.Listed) {
+    Watch.Links = Watch.Links || e.Type == DT_LNK || e.Type == DT_UNKNOWN;
+    std::string name = DosShortNameOf(e.HostName);
+    if (name.empty()) continue;
+    auto [at, added] = Watch.Spellings.try_emplace(std::move(name), e.HostName);
+    if (!added) at->second.clear();
+  }
+  Watch.Listed = nullptr;
+}
+
+// The names that came and went, in the order of the events, each name once: a name
+// that came and went is in neither, one that went and came back (another file) in
+// both. False when a change moves other names.
+struct NameChanges {
+  std::vector<std::string> Came;  // some no longer there, those not in Present
+  std::unordered_set<std::string> Present;
+  std::vector<std::string> Went;
+};
+
+bool NameCame(const std::string& hostName, NameChanges& changes) {
+  const std::string name = DosShortNameOf(hostName);
+  if (name.empty() || name.find('~') != std::string::npos) return false;
+  auto [at, added] = Watch.Spellings.try_emplace(name, hostName);
+  if (!added && at->second != hostName) return false;
+  // Renamed onto a name that was there: another file under that name.
+  if (!added && !changes.Present.contains(hostName)) changes.Went.push_back(hostName);
+  if (changes.Present.insert(hostName).second) changes.Came.push_back(hostName);
+  return true;
+}
+
+bool NameWent(const std::string& hostName, NameChanges& changes) {
+  const std::string name = DosShortNameOf(hostName);
+  if (name.empty() || name.find('~') != std::string::npos) return false;
+  auto at = Watch.Spellings.find(name);
+  if (at == Watch.Spellings.end() || (!at->second.empty() && at->second != hostName)) return true;  // not there
+  if (at->second.empty()) return false;
+  Watch.Spellings.erase(at);
+  if (changes.Present.erase(hostName) == 0) changes.Went.push_back(hostName);
+  return true;
+}
+
 // What a search reports of a host entry, but its DOS name.
 void Report(const struct stat& st, const timespec& born, uint8_t attr, std::string_view hostName, DosSearch& found) {
   found.Attr = attr;
@@ -197,6 +340,7 @@ bool DosStampCurrentDirectory(DosDirStamp& stamp) { return DosStampOf(".", stamp
 void DosNamesChanged() {
   DosForgetListings();
   CurrentName = {};
+  StopWatching();
 }
 
 uint16_t DosFindFirst(std::string_view name, uint8_t mask, DosSearch& search) {
@@ -221,24 +365,63 @@ uint16_t DosListCurrentDirectory(uint8_t mask, std::vector<DosListedName>& names
   std::string here;
   if (!HostCurrentDirectory(here)) return DosPathNotFound;
   if (CurrentName.Known && !ParentsUnchanged()) CurrentName = {};
+  WatchCurrentDirectory(mask);
   DosListing listing = DosListingOf(here);
+  // A directory that cannot be read has nothing a watch could account for.
+  if (listing == nullptr) StopWatching();
+  Watch.Listed = listing;
   if (listing == nullptr && here == "/") return DosPathNotFound;
   if (here != "/" && (mask & DosAttrDirectory)) names.push_back({"..", "..", DosAttrDirectory});
   if (listing == nullptr) return DosOk;
   names.reserve(names.size() + listing->size());
   for (const DosDirEntry& e : *listing) {
-    uint8_t attr = e.HostName.front() == '.' ? DosAttrHidden : 0;
-    if (e.Type == DT_DIR) attr |= DosAttrDirectory;
-    // A link (or a type the reading does not tell) is looked up: where it leads decides.
-    struct stat st;
-    if (e.Type == DT_LNK || e.Type == DT_UNKNOWN) {
-      if (stat(e.HostName.c_str(), &st) != 0) continue;
-      attr = DosAttributeOf(st, e.HostName);
-    }
-    if (attr & (DosAttrHidden | DosAttrSystem | DosAttrDirectory) & ~mask) continue;
-    names.push_back({e.DosName, e.HostName, attr});
+    uint8_t attr;
+    if (ListedAttributes(e.HostName, e.Type, mask, attr)) names.push_back({e.DosName, e.HostName, attr});
   }
   return DosOk;
+}
+
+DosDirChange DosCurrentDirectoryChanges(std::vector<DosListedName>& came, std::vector<DosListedName>& went) {
+  came.clear();
+  went.clear();
+  if (Watch.Wd < 0) return DosDirUnwatched;
+  struct stat st;
+  if (Watch.Lost || stat(".", &st) != 0 || st.st_nlink == 0 || st.st_dev != Watch.Device || st.st_ino != Watch.Inode)
+    return DosDirRelist;
+  std::vector<char> events;
+  if (!ReadEvents(events)) return DosDirSame;
+  // A kept listing of the same stamp may miss these changes (made within one tick).
+  DosForgetListings();
+  MakeSpellings();
+  Watch.Lost = Watch.Links;
+  NameChanges changes;
+  for (size_t at = 0; at < events.size() && !Watch.Lost;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(events.data() + at);
+    at += sizeof(inotify_event) + event->len;
+    if (event->mask & IN_Q_OVERFLOW) Watch.Lost = true;
+    if (event->wd != Watch.Wd || event->len == 0) {
+      // The directory itself was removed, moved or unmounted (its watch then ends).
+      if (event->wd == Watch.Wd && (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)))
+        Watch.Lost = true;
+      continue;
+    }
+    const std::string hostName = event->name;  // the name is padded with zeros
+    if (event->mask & (IN_CREATE | IN_MOVED_TO)) Watch.Lost = !NameCame(hostName, changes);
+    if (event->mask & (IN_DELETE | IN_MOVED_FROM)) Watch.Lost = !NameWent(hostName, changes);
+  }
+  if (Watch.Lost) return DosDirRelist;
+  for (const std::string& hostName : changes.Went) went.push_back({DosShortNameOf(hostName), hostName, 0});
+  for (const std::string& hostName : changes.Came) {
+    // Gone again since (its event waits), or left out as the listing leaves it out.
+    struct stat now;
+    uint8_t attr;
+    if (changes.Present.erase(hostName) == 0 || lstat(hostName.c_str(), &now) != 0) continue;
+    Watch.Links = Watch.Links || S_ISLNK(now.st_mode);
+    if (ListedAttributes(hostName, S_ISDIR(now.st_mode) ? DT_DIR : S_ISLNK(now.st_mode) ? DT_LNK : DT_REG, Watch.Mask,
+                         attr))
+      came.push_back({DosShortNameOf(hostName), hostName, attr});
+  }
+  return came.empty() && went.empty() ? DosDirSame : DosDirChanged;
 }
 
 uint16_t DosExamine(std::string_view hostName, DosSearch& found) {

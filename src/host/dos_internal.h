@@ -43,6 +43,9 @@ void DosForgetListings();
 bool DosStampOf(const std::string& hostDirectory, DosDirStamp& stamp);
 // The DOS name of one host entry within its host directory.
 std::string DosNameOf(const std::string& directory, const std::string& hostName);
+// The 8.3 name a host name spells, in upper case: its DOS name unless another
+// spelling of it in the directory takes that first. Empty for a name that needs an alias.
+std::string DosShortNameOf(std::string_view hostName);
 
 // Where the process stands; false when its directory is gone. LastHostDirectory is
 // where it stood when the host last told.

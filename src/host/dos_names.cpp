@@ -272,6 +272,11 @@ size_t LastComponentStart(std::string_view name) {
   return cut;
 }
 
+std::string DosShortNameOf(std::string_view hostName) {
+  const std::string form = DosFormOf(hostName);
+  return IsShortName(form) ? DosUpperCase(form) : std::string();
+}
+
 // The DOS name of one host entry within its directory.
 std::string DosNameOf(const std::string& directory, const std::string& hostName) {
   std::string form = DosFormOf(hostName);

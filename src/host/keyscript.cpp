@@ -1,5 +1,8 @@
 #include "host/keyscript.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "host/cp437.h"
@@ -38,40 +41,48 @@ ScriptKey MouseKey(MouseAction action, int column = 1, int row = 1) {
   return key;
 }
 
-// "col,row" of a screen cell, 1-based, taken off the front of text.
+// "col,row" of a cell, taken off the front of text: two runs of decimal digits (a
+// number too large for the screen stays too large).
 bool TakeCell(std::string_view& text, int& column, int& row) {
-  auto number = [&text](int& value, int most) {
+  auto number = [&text](int& value) {
     size_t digits = 0;
     value = 0;
-    while (digits < text.size() && digits < 3 && text[digits] >= '0' && text[digits] <= '9')
-      value = value * 10 + (text[digits++] - '0');
+    for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits)
+      value = std::min(value * 10 + (text[digits] - '0'), 1000);
     text.remove_prefix(digits);
-    return digits > 0 && value >= 1 && value <= most;
+    return digits > 0;
   };
-  if (!number(column, ScreenColumns) || text.empty() || text[0] != ',') return false;
+  if (!number(column) || text.empty() || text[0] != ',') return false;
   text.remove_prefix(1);
-  return number(row, ScreenRows);
+  return number(row);
 }
 
-// Click:col,row and Drag:col,row-col,row; false for any other token.
-bool MouseToken(std::string_view token, std::vector<ScriptKey>& keys) {
+bool OnScreen(int column, int row) { return column >= 1 && column <= ScreenColumns && row >= 1 && row <= ScreenRows; }
+
+enum TokenKind { NotMouse, MouseOnScreen, MouseOffScreen };
+
+// Click:col,row and Drag:col,row-col,row, whose events are added when every cell lies
+// on the screen; NotMouse for any other token.
+TokenKind MouseToken(std::string_view token, std::vector<ScriptKey>& keys) {
   int column = 0, row = 0, toColumn = 0, toRow = 0;
   if (token.starts_with("Click:")) {
     token.remove_prefix(6);
-    if (!TakeCell(token, column, row) || !token.empty()) return false;
+    if (!TakeCell(token, column, row) || !token.empty()) return NotMouse;
+    if (!OnScreen(column, row)) return MouseOffScreen;
     keys.push_back(MouseKey(MousePress, column, row));
     keys.push_back(MouseKey(MouseRelease, column, row));
-    return true;
+    return MouseOnScreen;
   }
-  if (!token.starts_with("Drag:")) return false;
+  if (!token.starts_with("Drag:")) return NotMouse;
   token.remove_prefix(5);
-  if (!TakeCell(token, column, row) || token.empty() || token[0] != '-') return false;
+  if (!TakeCell(token, column, row) || token.empty() || token[0] != '-') return NotMouse;
   token.remove_prefix(1);
-  if (!TakeCell(token, toColumn, toRow) || !token.empty()) return false;
+  if (!TakeCell(token, toColumn, toRow) || !token.empty()) return NotMouse;
+  if (!OnScreen(column, row) || !OnScreen(toColumn, toRow)) return MouseOffScreen;
   keys.push_back(MouseKey(MousePress, column, row));
   keys.push_back(MouseKey(MouseMove, toColumn, toRow));
   keys.push_back(MouseKey(MouseRelease, toColumn, toRow));
-  return true;
+  return MouseOnScreen;
 }
 
 }  // namespace
@@ -85,8 +96,8 @@ uint8_t ScanCodeOfChar(uint8_t ch) {
   return 0;
 }
 
-std::vector<ScriptKey> ParseKeyScript(std::string_view script) {
-  std::vector<ScriptKey> keys;
+bool ReadKeyScript(std::string_view script, std::vector<ScriptKey>& keys, std::string& error) {
+  keys.clear();
   size_t i = 0;
   while (i < script.size()) {
     if (script[i] == ' ' || script[i] == '\t' || script[i] == '\n' || script[i] == '\r') {
@@ -109,7 +120,12 @@ std::vector<ScriptKey> ParseKeyScript(std::string_view script) {
     } else if (token == "WheelUp" || token == "WheelDown") {
       keys.push_back(MouseKey(token == "WheelUp" ? MouseWheelUp : MouseWheelDown));
       named = true;
-    } else if (MouseToken(token, keys)) {
+    } else if (TokenKind mouse = MouseToken(token, keys); mouse == MouseOffScreen) {
+      keys.clear();
+      error = "\"" + std::string(token) + "\" names a cell off the screen (columns 1 to " +
+              std::to_string(ScreenColumns) + ", rows 1 to " + std::to_string(ScreenRows) + ")";
+      return false;
+    } else if (mouse == MouseOnScreen) {
       named = true;
     } else if (token.size() == 6 && token.substr(0, 5) == "Ctrl+" && token[5] >= 'A' && token[5] <= 'Z') {
       keys.push_back({static_cast<uint8_t>(token[5] - 'A' + 1), ScanCodeOfChar(static_cast<uint8_t>(token[5])), false});
@@ -122,5 +138,13 @@ std::vector<ScriptKey> ParseKeyScript(std::string_view script) {
       if (code > 0) keys.push_back({static_cast<uint8_t>(code), ScanCodeOfChar(static_cast<uint8_t>(code)), false});
     }
   }
-  return keys;
+  return true;
+}
+
+std::vector<ScriptKey> ParseKeyScript(std::string_view script) {
+  std::vector<ScriptKey> keys;
+  std::string error;
+  if (ReadKeyScript(script, keys, error)) return keys;
+  std::fprintf(stderr, "glyfdesk: GLYFDESK_KEYS: %s\n", error.c_str());
+  std::exit(2);
 }

@@ -2,8 +2,10 @@
 // Key scripts (GLYFDESK_KEYS): blank-separated tokens; a named token is one key
 // (F1..F10, Up, Enter, Ctrl+A, Break, ...) or what the mouse does, in 1-based screen
 // cells: Click:col,row (press and release), Drag:col,row-col,row (press, move to the
-// second cell, release), WheelUp, WheelDown. Any other token types its characters.
+// second cell, release), WheelUp, WheelDown; a cell off the screen is refused. Any
+// other token types its characters.
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +19,12 @@ struct ScriptKey {
   MouseEvent Event = {};
 };
 
+// The keys of a script; false, with no keys and the words of a message, when a mouse
+// token names a cell off the screen (a mistyped cell, not characters to type).
+bool ReadKeyScript(std::string_view script, std::vector<ScriptKey>& keys, std::string& error);
+// The keys of a script to play. One that ReadKeyScript refuses stops the program
+// before anything is typed, with the message on standard error and status 2, as a
+// setting it cannot use does.
 std::vector<ScriptKey> ParseKeyScript(std::string_view script);
 // The US-layout scan code of a typed character (0 when it has none).
 uint8_t ScanCodeOfChar(uint8_t ch);

@@ -3,7 +3,9 @@
 #include "shell/dirlist.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
+#include <unordered_map>
 
 #include "fonts/fonts.h"
 #include "host/dos.h"
@@ -58,6 +60,121 @@ const TypeLabel* FindFileType(std::string_view name) {
 
 bool IsListed(const DosListedName& found) {
   return (found.Attr & DosAttrDirectory) != 0 || FindFileType(found.Name) != nullptr;
+}
+
+// The record of a listed name, read further when it is first shown.
+DirEntry ScannedEntry(DosListedName& found) {
+  return {found.Attr, 0, 0, std::move(found.Name), {.HostName = std::move(found.HostName)}, false};
+}
+
+DirEntry* NewEntry(DirEntry entry) {
+  DirEntry* e = new (std::nothrow) DirEntry(std::move(entry));
+  if (e == nullptr) RunTimeError(203);
+  return e;
+}
+
+bool EntryBefore(const DirEntry* a, const DirEntry* b) { return EntryComparator(*a, *b); }
+
+// The place of a record in the sorted list, found by its name.
+size_t PlaceOf(const DirEntry* entry) {
+  auto [first, last] = std::equal_range(Entries.begin(), Entries.end(), entry, EntryBefore);
+  return static_cast<size_t>(std::find(first, last, entry) - Entries.begin());
+}
+
+// Where the highlight goes when the list changes under it in the same directory: to
+// the entry of its own file; when that went, to the first entry after it in the list
+// as the user saw it whose file is still listed; with none after it, to the nearest
+// before it. So a file that goes never hands the highlight to one that came since the
+// list was shown, however often others come and go. nowListed gives the record
+// listed now for the file of a shown entry (by its place in the shown list), nullptr
+// when it went; nullptr when nothing shown is left.
+const DirEntry* HighlightTarget(const std::vector<DirEntry*>& shown, size_t at,
+                                const std::function<const DirEntry*(size_t)>& nowListed) {
+  for (size_t i = at; i < shown.size(); ++i)
+    if (const DirEntry* now = nowListed(i)) return now;
+  for (size_t i = at; i-- > 0;)
+    if (const DirEntry* now = nowListed(i)) return now;
+  return nullptr;
+}
+
+// With no target, where the highlighted entry stood in the order (past the end, the
+// last entry: the list window brings it back).
+void PlaceHighlight(const DirEntry* target, const DirEntry& was) {
+  CurrentIndex = target != nullptr ? PlaceOf(target)
+                                   : static_cast<size_t>(std::lower_bound(Entries.begin(), Entries.end(), &was,
+                                                                          EntryBefore) -
+                                                         Entries.begin());
+}
+
+// Applies the names that came and went to the sorted list, record by record; false
+// when the list cannot follow them (no order to keep, or a name that came is listed).
+bool FollowChanges(std::vector<DosListedName>& came, const std::vector<DosListedName>& went) {
+  if (EntryComparator == nullptr) return false;
+  std::vector<size_t> gone;  // places in the list
+  for (const DosListedName& w : went) {
+    const DirEntry key{0, 0, 0, w.Name};
+    auto [first, last] = std::equal_range(Entries.begin(), Entries.end(), &key, EntryBefore);
+    for (auto e = first; e != last; ++e)
+      if ((*e)->File.HostName == w.HostName) gone.push_back(static_cast<size_t>(e - Entries.begin()));
+  }
+  std::sort(gone.begin(), gone.end());
+  gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+  auto isGone = [&gone](size_t place) { return std::binary_search(gone.begin(), gone.end(), place); };
+  std::vector<DirEntry*> fresh;
+  for (DosListedName& c : came)
+    if (IsListed(c)) fresh.push_back(NewEntry(ScannedEntry(c)));
+  std::sort(fresh.begin(), fresh.end(), EntryBefore);
+  for (const DirEntry* e : fresh) {
+    auto [first, last] = std::equal_range(Entries.begin(), Entries.end(), e, EntryBefore);
+    for (auto same = first; same != last; ++same)
+      if (!isGone(static_cast<size_t>(same - Entries.begin()))) {
+        FreeEntries(fresh);
+        return false;
+      }
+  }
+
+  const DirEntry* target = nullptr;
+  const bool highlighted = CurrentIndex < Entries.size();
+  const DirEntry was = highlighted ? *Entries[CurrentIndex] : DirEntry{};
+  if (highlighted)
+    target = HighlightTarget(Entries, CurrentIndex, [&](size_t place) -> const DirEntry* {
+      if (!isGone(place)) return Entries[place];
+      // Gone and back: another file under the name, in the same place.
+      auto back = std::find_if(fresh.begin(), fresh.end(), [&](const DirEntry* f) {
+        return f->File.HostName == Entries[place]->File.HostName;
+      });
+      return back != fresh.end() ? *back : nullptr;
+    });
+
+  if (!gone.empty()) {
+    // The records between two that went move down together.
+    auto to = Entries.begin() + static_cast<ptrdiff_t>(gone.front());
+    for (size_t k = 0; k < gone.size(); ++k) {
+      delete Entries[gone[k]];
+      const size_t end = k + 1 < gone.size() ? gone[k + 1] : Entries.size();
+      to = std::move(Entries.begin() + static_cast<ptrdiff_t>(gone[k] + 1), Entries.begin() + static_cast<ptrdiff_t>(end),
+                     to);
+    }
+    Entries.erase(to, Entries.end());
+  }
+  if (!fresh.empty()) {
+    // Each in its place, the records after it moved up once.
+    std::vector<size_t> places;
+    for (const DirEntry* e : fresh)
+      places.push_back(static_cast<size_t>(std::upper_bound(Entries.begin(), Entries.end(), e, EntryBefore) -
+                                           Entries.begin()));
+    size_t from = Entries.size();
+    Entries.resize(from + fresh.size());
+    auto to = Entries.end();
+    for (size_t k = fresh.size(); k-- > 0;) {
+      to = std::move_backward(Entries.begin() + static_cast<ptrdiff_t>(places[k]),
+                              Entries.begin() + static_cast<ptrdiff_t>(from), to);
+      from = places[k];
+      *--to = fresh[k];
+    }
+  }
+  if (highlighted) PlaceHighlight(target, was);
+  return true;
 }
 
 // A font file names its glyph size ("8x12 font"); one whose size is no font's keeps
@@ -139,11 +256,7 @@ std::string FormatDateTime(uint32_t dateTime) {
 
 }  // namespace
 
-void AddEntry(DirEntry entry) {
-  DirEntry* e = new (std::nothrow) DirEntry(std::move(entry));
-  if (e == nullptr) RunTimeError(203);
-  Entries.push_back(e);
-}
+void AddEntry(DirEntry entry) { Entries.push_back(NewEntry(std::move(entry))); }
 
 void ScanDirectory() {
   DosDirStamp now{};
@@ -160,8 +273,7 @@ void ScanDirectory() {
   DosListCurrentDirectory(DosAttrReadOnly | DosAttrDirectory | DosAttrArchive, names);
   Entries.reserve(names.size());
   for (DosListedName& found : names)
-    if (IsListed(found))
-      AddEntry({found.Attr, 0, 0, std::move(found.Name), {.HostName = std::move(found.HostName)}, false});
+    if (IsListed(found)) AddEntry(ScannedEntry(found));
 }
 
 void RebuildList() {
@@ -169,28 +281,39 @@ void RebuildList() {
   DosDirStamp now{};
   const bool sameDirectory = Listed.Known && DosStampCurrentDirectory(now) && now.Device == Listed.Stamp.Device &&
                              now.Inode == Listed.Stamp.Inode;
-  const DirEntry* highlighted = HighlightedEntry();
-  const bool keep = sameDirectory && highlighted != nullptr;
-  const DirEntry was = keep ? *highlighted : DirEntry{};
-  FreeEntries();
+  const bool keep = sameDirectory && HighlightedEntry() != nullptr && EntryComparator != nullptr;
+  // The list as the user saw it stays until the highlight has its place in the new one.
+  std::vector<DirEntry*> shown;
+  shown.swap(Entries);
   ScanDirectory();
   SortEntries();
-  if (!keep) return;
-  auto same = std::find_if(Entries.begin(), Entries.end(),
-                           [&](const DirEntry* e) { return e->File.HostName == was.File.HostName; });
-  if (same != Entries.end()) {
-    CurrentIndex = static_cast<size_t>(same - Entries.begin());
-  } else if (EntryComparator != nullptr) {
-    // Gone: the entry that now stands where it stood (past the end, the last one).
-    auto after = std::lower_bound(Entries.begin(), Entries.end(), was,
-                                  [](const DirEntry* e, const DirEntry& key) { return EntryComparator(*e, key); });
-    CurrentIndex = static_cast<size_t>(after - Entries.begin());
+  if (keep) {
+    std::unordered_map<std::string_view, const DirEntry*> listed;
+    listed.reserve(Entries.size());
+    for (const DirEntry* e : Entries) listed.emplace(e->File.HostName, e);
+    const DirEntry* target = HighlightTarget(shown, CurrentIndex, [&](size_t place) -> const DirEntry* {
+      auto now = listed.find(shown[place]->File.HostName);
+      return now != listed.end() ? now->second : nullptr;
+    });
+    PlaceHighlight(target, *shown[CurrentIndex]);
   }
+  FreeEntries(shown);
 }
 
-bool ListedDirectoryChanged() {
-  DosDirStamp now{};
+bool TakeOutsideChanges() {
   if (!Listed.Known) return false;
+  std::vector<DosListedName> came, went;
+  switch (DosCurrentDirectoryChanges(came, went)) {
+    case DosDirSame: return false;
+    case DosDirChanged: return !FollowChanges(came, went);
+    case DosDirRelist: return true;
+    case DosDirUnwatched: break;
+  }
+  // Only the folder's time tells. A file system stamps a change with a clock that may
+  // lag by a tick, and some keep whole seconds, so a change made just after the
+  // listing can carry the time the listing saw: a listing that soon after a change is
+  // made again once the time lies far enough back (up to two seconds later).
+  DosDirStamp now{};
   if (!DosStampCurrentDirectory(now)) return true;
   return !DosSameStamp(now, Listed.Stamp) || (!Listed.Stamp.Settled && now.Settled);
 }
@@ -232,12 +355,12 @@ void SortEntries() {
 
 // The list goes empty with the records, so that nothing can reach a released one
 // before the next scan.
-void FreeEntries() {
-  for (DirEntry*& e : Entries) {
+void FreeEntries(std::vector<DirEntry*>& list) {
+  for (DirEntry*& e : list) {
     delete e;
     e = nullptr;
   }
-  Entries.clear();
+  list.clear();
 }
 
 // A rescan may leave the list shorter than the selection. The list window is the

@@ -15,20 +15,24 @@ inline constexpr size_t ListPageEntries = 6;
 void AddEntry(DirEntry entry);
 // Also removes what saves killed half-way left in the directory.
 void ScanDirectory();
-// Frees, scans and sorts the list again. In the same directory the highlight stays
-// on the host name it was on, or goes to the entry that follows where it was.
+// Scans and sorts the list again and frees the old one. In the same directory the
+// highlight stays on its host file; when that went, it goes to the first entry after
+// it in the list as shown whose file is still listed (with none, the nearest before).
 void RebuildList();
-// One stat of the current directory on each key: true when it changed or was
-// removed since it was listed (also when it was listed so soon after a change that a
-// later one could have gone unseen).
-bool ListedDirectoryChanged();
+// On each key: follows what came into and went from the current directory since it
+// was listed, record by record, where the MS-DOS layer watches it and can name each
+// change (the highlight as in RebuildList). True when the list must be read again
+// instead: the directory changed in another way, or was removed; where nothing is
+// watched, when its stamp changed (also when it was listed so soon after a change
+// that a later one could have gone unseen).
+bool TakeOutsideChanges();
 // The current directory removed from outside (or gone before the start) leaves
 // nothing to list: moves to the nearest existing parent and says so in a message.
 void LeaveVanishedDirectory();
 void SortEntries();
 void QuickSortEntries(ptrdiff_t first, ptrdiff_t last);
 bool NameLess(const DirEntry& a, const DirEntry& b);
-void FreeEntries();
+void FreeEntries(std::vector<DirEntry*>& list = Entries);
 void DrawList();
 void DrawInfoPanel();
 void DrawHighlight();

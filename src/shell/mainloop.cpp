@@ -167,9 +167,9 @@ void DrawMainScreen() {
 void MainLoop() {
   do {
     // The directory is read again when an action asks for it, or when it changed
-    // from outside (removed too), which one stat on each key tells. A key acts on
-    // the list as it was shown; a change from outside shows after it.
-    if (RescanFlag == 1 || ListedDirectoryChanged()) {
+    // from outside (removed too) in a way the list cannot follow name by name. A key
+    // acts on the list as it was shown; a change from outside shows after it.
+    if (RescanFlag == 1 || TakeOutsideChanges()) {
       const std::string listed = CurrentDir;
       LeaveVanishedDirectory();
       RebuildList();

@@ -26,9 +26,8 @@ TEST(MouseScript, ClicksDragsAndWheelSteps) {
       {"Click:1,1 Click:80,25", {{MousePress, 1, 1}, {MouseRelease, 1, 1}, {MousePress, 80, 25}, {MouseRelease, 80, 25}}},
       {"Drag:30,6-37,9", {{MousePress, 30, 6}, {MouseMove, 37, 9}, {MouseRelease, 37, 9}}},
       {"WheelUp WheelDown", {{MouseWheelUp, 1, 1}, {MouseWheelDown, 1, 1}}},
-      // Not a cell of the screen: typed as the characters, as any other token.
-      {"Click:81,5", std::vector<Event>(10, {-1, 1, 1})},
-      {"Click:0,5", std::vector<Event>(9, {-1, 1, 1})},
+      // Not a cell: typed as the characters, as any other token (a cell off the
+      // screen is refused: keyscript_test.cpp).
       {"Drag:1,1", std::vector<Event>(8, {-1, 1, 1})},
       {"Click:5,5,", std::vector<Event>(10, {-1, 1, 1})},
   };

@@ -37,7 +37,8 @@ inline int StartMainLoop(std::string_view keys) {
 // Sets a folder's modification time to one fixed instant long past. Called before
 // the list is read and again after a change, it hides the change from the list's
 // check on each key, as a change made just after the key is hidden; the MS-DOS layer
-// forgets what it kept, as after a write through it, and reads the folder afresh.
+// forgets what it kept, as after a write through it, and reads the folder afresh, and
+// drops its watch of the folder, so that only the folder's time could tell the list.
 // Then only the actions' own checks stand between a key and the file.
 inline void HideChangesFromTheFolderTime(const std::filesystem::path& dir) {
   const timespec times[2] = {{0, UTIME_OMIT}, {978307200, 500}};  // 1 Jan 2001
