@@ -79,7 +79,10 @@ void EndChunk(std::vector<uint8_t>& png, size_t start) {
 
 // The band (width x height palette indices, width even) as a PNG of the PC palette,
 // four bits a pixel, lines unfiltered, into Kitty.Png. Written here rather than by
-// libpng, which would set up its compression anew for each of the dozen pieces of a key.
+// libpng: its simplified writer (PngWriteToMemory, fast flag) sets up a deflate
+// stream for each of the dozen pieces of a key and writes each twice to size it,
+// and measured 5.2 M instructions per Down key against 1.4 M here (10x20 cells;
+// 16x32: 7.1 M against 2.0 M), beyond the 2 M that bench/graphics.sh holds a key to.
 bool EncodePng(int width, int height) {
   std::vector<uint8_t>& png = Kitty.Png;
   png.assign({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
@@ -126,11 +129,11 @@ bool EncodePng(int width, int height) {
 bool LoadKitty(std::string& error) {
   // zlib's major version is its file name's.
   static OptionalLibrary library = {"libz.so." GLYF_TEXT(ZLIB_VER_MAJOR)};
-  const LoadedSymbol symbols[] = {{"deflateInit2_", reinterpret_cast<void**>(&Zlib.Init)},
-                                  {"deflateReset", reinterpret_cast<void**>(&Zlib.Reset)},
-                                  {"deflate", reinterpret_cast<void**>(&Zlib.Deflate)},
-                                  {"deflateBound", reinterpret_cast<void**>(&Zlib.Bound)},
-                                  {"crc32", reinterpret_cast<void**>(&Zlib.Crc32)}};
+  const LoadedSymbol symbols[] = {SymbolSlot("deflateInit2_", Zlib.Init),
+                                  SymbolSlot("deflateReset", Zlib.Reset),
+                                  SymbolSlot("deflate", Zlib.Deflate),
+                                  SymbolSlot("deflateBound", Zlib.Bound),
+                                  SymbolSlot("crc32", Zlib.Crc32)};
   if (!LoadOptionalLibrary(library, symbols, error)) return false;
   if (!Kitty.DeflaterReady) {
     Kitty.DeflaterReady = Zlib.Init(&Kitty.Deflater, KittyLevel, Z_DEFLATED, MAX_WBITS, KittyMemLevel,

@@ -12,7 +12,7 @@
 const SixelModule* LoadSixel(std::string& error) {
   static OptionalLibrary library = {ModuleBesideProgram(GLYF_SIXEL_MODULE)};
   static void* table = nullptr;
-  const LoadedSymbol symbols[] = {{SixelModuleSymbol, &table}};
+  const LoadedSymbol symbols[] = {SymbolSlot(SixelModuleSymbol, table)};
   return LoadOptionalLibrary(library, symbols, error) ? static_cast<const SixelModule*>(table) : nullptr;
 }
 
