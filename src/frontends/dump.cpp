@@ -33,16 +33,16 @@ std::string DumpPath;
 // The file names of the libraries whose headers this was built with.
 constexpr const char* CryptoLibrary = "libcrypto.so." GLYF_TEXT(OPENSSL_SHLIB_VERSION);
 
-OptionalLibrary CryptoLibraryState = {CryptoLibrary};
 struct {
   decltype(&EVP_Digest) Digest;
   decltype(&EVP_sha256) Sha256;
 } Crypto;
 
 bool LoadCrypto(std::string& error) {
-  const LoadedSymbol symbols[] = {{"EVP_Digest", reinterpret_cast<void**>(&Crypto.Digest)},
-                                  {"EVP_sha256", reinterpret_cast<void**>(&Crypto.Sha256)}};
-  return LoadOptionalLibrary(CryptoLibraryState, symbols, error);
+  static OptionalLibrary library = {CryptoLibrary};
+  const LoadedSymbol symbols[] = {SymbolSlot("EVP_Digest", Crypto.Digest),
+                                  SymbolSlot("EVP_sha256", Crypto.Sha256)};
+  return LoadOptionalLibrary(library, symbols, error);
 }
 
 int CellHeight() { return std::clamp<int>(Video.CharHeight, 1, MaxGlyphRows); }

@@ -75,6 +75,9 @@ bool TerminalKeyToPc(bool isKeyCode, uint32_t key, ScriptKey& out);
 // events, how many (0 to 2): the left button's press, release and moves with it
 // held, and the wheel. buttonDown follows the left button from report to report.
 int TerminalMouseToPc(int column, int row, unsigned long state, bool& buttonDown, MouseEvent out[2]);
+// Teaches curses the codes other terminals send for Home, End and the cursor keys,
+// where the terminal's entry leaves them free.
+void DefineOtherKeyCodes();
 // A point of the window's picture (640 x pictureHeight) -> the screen's cell under it;
 // false outside the picture.
 bool WindowPointToCell(int x, int y, int pictureHeight, uint8_t& column, uint8_t& row);

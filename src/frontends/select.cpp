@@ -18,7 +18,7 @@ namespace {
 const WindowModule* LoadWindowModule() {
   static OptionalLibrary library = {ModuleBesideProgram(GLYF_WINDOW_MODULE)};
   static void* table = nullptr;
-  const LoadedSymbol symbols[] = {{WindowModuleSymbol, &table}};
+  const LoadedSymbol symbols[] = {SymbolSlot(WindowModuleSymbol, table)};
   std::string error;
   if (LoadOptionalLibrary(library, symbols, error)) return static_cast<const WindowModule*>(table);
   std::fprintf(stderr, "glyfdesk: the window display is not available: %s\n", error.c_str());

@@ -2,10 +2,8 @@
 // translated to PC codes. The terminal is given back as it was on every way out
 // through one idempotent RestoreTerminal.
 #include <curses.h>
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,6 +23,7 @@
 
 #include "frontends/frontends_internal.h"
 #include "frontends/graphics.h"
+#include "frontends/input_queue.h"
 #include "frontends/linuxconsole.h"
 #include "host/cp437.h"
 #include "host/dos.h"
@@ -45,12 +44,6 @@ struct TerminalState {
   bool MouseReporting;
   bool MouseButtonDown;  // the left button, as the reports told
   std::array<TextCell, ScreenColumns * ScreenRows> Shown;
-  // Curses reads its keys from Input: a copy of the terminal's descriptor, or, while
-  // keys read elsewhere wait in the program's own queue (a pipe) or the terminal's
-  // answers are still awaited, the queue's reading end put in its place.
-  int Input;
-  int Queue[2];
-  bool FromQueue;
   bool LeftForStop;  // curses was left for a stop of the job
 };
 TerminalState Term;
@@ -253,39 +246,6 @@ void DeliverMouse() {
   for (int i = 0; i < count; ++i) MousePushEvent(events[i]);
 }
 
-// The bytes waiting in the queue; the terminal is read for it only while they are
-// fewer than QueueRoom.
-int QueuedBytes() {
-  int count = 0;
-  return ioctl(Term.Queue[0], FIONREAD, &count) == 0 ? count : 0;
-}
-constexpr int QueueRoom = 16384;
-
-// Keys read with the terminal's answers, for curses to read as typed (key sequences
-// too). The system's own way to hand bytes back to a terminal (TIOCSTI) is refused to
-// most programs; the queue is the program's own.
-void QueueInput(std::string_view keys) {
-  while (!keys.empty()) {
-    const ssize_t n = write(Term.Queue[1], keys.data(), keys.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // full: the queue holds far more than anyone types
-    keys.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
-// Curses reads the queue while it holds keys or answers are awaited, else the terminal.
-void FollowInputQueue() {
-  const bool fromQueue = GraphicsAwaitingAnswers() || QueuedBytes() > 0;
-  if (fromQueue == Term.FromQueue) return;
-  if (dup3(fromQueue ? Term.Queue[0] : STDIN_FILENO, Term.Input, O_CLOEXEC) >= 0) Term.FromQueue = fromQueue;
-}
-
-void DropQueuedInput() {
-  char buffer[512];
-  while (read(Term.Queue[0], buffer, sizeof buffer) > 0) {
-  }
-}
-
 [[noreturn]] void TerminalGone() { DosExit(static_cast<uint8_t>(128 + SIGHUP)); }
 
 // Moves what the terminal has sent into the keyboard buffer, as much as fits (the
@@ -454,80 +414,7 @@ void TerminalAfterContinue() {
   TerminalPresent();
 }
 
-// Ref: IBM PC/AT keyboard BIOS extended codes (int 16h, set 1 scan codes). Some
-// terminals send Home/End as Find/Select, the keypad corners as A1..C3, and shifted
-// cursor keys as keys of their own; the BIOS gives all of them the plain codes.
-constexpr PcKeyCode KeyCodes[] = {
-    {KEY_F(1), 0, 59},   {KEY_F(2), 0, 60},       {KEY_F(3), 0, 61},    {KEY_F(4), 0, 62},    {KEY_F(5), 0, 63},
-    {KEY_F(6), 0, 64},   {KEY_F(7), 0, 65},       {KEY_F(8), 0, 66},    {KEY_F(9), 0, 67},    {KEY_F(10), 0, 68},
-    {KEY_UP, 0, 72},     {KEY_DOWN, 0, 80},       {KEY_LEFT, 0, 75},    {KEY_RIGHT, 0, 77},   {KEY_HOME, 0, 71},
-    {KEY_END, 0, 79},    {KEY_PPAGE, 0, 73},      {KEY_NPAGE, 0, 81},   {KEY_IC, 0, 82},      {KEY_DC, 0, 83},
-    {KEY_FIND, 0, 71},   {KEY_SELECT, 0, 79},     {KEY_A1, 0, 71},      {KEY_A3, 0, 73},      {KEY_C1, 0, 79},
-    {KEY_C3, 0, 81},     {KEY_SR, 0, 72},         {KEY_SF, 0, 80},      {KEY_SLEFT, 0, 75},   {KEY_SRIGHT, 0, 77},
-    {KEY_SHOME, 0, 71},  {KEY_SEND, 0, 79},       {KEY_SPREVIOUS, 0, 73}, {KEY_SNEXT, 0, 81}, {KEY_SIC, 0, 82},
-    {KEY_SDC, 0, 83},    {KEY_ENTER, 13, 28},     {KEY_BACKSPACE, 8, 14}, {KEY_BTAB, 0, 15},
-};
-
-// Home and End as other terminals send them, for a TERM whose entry names other
-// codes: an xterm entry inside tmux (which sends ESC [1~ and ESC [4~), rxvt's codes,
-// and xterm's own in both cursor modes; and the cursor keys as a terminal sends them
-// before it is asked for the keypad's codes (keys typed while the program starts).
-constexpr std::pair<const char*, int> OtherKeyCodes[] = {
-    {"\033[1~", KEY_HOME}, {"\033[4~", KEY_END}, {"\033[7~", KEY_HOME}, {"\033[8~", KEY_END},
-    {"\033[H", KEY_HOME},  {"\033[F", KEY_END},  {"\033OH", KEY_HOME},  {"\033OF", KEY_END},
-    {"\033[A", KEY_UP},    {"\033[B", KEY_DOWN}, {"\033[C", KEY_RIGHT}, {"\033[D", KEY_LEFT},
-};
-
-// Bytes that are keys of their own rather than Ctrl+letters: Enter (LF, or CR under
-// nonl), Esc, Backspace (BS or DEL), Tab, and Ctrl+2 (an extended key), Ctrl+\,
-// Ctrl+], Ctrl+6 and Ctrl+-.
-constexpr PcKeyCode ControlCodes[] = {
-    {10, 13, 28}, {13, 13, 28}, {27, 27, 1},  {8, 8, 14},   {127, 8, 14},
-    {9, 9, 15},   {0, 0, 3},    {28, 28, 43}, {29, 29, 27}, {30, 30, 7}, {31, 31, 12},
-};
-
 }  // namespace
-
-bool TerminalKeyToPc(bool isKeyCode, uint32_t key, ScriptKey& out) {
-  if (isKeyCode) return LookUpPcKey(KeyCodes, static_cast<int32_t>(key), out);
-  if (key == 3) {  // Ctrl+C in raw mode
-    out = BreakKey;
-    return true;
-  }
-  if (LookUpPcKey(ControlCodes, static_cast<int32_t>(key), out)) return true;
-  if (key >= 1 && key <= 26) {
-    out = PcKeyOfCtrlLetter(static_cast<char>('a' + key - 1));
-    return true;
-  }
-  return key >= 32 && PcKeyOfChar(static_cast<char32_t>(key), out);
-}
-
-int TerminalMouseToPc(int column, int row, unsigned long state, bool& buttonDown, MouseEvent out[2]) {
-  if (column < 0 || column >= ScreenColumns || row < 0 || row >= ScreenRows) return 0;
-  int count = 0;
-  const auto put = [&](MouseAction action) {
-    out[count++] = MouseEvent{action, static_cast<uint8_t>(column), static_cast<uint8_t>(row)};
-  };
-  if (state & BUTTON4_PRESSED) put(MouseWheelUp);
-  else if (state & BUTTON5_PRESSED) put(MouseWheelDown);
-  else if (state & BUTTON1_CLICKED) {
-    put(MousePress);
-    put(MouseRelease);
-    buttonDown = false;
-  } else if (state & BUTTON1_RELEASED) {
-    put(MouseRelease);
-    buttonDown = false;
-  } else if (state & BUTTON1_PRESSED) {
-    put(MousePress);
-    buttonDown = true;
-  } else if (state & REPORT_MOUSE_POSITION) {
-    // Moves come only with a button held: one whose press was lost starts the drag.
-    if (!buttonDown) put(MousePress);
-    put(MouseMove);
-    buttonDown = true;
-  }
-  return count;
-}
 
 bool StartTerminal() {
   std::setlocale(LC_ALL, "");
@@ -542,9 +429,8 @@ bool StartTerminal() {
   if (!ConsoleFontStart(STDOUT_FILENO)) return false;
   std::string typedAhead;
   if (!GraphicsStart(STDIN_FILENO, STDOUT_FILENO, typedAhead)) return false;
-  Term.Input = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-  FILE* input = Term.Input >= 0 ? fdopen(Term.Input, "r") : nullptr;
-  if (input == nullptr || pipe2(Term.Queue, O_CLOEXEC | O_NONBLOCK) != 0) {
+  FILE* input = OpenInputQueue();
+  if (input == nullptr) {
     std::fprintf(stderr, "glyfdesk: cannot read the terminal: %s\n", std::strerror(errno));
     return false;
   }
@@ -574,9 +460,7 @@ bool StartTerminal() {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
-  // Only codes the entry leaves free: one it gives another key keeps that meaning.
-  for (const auto& [code, key] : OtherKeyCodes)
-    if (key_defined(code) == 0) define_key(code, key);
+  DefineOtherKeyCodes();
   nodelay(stdscr, TRUE);
   set_escdelay(25);
   QueueInput(typedAhead);

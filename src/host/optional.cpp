@@ -33,26 +33,26 @@ PngCalls Png;
 bool LoadPng(std::string& error) {
   // The file name of the library whose header this was built with.
   static OptionalLibrary library = {"libpng" GLYF_TEXT(PNG_LIBPNG_VER_DLLNUM) ".so." GLYF_TEXT(PNG_LIBPNG_VER_SONUM)};
-  const LoadedSymbol symbols[] = {{"png_image_write_to_file", reinterpret_cast<void**>(&Png.WriteToFile)},
-                                  {"png_image_write_to_memory", reinterpret_cast<void**>(&Png.WriteToMemory)},
-                                  {"png_image_free", reinterpret_cast<void**>(&Png.Free)},
-                                  {"png_create_read_struct", reinterpret_cast<void**>(&Png.CreateReadStruct)},
-                                  {"png_create_info_struct", reinterpret_cast<void**>(&Png.CreateInfoStruct)},
-                                  {"png_destroy_read_struct", reinterpret_cast<void**>(&Png.DestroyReadStruct)},
-                                  {"png_set_keep_unknown_chunks", reinterpret_cast<void**>(&Png.SetKeepUnknownChunks)},
-                                  {"png_set_progressive_read_fn", reinterpret_cast<void**>(&Png.SetProgressiveReadFn)},
-                                  {"png_process_data", reinterpret_cast<void**>(&Png.ProcessData)},
-                                  {"png_progressive_combine_row", reinterpret_cast<void**>(&Png.ProgressiveCombineRow)},
-                                  {"png_get_image_width", reinterpret_cast<void**>(&Png.GetImageWidth)},
-                                  {"png_get_image_height", reinterpret_cast<void**>(&Png.GetImageHeight)},
-                                  {"png_get_rowbytes", reinterpret_cast<void**>(&Png.GetRowbytes)},
-                                  {"png_set_expand", reinterpret_cast<void**>(&Png.SetExpand)},
-                                  {"png_set_scale_16", reinterpret_cast<void**>(&Png.SetScale16)},
-                                  {"png_set_gamma_fixed", reinterpret_cast<void**>(&Png.SetGammaFixed)},
-                                  {"png_set_rgb_to_gray_fixed", reinterpret_cast<void**>(&Png.SetRgbToGrayFixed)},
-                                  {"png_set_add_alpha", reinterpret_cast<void**>(&Png.SetAddAlpha)},
-                                  {"png_set_interlace_handling", reinterpret_cast<void**>(&Png.SetInterlaceHandling)},
-                                  {"png_read_update_info", reinterpret_cast<void**>(&Png.ReadUpdateInfo)}};
+  const LoadedSymbol symbols[] = {SymbolSlot("png_image_write_to_file", Png.WriteToFile),
+                                  SymbolSlot("png_image_write_to_memory", Png.WriteToMemory),
+                                  SymbolSlot("png_image_free", Png.Free),
+                                  SymbolSlot("png_create_read_struct", Png.CreateReadStruct),
+                                  SymbolSlot("png_create_info_struct", Png.CreateInfoStruct),
+                                  SymbolSlot("png_destroy_read_struct", Png.DestroyReadStruct),
+                                  SymbolSlot("png_set_keep_unknown_chunks", Png.SetKeepUnknownChunks),
+                                  SymbolSlot("png_set_progressive_read_fn", Png.SetProgressiveReadFn),
+                                  SymbolSlot("png_process_data", Png.ProcessData),
+                                  SymbolSlot("png_progressive_combine_row", Png.ProgressiveCombineRow),
+                                  SymbolSlot("png_get_image_width", Png.GetImageWidth),
+                                  SymbolSlot("png_get_image_height", Png.GetImageHeight),
+                                  SymbolSlot("png_get_rowbytes", Png.GetRowbytes),
+                                  SymbolSlot("png_set_expand", Png.SetExpand),
+                                  SymbolSlot("png_set_scale_16", Png.SetScale16),
+                                  SymbolSlot("png_set_gamma_fixed", Png.SetGammaFixed),
+                                  SymbolSlot("png_set_rgb_to_gray_fixed", Png.SetRgbToGrayFixed),
+                                  SymbolSlot("png_set_add_alpha", Png.SetAddAlpha),
+                                  SymbolSlot("png_set_interlace_handling", Png.SetInterlaceHandling),
+                                  SymbolSlot("png_read_update_info", Png.ReadUpdateInfo)};
   return LoadOptionalLibrary(library, symbols, error);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// Libraries that only some runs use (SDL for the window, libpng for a PNG dump or a
-// printed chart, libcrypto for a text dump) are opened when first used, so that a
-// run that needs none of them maps none of them.
+// Libraries that only some runs use (SDL for the window and libsixel for sixel
+// pictures, each through a module of the program; libpng for a PNG dump, a printed
+// chart or a font sheet; libcrypto for a text dump; zlib for kitty pictures) are
+// opened when first used, all through LoadOptionalLibrary with a table of
+// SymbolSlot rows, so that a run that needs none of them maps none of them.
 #include <png.h>
 
 #include <cstdint>
@@ -18,6 +20,12 @@ struct LoadedSymbol {
   const char* Name;
   void** Slot;
 };
+// The table row that fills the pointer slot (a function pointer with the type of the
+// library's declaration, or a module's table) with the symbol name.
+template <typename T>
+LoadedSymbol SymbolSlot(const char* name, T*& slot) {
+  return {name, reinterpret_cast<void**>(&slot)};
+}
 // A library opened on first use: Name is a name the dynamic loader searches for,
 // or a path.
 struct OptionalLibrary {

@@ -74,8 +74,7 @@ kill -0 "$pid" 2>/dev/null && { echo "FAIL: window: still running"; kill -KILL "
 wait "$pid"
 echo "rc=$?"
 INNER
-  chmod +x inner.sh
-  out=$(GLYFDESK_BIN="$GLYFDESK_BIN" timeout 120 xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" ./inner.sh 2>&1)
+  out=$(run_in_xvfb 120 1400x900x24 ./inner.sh 2>&1)
   while IFS= read -r line; do
     case "$line" in FAIL:*) fail "${line#FAIL: }" ;; esac
   done <<< "$out"

@@ -4,11 +4,9 @@
 # seen in the window's own pixels; the glyph goes into an 8-row font, is flipped and
 # shifted there, and everything is undone, so that Esc asks nothing.
 set -u
-if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1 ||
-  ! command -v import >/dev/null 2>&1; then
-  echo "SKIP: xvfb-run, xdotool or ImageMagick's import is not installed"
-  exit 0
-fi
+# shellcheck source=SCRIPTDIR/lib/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+need_tools xvfb-run xdotool import
 : "${GLYFDESK_BIN:?}" "${TEST_SOURCE_DIR:?}"
 
 WORK=$(mktemp -d)
@@ -21,8 +19,7 @@ head -c 2048 /dev/zero > B.FNT
 cat > inner.sh <<'INNER'
 #!/usr/bin/env bash
 set -u
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$GLYF_E2E_LIB/common.sh"
 export SDL_VIDEODRIVER=x11
 
 GLYFDESK_DISPLAY=window GLYFDESK_DUMP="$PWD/end.txt" "$GLYFDESK_BIN" >run.log 2>&1 &
@@ -128,9 +125,8 @@ cmp -s B.FNT <(head -c 2048 /dev/zero) || fail "B.FNT was written"
 grep -qx "char-height: 16" end.txt || fail "the cells did not keep their height"
 exit $((failures > 0))
 INNER
-chmod +x inner.sh
 
-GLYFDESK_BIN="$GLYFDESK_BIN" timeout 120 xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" ./inner.sh
+run_in_xvfb 120 1400x900x24 ./inner.sh
 rc=$?
 [ "$rc" = 0 ] && echo "ok"
 exit "$rc"

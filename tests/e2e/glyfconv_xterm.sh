@@ -49,6 +49,7 @@ codes 219,65,206,171,103,224,177 C +u8 \333A\316\253g\340\261
 CASES
 
 cat > inner.sh <<'INNER'
+#!/usr/bin/env bash
 set -u
 xlsfonts > listed.txt
 while read -r variant codes locale utf8 text; do
@@ -68,7 +69,7 @@ while read -r variant codes locale utf8 text; do
 done < cases.txt
 true
 INNER
-xvfb-run -a -s "-screen 0 320x120x24 -wr -fp built-ins,$WORK/fonts -nolisten tcp" bash inner.sh > inner.log 2>&1 ||
+run_in_xvfb 240 320x120x24 ./inner.sh -wr -fp "built-ins,$WORK/fonts" > inner.log 2>&1 ||
   fail "the X session failed: $(cat inner.log)"
 
 while read -r variant codes _; do

@@ -60,10 +60,8 @@ IFS=';' read -r _ ch cw < cell.txt
 same_as_dump kitty shot.png dump.png "$cw" "$ch" 0
 exit $((failures > 0))
 INNER
-chmod +x "$WORK/inner.sh"
-
 cd "$WORK" || exit 1
-GLYFDESK_BIN="$GLYFDESK_BIN" GLYF_E2E_LIB="$lib" timeout 200 xvfb-run -a -s "-screen 0 1000x700x24 -nolisten tcp" ./inner.sh
+run_in_xvfb 200 1000x700x24 ./inner.sh
 rc=$?
 [ "$rc" = 0 ] && echo "kitty: all cases passed"
 exit "$rc"

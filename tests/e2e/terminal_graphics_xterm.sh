@@ -115,10 +115,8 @@ else
 fi
 exit $((failures > 0))
 INNER
-chmod +x "$WORK/inner.sh"
-
 cd "$WORK" || exit 1
-GLYFDESK_BIN="$GLYFDESK_BIN" GLYF_E2E_LIB="$lib" timeout 240 xvfb-run -a -s "-screen 0 1800x1200x24 -nolisten tcp" ./inner.sh
+run_in_xvfb 240 1800x1200x24 ./inner.sh
 rc=$?
 [ "$rc" = 0 ] && echo "xterm with sixel: all cases passed"
 exit "$rc"

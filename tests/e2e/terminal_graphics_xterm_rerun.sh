@@ -93,10 +93,8 @@ diff=$(/usr/bin/compare -metric AE seen.png want.png null: 2>&1)
 [ "$diff" = 0 ] || fail "$diff pixels differ from the dump: xterm shows pieces of older pictures"
 exit $((failures > 0))
 INNER
-chmod +x "$WORK/inner.sh"
-
 cd "$WORK" || exit 1
-GLYFDESK_BIN="$GLYFDESK_BIN" GLYF_E2E_LIB="$lib" timeout 240 xvfb-run -a -s "-screen 0 1800x1200x24 -nolisten tcp" ./inner.sh
+run_in_xvfb 240 1800x1200x24 ./inner.sh
 rc=$?
 [ "$rc" = 0 ] && echo "xterm after a program ran twice: the screen is GLYFDESK's"
 exit "$rc"

@@ -3,11 +3,9 @@
 # processor, ends on SIGTERM with its screen dump written, and (when xdotool is
 # there to press keys) ends on F10 and breaks on Ctrl+C.
 set -u
-
-if ! command -v xvfb-run >/dev/null 2>&1; then
-  echo "SKIP: xvfb-run is not installed"
-  exit 77
-fi
+# shellcheck source=SCRIPTDIR/lib/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+need_tools xvfb-run
 : "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
 
 WORK=$(mktemp -d)
@@ -17,8 +15,7 @@ cd "$WORK" || exit 1
 cat > inner.sh <<'INNER'
 #!/usr/bin/env bash
 set -u
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$GLYF_E2E_LIB/common.sh"
 
 # SDL names the reason when the X connection itself fails.
 export SDL_VIDEODRIVER=x11
@@ -85,9 +82,8 @@ else
 fi
 exit $((failures > 0))
 INNER
-chmod +x inner.sh
 
-GLYFDESK_BIN="$GLYFDESK_BIN" timeout 120 xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" ./inner.sh
+run_in_xvfb 120 1400x900x24 ./inner.sh
 rc=$?
 [ "$rc" = 0 ] && echo "window front end: all cases passed"
 exit "$rc"

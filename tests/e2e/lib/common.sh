@@ -111,3 +111,19 @@ need_tools() {
     fi
   done
 }
+
+# This folder, for scripts that run under run_in_xvfb and source these files again.
+E2E_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# run_in_xvfb SECONDS SCREEN SCRIPT [SERVER-OPTION...]: the exit status of SCRIPT run
+# under a virtual X display of its own (xvfb-run -a finds a free one) whose screen 0
+# is SCREEN (WIDTHxHEIGHTxDEPTH), with the X server's further options; ended by
+# timeout (124) after SECONDS. The script gets GLYFDESK_BIN and GLYF_E2E_LIB (this
+# folder). CTest gives the scripts that call this one X display at a time.
+run_in_xvfb() {
+  local seconds=$1 screen=$2 script=$3
+  shift 3
+  chmod +x "$script"
+  GLYFDESK_BIN="${GLYFDESK_BIN:-}" GLYF_E2E_LIB="$E2E_LIB" timeout "$seconds" \
+    xvfb-run -a -s "-screen 0 $screen $* -nolisten tcp" "$script"
+}

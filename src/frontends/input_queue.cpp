@@ -1,0 +1,56 @@
+// The terminal's queue of typed bytes: a pipe that curses reads in the terminal's
+// place while it holds keys.
+#include "frontends/input_queue.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "frontends/graphics.h"
+
+namespace {
+
+struct InputQueueState {
+  int Input;  // what curses reads
+  int Queue[2];
+  bool FromQueue;
+};
+InputQueueState Queue;
+
+}  // namespace
+
+FILE* OpenInputQueue() {
+  Queue = InputQueueState{};
+  Queue.Input = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  FILE* input = Queue.Input >= 0 ? fdopen(Queue.Input, "r") : nullptr;
+  if (input == nullptr || pipe2(Queue.Queue, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+  return input;
+}
+
+int QueuedBytes() {
+  int count = 0;
+  return ioctl(Queue.Queue[0], FIONREAD, &count) == 0 ? count : 0;
+}
+
+void QueueInput(std::string_view keys) {
+  while (!keys.empty()) {
+    const ssize_t n = write(Queue.Queue[1], keys.data(), keys.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // full: the queue holds far more than anyone types
+    keys.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void FollowInputQueue() {
+  const bool fromQueue = GraphicsAwaitingAnswers() || QueuedBytes() > 0;
+  if (fromQueue == Queue.FromQueue) return;
+  if (dup3(fromQueue ? Queue.Queue[0] : STDIN_FILENO, Queue.Input, O_CLOEXEC) >= 0) Queue.FromQueue = fromQueue;
+}
+
+void DropQueuedInput() {
+  char buffer[512];
+  while (read(Queue.Queue[0], buffer, sizeof buffer) > 0) {
+  }
+}
