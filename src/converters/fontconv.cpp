@@ -344,7 +344,6 @@ void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly
   std::string target;
   bool exists = false;
   DosFileIdentity found;
-  DosReplaceSweeps = false;
   if (DosCreateTarget(destinationName, target, exists) != DosOk ||
       DosCheckReplace(destinationName, exists, found, &target) != 0)
     ExitWithMessage(ExitCannotCreate);
@@ -353,6 +352,7 @@ void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly
   CloseFile(Run.Source);
   CheckIo(SourceClosed);
   DosReplacement destination;
+  destination.Sweep = false;
   if (DosBeginReplace(destinationName, destination, found, &target) != 0) ExitWithMessage(ExitCannotCreate);
   // From here a failure drops the new content before the run-time error ends the run.
   const auto check = [&destination](IoSite site) {

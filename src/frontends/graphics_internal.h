@@ -11,6 +11,7 @@
 
 #include "frontends/graphics.h"
 #include "host/pc.h"
+#include "host/writeall.h"
 
 // A stretch of columns that changed, from From up to To (none when From >= To).
 struct Span {
@@ -56,7 +57,6 @@ struct GraphicsState {
 };
 extern GraphicsState Gfx;
 
-bool WriteAll(int fd, std::string_view bytes);
 // Reads the terminal's rows, and the cell size where the terminal did not say it.
 void ReadWindowSize();
 // Builds what GraphicsClear writes, for the kind of picture chosen.

@@ -79,16 +79,6 @@ std::array<Span, ScreenRows> ChangedCells() {
 
 }  // namespace
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // The terminal's rows, and the cell size from the pixels of the window size where
 // the terminal fills them in (they may count a border: the division leaves it out)
 // and did not answer CSI 16 t.
@@ -292,5 +282,5 @@ void GraphicsClear() {
   Gfx.Valid = false;
   if (Drawn == 0) return;
   Drawn = 0;
-  [[maybe_unused]] const bool written = WriteAll(Gfx.Out, ClearSequence);
+  [[maybe_unused]] const int error = WriteAll(Gfx.Out, ClearSequence);
 }

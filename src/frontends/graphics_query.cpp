@@ -80,7 +80,7 @@ TerminalAnswers AskTerminal(int in, int out) {
   quiet.c_cc[VTIME] = 0;
   std::string got;
   TerminalAnswers answers{};
-  if (tcsetattr(in, TCSANOW, &quiet) == 0 && WriteAll(out, GraphicsQuestions)) {
+  if (tcsetattr(in, TCSANOW, &quiet) == 0 && WriteAll(out, GraphicsQuestions) == 0) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(GraphicsAskMs);
     while (!answers.Complete) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "frontends/graphics.h"
+#include "host/writeall.h"
 
 namespace {
 
@@ -35,12 +36,8 @@ int QueuedBytes() {
 }
 
 void QueueInput(std::string_view keys) {
-  while (!keys.empty()) {
-    const ssize_t n = write(Queue.Queue[1], keys.data(), keys.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // full: the queue holds far more than anyone types
-    keys.remove_prefix(static_cast<size_t>(n));
-  }
+  // A full queue drops the rest: it holds far more than anyone types.
+  static_cast<void>(WriteAll(Queue.Queue[1], keys));
 }
 
 void FollowInputQueue() {

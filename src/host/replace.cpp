@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/dos_internal.h"
+#include "host/writeall.h"
 
 namespace {
 
@@ -53,18 +54,6 @@ void SyncFolder(const std::string& path) {
   close(fd);
 }
 
-int WriteAll(int fd, const uint8_t* bytes, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return ENOSPC;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return 0;
-}
-
 // A descriptor closed when it goes out of scope.
 struct OpenFile {
   int Fd;
@@ -84,7 +73,7 @@ int CopyBytes(int from, off_t at, off_t size, int to, off_t toAt) {
     ssize_t n = pread(from, buffer.data(), static_cast<size_t>(std::min<off_t>(size - done, buffer.size())), at + done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n < 0 ? errno : EIO;
-    if (int error = WriteAll(to, buffer.data(), static_cast<size_t>(n)); error != 0) return error;
+    if (int error = WriteAll(to, {reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(n)}); error != 0) return error;
     done += n;
   }
   return 0;
@@ -193,8 +182,8 @@ int MakeRollBack(int target, const struct stat& st, const timespec& born, const 
   OpenFile back(CreateTemporary(folder, temp));
   if (back.Fd < 0) return -1;
   const RollBackHead head{RollBackMagic, st.st_dev, st.st_ino, born, st.st_mtim, recorded.size()};
-  int error = WriteAll(back.Fd, reinterpret_cast<const uint8_t*>(&head), sizeof head);
-  if (error == 0) error = WriteAll(back.Fd, reinterpret_cast<const uint8_t*>(recorded.data()), recorded.size());
+  int error = WriteAll(back.Fd, {reinterpret_cast<const char*>(&head), sizeof head});
+  if (error == 0) error = WriteAll(back.Fd, recorded);
   if (error == 0) error = CopyBytes(target, 0, st.st_size, back.Fd, static_cast<off_t>(sizeof head + recorded.size()));
   if (error == 0 && fsync(back.Fd) != 0) error = errno;
   // The same name but for its prefix: still the writing process's.
@@ -322,7 +311,9 @@ int DosCheckReplace(std::string_view name, bool& exists, DosFileIdentity& found,
 
 int DosBeginReplace(std::string_view name, DosReplacement& r, const DosFileIdentity& expected,
                     const std::string* hostPath) {
+  const bool sweep = r.Sweep;
   r = DosReplacement{};
+  r.Sweep = sweep;
   struct stat st {};
   int error = FindTarget(name, hostPath, r.TargetPath, r.Exists, st, r.Found);
   if (error != 0) return error;
@@ -330,7 +321,7 @@ int DosBeginReplace(std::string_view name, DosReplacement& r, const DosFileIdent
   if (r.Exists && !DosSameIdentity(r.Found, expected)) return expected.Inode == 0 ? EEXIST : ESTALE;
   IgnoreFileSizeSignal();
   const std::string folder = FolderOf(r.TargetPath);
-  if (DosReplaceSweeps) SweepFolder(folder);
+  if (r.Sweep) SweepFolder(folder);
   int fd = CreateTemporary(folder, r.TempPath);
   if (fd < 0) {
     error = errno;
@@ -365,7 +356,7 @@ int DosBeginReplace(std::string_view name, DosReplacement& r, const DosFileIdent
 }
 
 int WriteReplacement(DosReplacement& r, const void* bytes, size_t size) {
-  return WriteAll(r.Fd, static_cast<const uint8_t*>(bytes), size);
+  return WriteAll(r.Fd, {static_cast<const char*>(bytes), size});
 }
 
 int DosFinishReplace(DosReplacement& r) {
@@ -412,4 +403,3 @@ void RemoveStaleTemporaryFiles() { SweepFolder(TemporaryFolder()); }
 
 std::vector<std::string> TakeRolledBackFiles() { return std::exchange(RolledBack, {}); }
 
-bool DosReplaceSweeps = true;

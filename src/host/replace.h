@@ -38,6 +38,10 @@ struct DosReplacement {
   bool InPlace;            // the target is written in place at the end
   DosFileIdentity Written; // after DosFinishReplace, the file that holds the new content
   DosFileIdentity Found;   // the existing target as found, which an in-place rewrite must find again
+  // Set by the caller before DosBeginReplace. The converters clear it: a batch runs
+  // one per file in one folder, and a sweep of the folder for every file would make
+  // the batch grow with the square of the folder; GLYFDESK's next listing sweeps.
+  bool Sweep = true;
 };
 
 // The refusals of DosBeginReplace alone, before anything is written, so that a
@@ -65,7 +69,7 @@ void DosAbandonReplace(DosReplacement& replacement);
 // Removes from the current directory the temporary files of replacements whose
 // process has gone (a save or a copy killed half-way), and puts back the old content
 // of a file such a process was rewriting in place. The writer does the same in every
-// folder it writes to while DosReplaceSweeps is set, and before a rewrite in place
+// folder it writes to for a replacement that asks it (Sweep), and before a rewrite in place
 // always where it keeps the old content.
 void RemoveStaleSaveFiles();
 // The same in the temporary folder, where the old content of a file in a folder that
@@ -75,7 +79,3 @@ void RemoveStaleTemporaryFiles();
 // sweep reached them (relative to the current directory, where it swept that);
 // those written anew since are left out.
 std::vector<std::string> TakeRolledBackFiles();
-// Set by default. The converters clear it: a batch runs one per file in one folder,
-// and a listing of the folder for every file would make the batch grow with the
-// square of the folder; GLYFDESK's next listing of it sweeps instead.
-extern bool DosReplaceSweeps;

@@ -93,7 +93,7 @@ void DispatchExtendedKey(uint8_t scan) {
   if (onHighlighted && !ListedFileHolds(CurrentFile)) return;
   switch (scan) {
     case ScanF1:
-      ShowHelp(1);
+      ShowHelp(HelpMainScreen);
       RescanFlag = 1;
       break;
     case ScanF2:

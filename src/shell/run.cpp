@@ -7,8 +7,6 @@
 #include "shell/shell.h"
 #include "toolkit/toolkit.h"
 
-uint16_t ExecError = 0;
-
 namespace {
 
 constexpr std::string_view ReturnLine = "Type EXIT to return to GLYFDESK . . .";
@@ -30,15 +28,15 @@ void RepairMode(uint8_t savedMode) {
 }  // namespace
 
 // The host has no interrupt vectors to hand over: the child is a process of its own.
-void ExecChild(std::string_view path, std::string_view parameters) {
-  ExecError = DosExec(path.substr(0, 79), parameters.substr(0, 126));
+uint16_t ExecChild(std::string_view path, std::string_view parameters) {
+  return DosExec(path.substr(0, 79), parameters.substr(0, 126));
 }
 
-void RunProgram(std::string_view path, std::string_view parameters) {
+uint16_t RunProgram(std::string_view path, std::string_view parameters) {
   ClearForChild();
   ShowCursor();
   const uint8_t savedMode = Video.Mode;
-  ExecChild(path, parameters);
+  const uint16_t error = ExecChild(path, parameters);
   WriteMarkup(ReturnLine);
   // The key stays in the buffer: it is the main loop's next key.
   KbdWaitForKey();
@@ -46,18 +44,20 @@ void RunProgram(std::string_view path, std::string_view parameters) {
   RedrawFlag = 1;
   RescanFlag = 1;
   HideCursor();
+  return error;
 }
 
-void DosShell() {
+uint16_t DosShell() {
   ClearForChild();
   WriteText(ReturnLine);
   ShowCursor();
   const uint8_t savedMode = Video.Mode;
-  ExecChild(DosGetEnvironment("COMSPEC"), "");
+  const uint16_t error = ExecChild(DosGetEnvironment("COMSPEC"), "");
   // No terminal to run it in: the screen says so until a key is pressed.
-  if (ExecError == DosGeneralFailure) KbdReadKey();
+  if (error == DosGeneralFailure) KbdReadKey();
   HideCursor();
   RepairMode(savedMode);
   RedrawFlag = 1;
   RescanFlag = 1;
+  return error;
 }

@@ -19,9 +19,9 @@ void TellRolledBackFiles();
 // The whole program: start-up, command line or main loop, shutdown. Returns the exit code.
 int GlyfDeskMain(int argc, const char* const* argv);
 
-// Running programs and the DOS shell.
-void RunProgram(std::string_view path, std::string_view parameters);
-void DosShell();
+// Running programs and the DOS shell. Each returns the MS-DOS error code of the
+// child's start, 0 when it ran.
+uint16_t RunProgram(std::string_view path, std::string_view parameters);
+uint16_t DosShell();
 // The common child start: the path cut to 79 characters, the parameters to 126.
-void ExecChild(std::string_view path, std::string_view parameters);
-extern uint16_t ExecError;  // MS-DOS error code of the last child start, 0 when it ran
+uint16_t ExecChild(std::string_view path, std::string_view parameters);

@@ -69,13 +69,14 @@ bool DosBoxInstalled() { return std::system("command -v dosbox >/dev/null 2>&1")
 
 struct RunTest : ::testing::Test {
   TempDir Dir;
+  uint16_t Error = 0xFFFF;  // what the last run returned
   ScopedEnv Env;
   void SetUp() override {
     TestPcStart();
     LoadBuiltInFont(false);
     RedrawFlag = 0;
     RescanFlag = 0;
-    ExecError = 0xFFFF;
+    Error = 0xFFFF;
     Env.Set("COMSPEC", nullptr);
   }
   // Runs a program and presses x at the "Type EXIT" line (after Ctrl+Break with
@@ -84,7 +85,7 @@ struct RunTest : ::testing::Test {
   void Run(std::string_view path, std::string_view parameters, std::string_view notice = {}, bool lineStays = true,
            bool breakFirst = false) {
     TestKeys(breakFirst ? "Break x" : "x");
-    ASSERT_EQ(TestRun([&] { RunProgram(path, parameters); }), -1);
+    ASSERT_EQ(TestRun([&] { Error = RunProgram(path, parameters); }), -1);
     if (!notice.empty()) {
       EXPECT_EQ(RowStartsWith(1, notice), lineStays) << ScreenRowText(1);
     }
@@ -112,7 +113,7 @@ TEST_F(RunTest, DosProgramsAndBatchFilesRunInDosBox) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Path + c.Parameters);
     Run(c.Path, c.Parameters, UnseenLine);
-    EXPECT_EQ(ExecError, 0);
+    EXPECT_EQ(Error, 0);
     EXPECT_EQ(Dir.Read(c.Made), c.Contents);
     TestPcStart();
   }
@@ -130,7 +131,7 @@ TEST_F(RunTest, AModeLeftChangedBringsTheBuiltInFontBack) {
     SCOPED_TRACE(c.Program);
     const uint32_t fontSerial = Video.FontSerial;
     Run(c.Program, "", UnseenLine, !c.Reloaded);
-    EXPECT_EQ(ExecError, 0);
+    EXPECT_EQ(Error, 0);
     EXPECT_EQ(Video.Mode, 3);
     EXPECT_EQ(Video.FontSerial != fontSerial, c.Reloaded);
   }
@@ -140,7 +141,7 @@ TEST_F(RunTest, BreakEndsADosProgramThatNeverEnds) {
   if (!DosBoxInstalled()) GTEST_SKIP() << "dosbox is not installed";
   Dir.Write("FOREVER.COM", std::string("\xEB\xFE", 2));  // jmp $
   Run("FOREVER.COM", "", UnseenLine, true, true);
-  EXPECT_EQ(ExecError, 0);
+  EXPECT_EQ(Error, 0);
   EXPECT_EQ(BreakRequested, 0) << "the break was the child's, not GLYFDESK's";
 }
 
@@ -164,7 +165,7 @@ TEST_F(RunTest, OnlyRealProgramsStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Path + c.Parameters);
     Run(c.Path, c.Parameters);
-    EXPECT_EQ(ExecError, c.Error);
+    EXPECT_EQ(Error, c.Error);
     EXPECT_FALSE(fs::exists(Dir.Path / "RAN.TXT"));
     EXPECT_FALSE(fs::exists(Dir.Path / "BATCH.TXT"));
     TestPcStart();
@@ -172,7 +173,7 @@ TEST_F(RunTest, OnlyRealProgramsStart) {
   // A command tail that would redirect inside DOSBox is refused too.
   Dir.Write("MAKEFILE.COM", MakeFileCom);
   Run("MAKEFILE.COM", " > C:\\X.TXT");
-  EXPECT_EQ(ExecError, DosAccessDenied);
+  EXPECT_EQ(Error, DosAccessDenied);
   EXPECT_FALSE(fs::exists(Dir.Path / "X.TXT"));
 }
 
@@ -180,7 +181,7 @@ TEST_F(RunTest, WithoutDosBoxTheScreenSaysWhatIsMissing) {
   Dir.Write("MAKEFILE.COM", MakeFileCom);
   Env.Set("PATH", Dir.Path.c_str());
   Run("MAKEFILE.COM", "", NoDosBoxLine);
-  EXPECT_EQ(ExecError, DosFileNotFound);
+  EXPECT_EQ(Error, DosFileNotFound);
   EXPECT_FALSE(fs::exists(Dir.Path / "RAN.TXT"));
 }
 
@@ -191,8 +192,8 @@ TEST_F(RunTest, DosShellRunsTheCommandInterpreter) {
             "echo made > MADE.FNT\n");
   fs::permissions(Dir.Path / "shell.sh", fs::perms::owner_exec, fs::perm_options::add);
   Env.Set("COMSPEC", (Dir.Path / "shell.sh").c_str());
-  ASSERT_EQ(TestRun([] { DosShell(); }), -1) << "no key wait after the DOS shell";
-  EXPECT_EQ(ExecError, 0);
+  ASSERT_EQ(TestRun([&] { Error = DosShell(); }), -1) << "no key wait after the DOS shell";
+  EXPECT_EQ(Error, 0);
   EXPECT_EQ(Dir.Read("args.txt"), "0\n");
   EXPECT_FALSE(fs::exists(Dir.Path / "stdin.txt"));
   EXPECT_EQ(Dir.Read("MADE.FNT"), "made\n");
@@ -214,8 +215,8 @@ TEST_F(RunTest, AnInterpreterThatCannotStartReturnsAtOnce) {
     SCOPED_TRACE(c.Comspec);
     Env.Set("COMSPEC", c.Comspec.c_str());
     RedrawFlag = RescanFlag = 0;
-    ASSERT_EQ(TestRun([] { DosShell(); }), -1);
-    EXPECT_EQ(ExecError, c.Error);
+    ASSERT_EQ(TestRun([&] { Error = DosShell(); }), -1);
+    EXPECT_EQ(Error, c.Error);
     EXPECT_EQ(RedrawFlag, 1);
     EXPECT_EQ(RescanFlag, 1);
   }
@@ -228,8 +229,8 @@ TEST_F(RunTest, AShellWithNoTerminalIsRefusedOnTheScreen) {
   fs::permissions(Dir.Path / "shell.sh", fs::perms::owner_exec, fs::perm_options::add);
   Env.Set("COMSPEC", (Dir.Path / "shell.sh").c_str());
   TestKeys("x");
-  ASSERT_EQ(TestRun([] { DosShell(); }), -1);
-  EXPECT_EQ(ExecError, DosGeneralFailure);
+  ASSERT_EQ(TestRun([&] { Error = DosShell(); }), -1);
+  EXPECT_EQ(Error, DosGeneralFailure);
   EXPECT_FALSE(fs::exists(Dir.Path / "RAN.TXT"));
   EXPECT_TRUE(RowStartsWith(1, ReturnLine));
   EXPECT_TRUE(RowStartsWith(2, "No shell can be opened: start GLYFDESK from a terminal")) << ScreenRowText(2);
@@ -251,8 +252,8 @@ TEST_F(RunTest, AShellApartFromTheScreenIsNamedAndGivesItsTerminalBack) {
   Dir.Write("shell.sh", "#!/bin/sh\ntty > tty.txt\nstty raw -echo\n");
   fs::permissions(Dir.Path / "shell.sh", fs::perms::owner_exec, fs::perm_options::add);
   Env.Set("COMSPEC", (Dir.Path / "shell.sh").c_str());
-  ASSERT_EQ(TestRun([] { DosShell(); }), -1);
-  EXPECT_EQ(ExecError, 0);
+  ASSERT_EQ(TestRun([&] { Error = DosShell(); }), -1);
+  EXPECT_EQ(Error, 0);
   EXPECT_EQ(Dir.Read("tty.txt"), terminal.Name + "\n");
   EXPECT_TRUE(RowStartsWith(1, ReturnLine));
   EXPECT_EQ(ScreenRowText(2).substr(0, 80).find("The shell runs in the terminal GLYFDESK was started from (" +
@@ -268,8 +269,8 @@ TEST_F(RunTest, BreakReachesAHostProgramAsCtrlC) {
   fs::permissions(Dir.Path / "shell.sh", fs::perms::owner_exec, fs::perm_options::add);
   Env.Set("COMSPEC", (Dir.Path / "shell.sh").c_str());
   TestKeys("Break");
-  ASSERT_EQ(TestRun([] { DosShell(); }), -1);
-  EXPECT_EQ(ExecError, 0);
+  ASSERT_EQ(TestRun([&] { Error = DosShell(); }), -1);
+  EXPECT_EQ(Error, 0);
   EXPECT_FALSE(fs::exists(Dir.Path / "LATE.TXT")) << "the interpreter outlived the break";
   EXPECT_EQ(BreakRequested, 0) << "the break was the child's, not GLYFDESK's";
 }
