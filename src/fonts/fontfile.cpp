@@ -6,7 +6,7 @@
 #include "fonts/fonts.h"
 #include "host/dos.h"
 #include "host/pc.h"
-#include "shell/listed.h"
+#include "list/listed.h"
 #include "toolkit/toolkit.h"
 
 std::vector<uint8_t> FontBuffer;
