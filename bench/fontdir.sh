@@ -5,7 +5,7 @@
 # tables, so every file is a font GLYFDESK reads.
 bench_home=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 make_font_dir() {
-  local dir=$1 count=$2 data=$bench_home/../src/fonts/data i height
+  local dir=$1 count=$2 data=$bench_home/../src/fontdata i height
   mkdir -p "$dir"
   for ((i = 1; i <= count; i++)); do
     height=$((i % 2 ? 16 : 14))

@@ -34,7 +34,7 @@ limit=${TIMEOUT:-60}
 work=$(bench_scratch smallconv)
 trap 'rm -rf "$work"' EXIT
 bench_timer
-font=$bench_home/../src/fonts/data/builtin-8x16.bin
+font=$bench_home/../src/fontdata/builtin-8x16.bin
 
 # Outputs: OUT.FNT, OUT.PSF, OUT.DB and OUT.BIN, or, with own set to a prefix, the
 # prefix before the font's name, an output of its own for each font.

@@ -11,7 +11,7 @@
 #include "converters/hexfont.h"
 #include "converters/psf.h"
 #include "converters/sheet.h"
-#include "fonts/fonts.h"
+#include "fontrules/fontrules.h"
 #include "host/replace.h"
 
 namespace {

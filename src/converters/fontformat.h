@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fonts/fonts.h"  // MaxFontHeight, the tallest glyph a font file holds
-#include "host/dos.h"    // HexDigit
+#include "fontrules/fontrules.h"  // MaxFontHeight, the tallest glyph a font file holds
+#include "host/dos.h"              // HexDigit
 
 inline constexpr uint32_t MinFontHeight = 1;
 

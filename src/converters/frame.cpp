@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "converters/writebehind.h"
-#include "fonts/fonts.h"
+#include "fontrules/fontrules.h"
 #include "toolkit/paths.h"
 
 ConverterFrame Frame = {nullptr, {}, 0};

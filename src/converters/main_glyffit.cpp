@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "converters/frame.h"
-#include "fonts/fonts.h"
-#include "fonts/glyphfit.h"
+#include "fontrules/fontrules.h"
+#include "fontrules/glyphfit.h"
 
 namespace {
 

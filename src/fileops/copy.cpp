@@ -9,7 +9,7 @@
 #include "fileops/fileops.h"
 #include "host/dos.h"
 #include "host/replace.h"
-#include "shell/listed.h"
+#include "list/listed.h"
 #include "toolkit/paths.h"
 #include "toolkit/toolkit.h"
 

@@ -5,7 +5,7 @@
 #include "fileops/printout.h"
 #include "fonts/fonts.h"
 #include "host/dos.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "toolkit/help.h"
 #include "toolkit/keycodes.h"
 #include "toolkit/toolkit.h"

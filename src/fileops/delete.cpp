@@ -5,7 +5,7 @@
 #include "fileops/fileops.h"
 #include "host/dos.h"
 #include "host/pc.h"
-#include "shell/listed.h"
+#include "list/listed.h"
 #include "toolkit/toolkit.h"
 
 void DeleteFile(std::string_view name) {

@@ -6,7 +6,7 @@
 #include "fonts/fonts.h"
 #include "host/dos.h"
 #include "host/ports.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "toolkit/help.h"
 #include "toolkit/keycodes.h"
 #include "toolkit/toolkit.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fileops/printout.h"
-#include "fonts/font_tables.h"
+#include "fontdata/font_tables.h"
 #include "host/optional.h"
 
 namespace {

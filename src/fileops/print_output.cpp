@@ -3,7 +3,7 @@
 #include "fileops/printout.h"
 #include "fonts/fonts.h"
 #include "host/dos.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "toolkit/toolkit.h"
 
 bool ReadFontCopy(std::string_view name, std::vector<uint8_t>& font, uint8_t& height) {

@@ -1,5 +1,5 @@
 // The program's own fonts: 8x16 for VGA and MCGA, 8x14 for EGA.
-#include "fonts/font_tables.h"
+#include "fontdata/font_tables.h"
 #include "fonts/fonts.h"
 #include "host/pc.h"
 #include "toolkit/toolkit.h"

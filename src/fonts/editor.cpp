@@ -10,7 +10,7 @@
 #include "fonts/fontsave.h"
 #include "fonts/preview.h"
 #include "host/pc.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "toolkit/help.h"
 #include "toolkit/keycodes.h"
 #include "toolkit/toolkit.h"

@@ -6,18 +6,12 @@
 #include "fonts/fonts.h"
 #include "host/dos.h"
 #include "host/pc.h"
-#include "shell/listed.h"
+#include "list/listed.h"
 #include "toolkit/toolkit.h"
 
 std::vector<uint8_t> FontBuffer;
 
 int FontHeaderSize(std::string_view name) { return FontHeaderOfExtension(NameExtension(BaseName(name))); }
-
-bool AcceptedHeight(uint32_t height) { return height >= 1 && height <= MaxFontHeight; }
-
-uint32_t FontFileRows(uint32_t size, int header) {
-  return size > static_cast<uint32_t>(header) ? (size - header) / 256 : 0;
-}
 
 uint32_t FontFileHeight(std::string_view name, uint32_t size) {
   const int header = FontHeaderSize(name);

@@ -6,25 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fontrules/fontrules.h"
 #include "host/dos.h"
 
-inline constexpr int FonHeaderSize = 20;
-// The two kinds of font file by their extension, compared exactly (callers give it
-// in upper case): the bytes before the glyph table, 0 for ".FNT" and FonHeaderSize
-// for ".FON"; -1 for any other extension.
-constexpr int FontHeaderOfExtension(std::string_view extension) {
-  return extension == ".FNT" ? 0 : extension == ".FON" ? FonHeaderSize : -1;
-}
-// The same for a name as GLYFDESK takes it: the extension of its last component
-// (NameExtension), which upper case alone makes a font file's.
+// The bytes before the glyph table (FontHeaderOfExtension) for a name as GLYFDESK
+// takes it: the extension of its last component (NameExtension), which upper case
+// alone makes a font file's.
 int FontHeaderSize(std::string_view name);
-// The glyph heights a font file may have: 1 to 32 rows.
-inline constexpr uint32_t MaxFontHeight = 32;
-bool AcceptedHeight(uint32_t height);
-// Glyph rows of a font file of size bytes behind a header of header bytes: the
-// table's size in 256-byte steps, the remainder ignored; 0 when the file is no
-// longer than its header.
-uint32_t FontFileRows(uint32_t size, int header);
 // The rows of a font file by its name and size, 0 when it is no font that can be
 // read (not a .FNT or .FON name, or a size that gives no accepted height).
 uint32_t FontFileHeight(std::string_view name, uint32_t size);

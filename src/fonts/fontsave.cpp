@@ -5,7 +5,7 @@
 
 #include "fonts/editor.h"
 #include "fonts/fonts.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "toolkit/toolkit.h"
 
 namespace {

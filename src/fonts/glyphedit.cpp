@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "fonts/glyphfit.h"
+#include "fontrules/glyphfit.h"
 
 GlyphClipboard Clipboard;
 

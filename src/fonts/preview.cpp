@@ -9,7 +9,7 @@
 #include "fonts/fonts.h"
 #include "host/cp437.h"
 #include "host/pc.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "toolkit/toolkit.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "fonts/preview.h"
 #include "host/dos.h"
 #include "host/pc.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "toolkit/help.h"
 #include "toolkit/keycodes.h"
 #include "toolkit/paths.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fonts/font_tables.h"
+#include "fontdata/font_tables.h"
 
 PcVideo Video;
 AdapterKind Adapter = AdapterVga;

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/listed.h"
-#include "shell/state.h"
+#include "list/listed.h"
+#include "state/state.h"
 
 // The list window shows the highlighted entry and the ones after it: a page.
 inline constexpr size_t ListPageEntries = 6;

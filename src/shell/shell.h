@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/state.h"
+#include "state/state.h"
 
 uint8_t DetectAdapter();
 // --help and --version, answered on standard output before the PC starts, as Linux

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "host/pc.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "toolkit/console_internal.h"
 #include "toolkit/keycodes.h"
 #include "toolkit/toolkit.h"

@@ -3,7 +3,7 @@
 
 #include "host/dos.h"
 #include "host/pc.h"
-#include "shell/state.h"
+#include "state/state.h"
 #include "toolkit/console_internal.h"
 #include "toolkit/toolkit.h"
 

@@ -12,7 +12,7 @@ need_tools xvfb-run xdotool import
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK" || exit 1
-cp "$TEST_SOURCE_DIR/../src/fonts/data/builtin-8x16.bin" A.FNT
+cp "$TEST_SOURCE_DIR/../src/fontdata/builtin-8x16.bin" A.FNT
 cp A.FNT A.ORIG
 head -c 2048 /dev/zero > B.FNT
 

@@ -12,7 +12,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-data="$TEST_SOURCE_DIR/../src/fonts/data"
+data="$TEST_SOURCE_DIR/../src/fontdata"
 cp "$data/builtin-8x16.bin" A.FNT
 cp "$data/builtin-8x14.bin" B.FNT
 cp A.FNT A.ORIG

@@ -22,7 +22,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 gcc -static -O2 -o "$work/init" "$vt/consolecheck.c" || skip "cannot link a static C program (libc6-dev)"
-bash "$vt/mkinitrd.sh" "$work/initrd.cpio" "$work/init" "$GLYFDESK_BIN" "$root/src/fonts/data/builtin-8x16.bin" || exit 1
+bash "$vt/mkinitrd.sh" "$work/initrd.cpio" "$work/init" "$GLYFDESK_BIN" "$root/src/fontdata/builtin-8x16.bin" || exit 1
 
 # TCG on purpose: /dev/kvm may exist yet hang (nested virtualisation). -vga std: the
 # console needs a VGA to take fonts. The checker powers the VM off when done.

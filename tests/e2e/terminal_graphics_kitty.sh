@@ -11,7 +11,7 @@ need_tools xvfb-run kitty xdotool xwininfo import /usr/bin/convert /usr/bin/comp
 
 WORK=$(mktemp -d)
 trap '[ -n "${GLYF_KEEP_WORK:-}" ] || rm -rf "$WORK"' EXIT
-data="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../src/fonts/data" && pwd)"
+data="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../src/fontdata" && pwd)"
 mkdir "$WORK/fonts"
 cp "$data/builtin-8x14.bin" "$WORK/fonts/F14.FNT"
 

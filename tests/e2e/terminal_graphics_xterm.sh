@@ -16,7 +16,7 @@ need_tools xvfb-run xterm xdotool xwininfo import /usr/bin/convert /usr/bin/comp
 
 WORK=$(mktemp -d)
 trap '[ -n "${GLYF_KEEP_WORK:-}" ] || rm -rf "$WORK"' EXIT
-data="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../src/fonts/data" && pwd)"
+data="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../src/fontdata" && pwd)"
 mkdir "$WORK/fonts"
 cp "$data/builtin-8x14.bin" "$WORK/fonts/F14.FNT"
 "$GLYFFIT_BIN" "$data/builtin-8x16.bin" "$WORK/fonts/F8.FNT" 8 >/dev/null || { echo "FAIL: glyffit"; exit 1; }

@@ -20,7 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 chmod 755 "$WORK"
-data="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../src/fonts/data" && pwd)"
+data="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../src/fontdata" && pwd)"
 # The program is copied where the other user may run it (the build tree may be
 # private); the kitty pictures need no module of its own.
 cp "$GLYFDESK_BIN" "$WORK/glyfdesk"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "fonts/font_tables.h"
+#include "fontdata/font_tables.h"
 #include "fonts/fonts.h"
 #include "fonts/fontscreen.h"
 #include "host/dos.h"

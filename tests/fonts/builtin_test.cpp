@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "fonts/font_tables.h"
+#include "fontdata/font_tables.h"
 #include "fonts/fonts.h"
 #include "host/pc.h"
 #include "shell/shell.h"

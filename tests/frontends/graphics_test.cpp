@@ -452,7 +452,7 @@ bool ReadPngRgb(const std::string& path, int& w, int& h, std::vector<uint8_t>& r
 
 // The font folder: "..", F14.FNT, F8.FNT.
 void WriteFonts(const TempDir& dir) {
-  std::ifstream in(std::string(TEST_SOURCE_DIR) + "/../src/fonts/data/builtin-8x14.bin", std::ios::binary);
+  std::ifstream in(std::string(TEST_SOURCE_DIR) + "/../src/fontdata/builtin-8x14.bin", std::ios::binary);
   std::stringstream font14;
   font14 << in.rdbuf();
   ASSERT_EQ(font14.str().size(), 256u * 14);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "fonts/font_tables.h"
+#include "fontdata/font_tables.h"
 #include "host/keyscript.h"
 #include "host/pc.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "fonts/font_tables.h"
+#include "fontdata/font_tables.h"
 #include "host/screendump.h"
 #include "loopstart.h"
 #include "shell/dirlist.h"

@@ -9,7 +9,7 @@
 
 #include "host/pc.h"
 #include "host/screendump.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "support/testpc.h"
 #include "toolkit/toolkit.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "host/pc.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "support/testpc.h"
 #include "toolkit/toolkit.h"
 

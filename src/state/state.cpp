@@ -1,5 +1,5 @@
 // The shared state and the directory list records.
-#include "shell/state.h"
+#include "state/state.h"
 
 uint8_t RedrawFlag = 1;
 uint8_t RescanFlag = 1;

@@ -3,7 +3,7 @@
 // full, and the check that a listed name still leads to its file.
 #include <string_view>
 
-#include "shell/state.h"
+#include "state/state.h"
 
 // Reads the rest of a scanned entry, once.
 void ExamineEntry(DirEntry& entry);

@@ -1,5 +1,5 @@
 #pragma once
-// The program's own glyph tables, code page 437 shapes (provenance in data/PROVENANCE.md).
+// The program's own glyph tables, code page 437 shapes (provenance in PROVENANCE.md).
 // The emulated adapter's ROM fonts are the same shapes, so the host layer uses them too.
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The actions' side of the directory list: entries read in full, and names that
 // must still lead to the files listed under them.
-#include "shell/listed.h"
+#include "list/listed.h"
 
 #include <string>
 
