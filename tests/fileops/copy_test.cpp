@@ -9,9 +9,9 @@
 
 #include "fileops/fileops.h"
 #include "host/dos.h"
+#include "list/entries.h"
 #include "replace_answers.h"
-#include "shell/dirlist.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "support/testpc.h"
 #include "toolkit/toolkit.h"
 

@@ -4,8 +4,8 @@
 
 #include "fileops/fileops.h"
 #include "host/dos.h"
-#include "shell/dirlist.h"
-#include "shell/shell.h"
+#include "list/entries.h"
+#include "state/state.h"
 #include "support/testpc.h"
 #include "toolkit/toolkit.h"
 
