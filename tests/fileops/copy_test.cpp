@@ -27,8 +27,7 @@ struct CopyTest : ::testing::Test {
   std::string Source = "G" + std::to_string(getpid() % 10000000) + ".FNT";
   void SetUp() override {
     Fresh();
-    FreeEntries();
-    CurrentIndex = 0;
+    ResetShellState();
     RedrawFlag = 0;
     RescanFlag = 0;
     Fonts = Dir.Path / "FONTS";

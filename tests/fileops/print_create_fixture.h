@@ -40,8 +40,6 @@ struct DialogTest : FontScreenTest {
   void Use(AdapterKind kind) {
     FontScreenTest::Use(kind);
     SaveCursorShape();
-    NoShadowFlag = 1;
-    LastKey = 0;
     // The main screen leaves colour mode set for the dialogs.
     SetMarkupMode(ColourMode);
   }

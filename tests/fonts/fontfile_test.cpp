@@ -32,9 +32,7 @@ struct FontFileTest : ::testing::Test {
   TempDir Temp;
   void SetUp() override {
     TestPcStart(AdapterVga);
-    Use(ClassVga);
-    FreeEntries();
-    CurrentIndex = 0;
+    ResetShellState();
     FontBuffer.clear();
   }
   void TearDown() override {

@@ -31,12 +31,11 @@ struct FontScreenTest : ::testing::Test {
   void TearDown() override { FontBuffer.clear(); }
   void Use(AdapterKind kind) {
     TestPcStart(kind);
+    ResetShellState();
     AdapterClass = DetectAdapter();
     MatrixHeight = kind == AdapterEga ? 14 : 16;
     RedrawFlag = 0;
     RescanFlag = 0;
-    FreeEntries();
-    CurrentIndex = 0;
   }
   // Runs an action with a key script; 124 means it was still waiting for a key.
   template <typename F>
