@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <new>
 #include <unordered_map>
 
 #include "fonts/fonts.h"
@@ -65,12 +64,6 @@ bool IsListed(const DosListedName& found) {
 // The record of a listed name, read further when it is first shown.
 DirEntry ScannedEntry(DosListedName& found) {
   return {found.Attr, 0, 0, std::move(found.Name), {.HostName = std::move(found.HostName)}, false};
-}
-
-DirEntry* NewEntry(DirEntry entry) {
-  DirEntry* e = new (std::nothrow) DirEntry(std::move(entry));
-  if (e == nullptr) RunTimeError(203);
-  return e;
 }
 
 bool EntryBefore(const DirEntry* a, const DirEntry* b) { return EntryComparator(*a, *b); }
@@ -256,8 +249,6 @@ std::string FormatDateTime(uint32_t dateTime) {
 
 }  // namespace
 
-void AddEntry(DirEntry entry) { Entries.push_back(NewEntry(std::move(entry))); }
-
 void ScanDirectory() {
   DosDirStamp now{};
   bool known = DosStampCurrentDirectory(now);
@@ -351,16 +342,6 @@ void QuickSortEntries(ptrdiff_t first, ptrdiff_t last) {
 void SortEntries() {
   if (Entries.empty() || EntryComparator == nullptr) return;
   QuickSortEntries(0, static_cast<ptrdiff_t>(Entries.size()) - 1);
-}
-
-// The list goes empty with the records, so that nothing can reach a released one
-// before the next scan.
-void FreeEntries(std::vector<DirEntry*>& list) {
-  for (DirEntry*& e : list) {
-    delete e;
-    e = nullptr;
-  }
-  list.clear();
 }
 
 // A rescan may leave the list shorter than the selection. The list window is the

@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "list/entries.h"
 #include "list/listed.h"
 #include "state/state.h"
 
 // The list window shows the highlighted entry and the ones after it: a page.
 inline constexpr size_t ListPageEntries = 6;
 
-void AddEntry(DirEntry entry);
 // Also removes what saves killed half-way left in the directory.
 void ScanDirectory();
 // Scans and sorts the list again and frees the old one. In the same directory the
@@ -32,7 +32,6 @@ void LeaveVanishedDirectory();
 void SortEntries();
 void QuickSortEntries(ptrdiff_t first, ptrdiff_t last);
 bool NameLess(const DirEntry& a, const DirEntry& b);
-void FreeEntries(std::vector<DirEntry*>& list = Entries);
 void DrawList();
 void DrawInfoPanel();
 void DrawHighlight();

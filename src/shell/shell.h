@@ -6,7 +6,6 @@
 
 #include "state/state.h"
 
-uint8_t DetectAdapter();
 // --help and --version, answered on standard output before the PC starts, as Linux
 // programs answer them; true when the program ends here, with exitCode (2 for an
 // unknown "--" word).

@@ -1,4 +1,4 @@
-// Program entry of GLYFDESK: start-up, adapter detection and shutdown.
+// Program entry of GLYFDESK: start-up and shutdown.
 #include <algorithm>
 #include <string>
 
@@ -9,19 +9,6 @@
 #include "shell/dirlist.h"
 #include "shell/shell.h"
 #include "toolkit/toolkit.h"
-
-uint8_t DetectAdapter() {
-  uint8_t al = 0x00, bl = 0x00;
-  VideoDisplayCombination(al, bl);
-  if (al == 0x1A) {
-    if (bl == 0x07 || bl == 0x08) return ClassVga;
-    if (bl >= 0x0A && bl <= 0x0C) return ClassMcga;
-  }
-  uint16_t cx = 0xFFFF;
-  VideoEgaInformation(cx);
-  if (cx != 0xFFFF) return ClassEga;
-  return VideoReadMode() == 7 ? ClassMono : ClassCga;
-}
 
 void TellRolledBackFiles() {
   for (const std::string& path : TakeRolledBackFiles()) {

@@ -4,6 +4,7 @@
 
 #include "host/dos.h"
 #include "host/pc.h"
+#include "state/state.h"
 #include "toolkit/console_internal.h"
 #include "toolkit/toolkit.h"
 
@@ -84,6 +85,19 @@ void StartConsole() {
   SetWholeScreen();
   ResetKeyState();
   ResetLineInput();
+}
+
+uint8_t DetectAdapter() {
+  uint8_t al = 0x00, bl = 0x00;
+  VideoDisplayCombination(al, bl);
+  if (al == 0x1A) {
+    if (bl == 0x07 || bl == 0x08) return ClassVga;
+    if (bl >= 0x0A && bl <= 0x0C) return ClassMcga;
+  }
+  uint16_t cx = 0xFFFF;
+  VideoEgaInformation(cx);
+  if (cx != 0xFFFF) return ClassEga;
+  return VideoReadMode() == 7 ? ClassMono : ClassCga;
 }
 
 void SetWindow(int left, int top, int right, int bottom) {

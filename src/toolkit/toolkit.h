@@ -36,6 +36,8 @@ extern MarkupState Markup;
 // Brings the console up: keeps a text mode (0-3, 7) or sets mode 3, reads the
 // start-up attribute, makes the whole screen the active window.
 void StartConsole();
+// The adapter class (ClassMono to ClassVga of state.h) the video BIOS answers for.
+uint8_t DetectAdapter();
 
 void SetWindow(int left, int top, int right, int bottom);
 void ClearWindow();

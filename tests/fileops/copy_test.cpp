@@ -9,9 +9,9 @@
 
 #include "fileops/fileops.h"
 #include "host/dos.h"
+#include "list/entries.h"
 #include "replace_answers.h"
-#include "shell/dirlist.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "support/testpc.h"
 #include "toolkit/toolkit.h"
 
@@ -27,8 +27,7 @@ struct CopyTest : ::testing::Test {
   std::string Source = "G" + std::to_string(getpid() % 10000000) + ".FNT";
   void SetUp() override {
     Fresh();
-    FreeEntries();
-    CurrentIndex = 0;
+    ResetShellState();
     RedrawFlag = 0;
     RescanFlag = 0;
     Fonts = Dir.Path / "FONTS";

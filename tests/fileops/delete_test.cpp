@@ -4,8 +4,8 @@
 
 #include "fileops/fileops.h"
 #include "host/dos.h"
-#include "shell/dirlist.h"
-#include "shell/shell.h"
+#include "list/entries.h"
+#include "state/state.h"
 #include "support/testpc.h"
 #include "toolkit/toolkit.h"
 
@@ -17,11 +17,9 @@ struct DeleteTest : ::testing::Test {
   TempDir Dir;
   void SetUp() override {
     TestPcStart();
-    FreeEntries();
-    CurrentIndex = 0;
+    ResetShellState();
     RedrawFlag = 0;
     RescanFlag = 0;
-    LastKey = 0;
   }
   void TearDown() override { FreeEntries(); }
   int Delete(std::string_view name, std::string_view keys) {

@@ -11,8 +11,8 @@
 #include "fonts/fontscreen.h"
 #include "host/dos.h"
 #include "host/screendump.h"
-#include "shell/dirlist.h"
-#include "shell/shell.h"
+#include "list/entries.h"
+#include "state/state.h"
 #include "support/testpc.h"
 #include "toolkit/help.h"
 #include "toolkit/toolkit.h"
@@ -40,8 +40,6 @@ struct DialogTest : FontScreenTest {
   void Use(AdapterKind kind) {
     FontScreenTest::Use(kind);
     SaveCursorShape();
-    NoShadowFlag = 1;
-    LastKey = 0;
     // The main screen leaves colour mode set for the dialogs.
     SetMarkupMode(ColourMode);
   }

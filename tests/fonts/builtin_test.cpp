@@ -6,7 +6,7 @@
 #include "fontdata/font_tables.h"
 #include "fonts/fonts.h"
 #include "host/pc.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "support/testpc.h"
 #include "toolkit/toolkit.h"
 

@@ -10,8 +10,8 @@
 #include "fonts/fonts.h"
 #include "host/dos.h"
 #include "host/pc.h"
-#include "shell/dirlist.h"
-#include "shell/shell.h"
+#include "list/entries.h"
+#include "state/state.h"
 #include "support/testpc.h"
 #include "toolkit/toolkit.h"
 
@@ -32,9 +32,7 @@ struct FontFileTest : ::testing::Test {
   TempDir Temp;
   void SetUp() override {
     TestPcStart(AdapterVga);
-    Use(ClassVga);
-    FreeEntries();
-    CurrentIndex = 0;
+    ResetShellState();
     FontBuffer.clear();
   }
   void TearDown() override {

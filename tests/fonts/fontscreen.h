@@ -8,9 +8,10 @@
 
 #include "fonts/fonts.h"
 #include "host/screendump.h"
-#include "shell/dirlist.h"
-#include "shell/shell.h"
+#include "list/entries.h"
+#include "state/state.h"
 #include "support/testpc.h"
+#include "toolkit/toolkit.h"
 
 // Glyph rows that differ from glyph to glyph and row to row.
 inline uint8_t PatternByte(int glyph, int row) { return static_cast<uint8_t>(glyph * 13 + row * 41 + 7); }
@@ -30,12 +31,11 @@ struct FontScreenTest : ::testing::Test {
   void TearDown() override { FontBuffer.clear(); }
   void Use(AdapterKind kind) {
     TestPcStart(kind);
+    ResetShellState();
     AdapterClass = DetectAdapter();
     MatrixHeight = kind == AdapterEga ? 14 : 16;
     RedrawFlag = 0;
     RescanFlag = 0;
-    FreeEntries();
-    CurrentIndex = 0;
   }
   // Runs an action with a key script; 124 means it was still waiting for a key.
   template <typename F>

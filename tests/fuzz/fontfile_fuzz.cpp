@@ -11,8 +11,9 @@
 #include "fonts/fonts.h"
 #include "fuzz/scratch.h"
 #include "host/pc.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "support/testpc.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

@@ -48,20 +48,13 @@ class DirListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TestPcStart();
-    FreeEntries();
-    CurrentIndex = 0;
+    ResetShellState();
     EntryComparator = NameLess;
     CurrentDir = "C:\\FONTS";
     CurrentFile = "STALE";
     SetMarkupMode(ColourMode);
   }
-  void TearDown() override {
-    FreeEntries();
-    CurrentIndex = 0;
-    EntryComparator = nullptr;
-    CurrentDir.clear();
-    CurrentFile.clear();
-  }
+  void TearDown() override { ResetShellState(); }
   void SetEntries(std::initializer_list<DirEntry> list) {
     FreeEntries();
     for (const DirEntry& e : list) AddEntry(e);

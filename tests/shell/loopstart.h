@@ -17,8 +17,7 @@
 inline void FreshStart(std::string_view keys, AdapterKind kind = AdapterVga) {
   TestPcStart(kind);
   TestKeys(keys);
-  FreeEntries();
-  CurrentIndex = 0;
+  ResetShellState();
 }
 
 // The main loop from its start over the working directory, listed by name; returns

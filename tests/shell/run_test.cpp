@@ -73,6 +73,7 @@ struct RunTest : ::testing::Test {
   ScopedEnv Env;
   void SetUp() override {
     TestPcStart();
+    ResetShellState();
     LoadBuiltInFont(false);
     RedrawFlag = 0;
     RescanFlag = 0;

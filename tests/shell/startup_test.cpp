@@ -31,17 +31,6 @@ std::string PatternFont(int height) {
   return font;
 }
 
-TEST(DetectAdapter, ClassPerAdapter) {
-  const std::pair<AdapterKind, uint8_t> cases[] = {
-      {AdapterVga, ClassVga}, {AdapterMcga, ClassMcga}, {AdapterEga, ClassEga},
-      {AdapterEgaOld, ClassEga}, {AdapterCga, ClassCga}, {AdapterMono, ClassMono},
-  };
-  for (auto [kind, cls] : cases) {
-    PcReset(kind);
-    EXPECT_EQ(DetectAdapter(), cls) << PcAdapterName(kind);
-  }
-}
-
 TEST(StartUp, RefusesMonochromeAndCgaAfterAKey) {
   for (AdapterKind kind : {AdapterCga, AdapterMono}) {
     TempDir dir;

@@ -14,6 +14,8 @@
 #include "host/cp437.h"
 #include "host/keyscript.h"
 #include "host/screendump.h"
+#include "list/entries.h"
+#include "state/state.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -54,6 +56,22 @@ void TestPcStart(AdapterKind kind) {
   MouseSetEvents(false);
   StartConsole();
   Markup = MarkupState{0, IntensityMode};
+}
+
+void ResetShellState() {
+  RedrawFlag = 1;
+  RescanFlag = 1;
+  ExitFlag = 0;
+  NoShadowFlag = 1;
+  LastKey = 0;
+  CurrentFile.clear();
+  CurrentDir.clear();
+  AdapterClass = ClassVga;
+  MatrixWidth = 8;
+  MatrixHeight = 16;
+  FreeEntries();
+  CurrentIndex = 0;
+  EntryComparator = nullptr;
 }
 
 void TestKeys(std::string_view script) {

@@ -19,6 +19,10 @@ struct ProgramEnded {
 
 // A fresh PC and console: PcReset, StartConsole, markup reset, keyboard empty.
 void TestPcStart(AdapterKind kind = AdapterVga);
+// The shared state of state/state.h as the program starts with it: the flags, a VGA
+// with its 8x16 matrix, no names, and an empty directory list (its records freed, no
+// order chosen).
+void ResetShellState();
 // Keys handed out one at a time, whenever the program waits for a key.
 void TestKeys(std::string_view script);
 int TestKeysLeft();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "host/pc.h"
+#include "state/state.h"
 #include "support/testpc.h"
 #include "toolkit/toolkit.h"
 
@@ -161,6 +164,17 @@ TEST_F(ConsoleTest, BreakEndsTheProgramAtTheNextWrite) {
   EXPECT_EQ(CursorRow(), 2);
   EXPECT_EQ(CursorColumn(), 1);
   EXPECT_FALSE(KeyWaiting());
+}
+
+TEST(DetectAdapter, ClassPerAdapter) {
+  const std::pair<AdapterKind, uint8_t> cases[] = {
+      {AdapterVga, ClassVga}, {AdapterMcga, ClassMcga}, {AdapterEga, ClassEga},
+      {AdapterEgaOld, ClassEga}, {AdapterCga, ClassCga}, {AdapterMono, ClassMono},
+  };
+  for (auto [kind, cls] : cases) {
+    PcReset(kind);
+    EXPECT_EQ(DetectAdapter(), cls) << PcAdapterName(kind);
+  }
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ namespace {
 struct HelpTest : testing::Test {
   void SetUp() override {
     TestPcStart();
+    ResetShellState();
     SaveCursorShape();
-    NoShadowFlag = 1;
     RedrawFlag = 0;
   }
   void TearDown() override { NoShadowFlag = 1; }
