@@ -176,6 +176,8 @@ struct DirectoryWatch {
   DosListing Listed;  // until Spellings is made from it
   std::unordered_map<std::string, std::string> Spellings;
   bool Links = false;  // a link, or an entry of a type the reading did not tell
+  dev_t SeenDevice = 0;  // the directory listed last while nothing was watched
+  ino_t SeenInode = 0;
   DirectoryWatch() = default;
   DirectoryWatch(const DirectoryWatch&) = delete;
   ~DirectoryWatch() {
@@ -206,11 +208,20 @@ void StopWatching() {
 // removed since, its inode number taken by a new one, gets another). Events that wait
 // from before belong to what the reading finds; a kept listing may be older than
 // them, or than the watch, so it goes.
+// A directory is watched from its second listing on: the kernel takes milliseconds to
+// end a watch when the program ends, which a directory listed once (a start and F10,
+// a script) would pay for nothing; one listed again has changed or is worked in.
 void WatchCurrentDirectory(uint8_t mask) {
   struct stat st;
   struct statfs fs;
+  if (stat(".", &st) != 0) return StopWatching();
+  if (Watch.Wd < 0 && (st.st_dev != Watch.SeenDevice || st.st_ino != Watch.SeenInode)) {
+    Watch.SeenDevice = st.st_dev;
+    Watch.SeenInode = st.st_ino;
+    return StopWatching();
+  }
   if (Watch.Fd < 0) Watch.Fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (Watch.Fd < 0 || stat(".", &st) != 0 || statfs(".", &fs) != 0 ||
+  if (Watch.Fd < 0 || statfs(".", &fs) != 0 ||
       std::find(std::begin(RemoteFileSystems), std::end(RemoteFileSystems), static_cast<uint32_t>(fs.f_type)) !=
           std::end(RemoteFileSystems))
     return StopWatching();

@@ -212,6 +212,27 @@ TEST_F(DosNames, AnUnchangedFolderIsNotListedAgain) {
   EXPECT_EQ(searchAsNobody(), 0);
 }
 
+// Ending a watch costs the kernel milliseconds when the program ends, so a folder
+// listed once (a start and F10) is not watched; listed again, it is, and tells what
+// came and went.
+TEST_F(DosNames, AFolderIsWatchedFromItsSecondListing) {
+  Temp.Write("A.FNT", "");
+  std::filesystem::create_directory(Temp.Path / "OTHER");
+  std::vector<DosListedName> names, came, went;
+  // Another folder listed last, whatever inode number this one reuses.
+  ASSERT_EQ(DosChangeDirectory("OTHER"), DosOk);
+  ASSERT_EQ(DosListCurrentDirectory(0x31, names), DosOk);
+  ASSERT_EQ(DosChangeDirectory(".."), DosOk);
+  ASSERT_EQ(DosListCurrentDirectory(0x31, names), DosOk);
+  EXPECT_EQ(DosCurrentDirectoryChanges(came, went), DosDirUnwatched);
+  ASSERT_EQ(DosListCurrentDirectory(0x31, names), DosOk);
+  Temp.Write("B.FNT", "");
+  ASSERT_EQ(DosCurrentDirectoryChanges(came, went), DosDirChanged);
+  ASSERT_EQ(came.size(), 1u);
+  EXPECT_EQ(came[0].Name, "B.FNT");
+  EXPECT_TRUE(went.empty());
+}
+
 TEST_F(DosNames, AliasNumbersGrowAndShortenTheBasis) {
   for (int i = 0; i < 11; ++i) Temp.Write("LongFileName" + std::to_string(i) + ".fnt", std::to_string(i));
   std::vector<std::string> names = Names(FindAll("*.FNT", 0));

@@ -40,8 +40,11 @@ struct OutsideTest : ::testing::Test {
   void Remove(const std::string& name) { fs::remove(Dir.Path / name); }
   // The main loop started over the folder with the keys, as the user sees it; with
   // the watch dropped, only a folder time long past (settled) tells a change.
+  // A folder is watched from its second listing on, so the watch's cases list it once
+  // before, as a folder the user works in has been.
   void Show(std::string_view keys, Seen seen) {
     if (seen == ByTheFolderTime) SetFolderTime(Dir.Path, ++FolderTime);
+    if (seen == ByTheWatch) ASSERT_EQ(StartMainLoop(""), 124);
     ASSERT_EQ(StartMainLoop(keys), 124);
   }
   // The next turn of the loop after a change, with the keys given then.
