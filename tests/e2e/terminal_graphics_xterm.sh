@@ -14,11 +14,7 @@ lib="$(cd "$(dirname "${BASH_SOURCE[0]}")/lib" && pwd)"
 . "$lib/common.sh"
 need_tools xvfb-run xterm xdotool xwininfo import /usr/bin/convert /usr/bin/compare /usr/bin/identify
 
-WORK=$(mktemp -d)
-trap '[ -n "${GLYF_KEEP_WORK:-}" ] || rm -rf "$WORK"' EXIT
-data="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../src/fontdata" && pwd)"
-mkdir "$WORK/fonts"
-cp "$data/builtin-8x14.bin" "$WORK/fonts/F14.FNT"
+picture_work
 "$GLYFFIT_BIN" "$data/builtin-8x16.bin" "$WORK/fonts/F8.FNT" 8 >/dev/null || { echo "FAIL: glyffit"; exit 1; }
 
 cat > "$WORK/inner.sh" <<'INNER'

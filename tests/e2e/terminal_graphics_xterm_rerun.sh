@@ -13,11 +13,7 @@ lib="$(cd "$(dirname "${BASH_SOURCE[0]}")/lib" && pwd)"
 . "$lib/common.sh"
 need_tools xvfb-run xterm xdotool import dosbox /usr/bin/convert /usr/bin/compare /usr/bin/identify
 
-WORK=$(mktemp -d)
-trap '[ -n "${GLYF_KEEP_WORK:-}" ] || rm -rf "$WORK"' EXIT
-data="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../src/fontdata" && pwd)"
-mkdir "$WORK/fonts"
-cp "$data/builtin-8x14.bin" "$WORK/fonts/F14.FNT"
+picture_work
 
 cat > "$WORK/inner.sh" <<'INNER'
 #!/usr/bin/env bash

@@ -41,6 +41,17 @@ need_tmux() {
   fi
 }
 
+# picture_work: WORK, a fresh folder that goes when the script ends (kept with
+# GLYF_KEEP_WORK set), holding the built-in 8x14 font as fonts/F14.FNT; data, the
+# folder of the built-in tables.
+picture_work() {
+  WORK=$(mktemp -d)
+  trap '[ -n "${GLYF_KEEP_WORK:-}" ] || rm -rf "$WORK"' EXIT
+  data="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../../src/fontdata" && pwd)"
+  mkdir "$WORK/fonts"
+  cp "$data/builtin-8x14.bin" "$WORK/fonts/F14.FNT"
+}
+
 # tmux_work NAME: WORK, a fresh folder, and SOCKET, a private tmux server named after
 # NAME (tmux -L "$SOCKET"); both go when the script ends. The server's socket lies in
 # WORK (TMUX_TMPDIR), not in the shared /tmp/tmux-UID, so nothing is left behind.
