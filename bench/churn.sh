@@ -89,7 +89,7 @@ rm -rf "$big"
 # 2. Where the highlight ends.
 fonts=$work/fonts
 mkdir "$fonts"
-for n in 1 2 3 4 5 6 7 8; do cp "$bench_home/../src/fonts/data/builtin-8x16.bin" "$fonts/FONT$n.FNT"; done
+for n in 1 2 3 4 5 6 7 8; do cp "$bench_home/../src/fontdata/builtin-8x16.bin" "$fonts/FONT$n.FNT"; done
 start_churner "$fonts"
 # The name in the panel's "File name" row after 30 Down keys sent 0.1 s apart.
 highlight_after_downs() {

@@ -208,14 +208,19 @@ void StopWatching() {
 // removed since, its inode number taken by a new one, gets another). Events that wait
 // from before belong to what the reading finds; a kept listing may be older than
 // them, or than the watch, so it goes.
-// A directory is watched from its second listing on: the kernel takes milliseconds to
-// end a watch when the program ends, which a directory listed once (a start and F10,
-// a script) would pay for nothing; one listed again has changed or is worked in.
+// The kernel takes milliseconds to end a watch when the program ends, which a small
+// directory listed once (a start and F10, a script) would pay for nothing: such a
+// directory is watched from its second listing on, when it has changed or is worked
+// in. A large one (its entries fill WatchAtOnceSize bytes on the file systems in
+// use: several thousand names) costs far more to read again, and is watched at once.
+constexpr off_t WatchAtOnceSize = 65536;
+
 void WatchCurrentDirectory(uint8_t mask) {
   struct stat st;
   struct statfs fs;
   if (stat(".", &st) != 0) return StopWatching();
-  if (Watch.Wd < 0 && (st.st_dev != Watch.SeenDevice || st.st_ino != Watch.SeenInode)) {
+  if (Watch.Wd < 0 && st.st_size < WatchAtOnceSize &&
+      (st.st_dev != Watch.SeenDevice || st.st_ino != Watch.SeenInode)) {
     Watch.SeenDevice = st.st_dev;
     Watch.SeenInode = st.st_ino;
     return StopWatching();

@@ -231,6 +231,19 @@ TEST_F(DosNames, AFolderIsWatchedFromItsSecondListing) {
   ASSERT_EQ(came.size(), 1u);
   EXPECT_EQ(came[0].Name, "B.FNT");
   EXPECT_TRUE(went.empty());
+  // A folder of thousands of names costs more to read again than the watch's end:
+  // watched from its first listing.
+  std::filesystem::create_directory(Temp.Path / "MANY");
+  ASSERT_EQ(DosChangeDirectory("MANY"), DosOk);
+  auto folderBytes = [] {
+    struct stat st {};
+    return stat(".", &st) == 0 ? st.st_size : off_t{0};
+  };
+  for (int i = 0; folderBytes() < 65536 && i < 20000; ++i) Temp.Write("MANY/F" + std::to_string(i) + ".FNT", "");
+  ASSERT_GE(folderBytes(), 65536);
+  ASSERT_EQ(DosListCurrentDirectory(0x31, names), DosOk);
+  Temp.Write("MANY/NEW.FNT", "");
+  EXPECT_EQ(DosCurrentDirectoryChanges(came, went), DosDirChanged);
 }
 
 TEST_F(DosNames, AliasNumbersGrowAndShortenTheBasis) {
