@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "converters/bdf.h"
-#include "converters/carray.h"
-#include "converters/hexfont.h"
-#include "converters/psf.h"
-#include "converters/sheet.h"
+#include "formats/bdf.h"
+#include "formats/carray.h"
+#include "formats/hexfont.h"
+#include "formats/psf.h"
+#include "formats/sheet.h"
 
 namespace {
 

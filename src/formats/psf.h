@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "converters/fontformat.h"
+#include "formats/fontformat.h"
 
 inline constexpr uint32_t NoGlyph = 0xFFFFFFFF;
 

@@ -1,4 +1,4 @@
-#include "converters/hexfont.h"
+#include "formats/hexfont.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "converters/fontformat.h"
+#include "formats/fontformat.h"
 
 // The XLFD name of a font written with that family name (blanks and the characters
 // XLFD keeps for itself become "_").

@@ -1,4 +1,4 @@
-#include "converters/carray.h"
+#include "formats/carray.h"
 
 #include <algorithm>
 #include <array>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "converters/fontformat.h"
+#include "formats/fontformat.h"
 
 inline constexpr uint32_t HexFontHeight = 16;
 

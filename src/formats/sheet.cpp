@@ -1,4 +1,4 @@
-#include "converters/sheet.h"
+#include "formats/sheet.h"
 
 #include <algorithm>
 #include <csetjmp>

@@ -1,4 +1,4 @@
-#include "converters/bdf.h"
+#include "formats/bdf.h"
 
 #include <algorithm>
 #include <charconv>

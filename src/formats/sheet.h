@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "converters/fontformat.h"
+#include "formats/fontformat.h"
 
 inline constexpr uint32_t SheetWidth = 16 * 8;
 

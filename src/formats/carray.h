@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "converters/fontformat.h"
+#include "formats/fontformat.h"
 
 // The array's name from a file name: the part before its first ".", with "_" for
 // every character that cannot stand in a C name, and "font_" in front of a digit.

@@ -1,4 +1,4 @@
-#include "converters/psf.h"
+#include "formats/psf.h"
 
 #include <cstddef>
 #include <cstring>

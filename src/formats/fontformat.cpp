@@ -1,4 +1,4 @@
-#include "converters/fontformat.h"
+#include "formats/fontformat.h"
 
 #include <algorithm>
 
