@@ -45,6 +45,7 @@ std::string AskName(std::string_view prompt) {
 bool CreateLoader() {
   std::string fontName = AskName("Font file to load: ~");
   if (fontName.empty()) return false;
+  AddFontExtension(fontName);
   std::vector<uint8_t> font;
   uint8_t height = 0;
   // Any font that reads: the loader's function 11h/10h sets cells of its height.

@@ -20,12 +20,16 @@ void DeleteFile(std::string_view name) {
   LastKey = AsciiUpper(LastKey);
   if (LastKey != 'Y') return;
   if (!ListedFileHolds(name)) return;
-  if (DosDelete(name) == DosOk) return;
-  // The read-only attribute is the refusal a user can lift, so the box names it.
+  const uint16_t failed = DosDelete(name);
+  if (failed == DosOk) return;
+  // The read-only attribute is the refusal a user can lift, so the box names it;
+  // otherwise the host's reason (a folder not writable, a file gone meanwhile).
+  const std::string_view reason = DosErrorWords(failed);
   DosSearch found;
   const bool readOnly =
       DosFindFirst(name, DosAttrHidden | DosAttrSystem, found) == DosOk && (found.Attr & DosAttrReadOnly) != 0;
-  ShowMessage("I cannot delete file ", name, readOnly ? "| " + std::string(HostErrorWords(EPERM)) : std::string());
+  const std::string_view words = readOnly ? HostErrorWords(EPERM) : reason;
+  ShowMessage("I cannot delete file ", name, words.empty() ? std::string() : "| " + std::string(words));
   // The next key is left for the main loop.
   KbdWaitForKey();
 }

@@ -159,7 +159,7 @@ void CloseEntryBox() {
 
 void PrintDialog(std::string_view name) {
   if (HighlightedIsFolder()) return;
-  if (FontHeaderSize(name) < 0) return;
+  if (FontKindOfName(name) == KindOther) return;
   RedrawFlag = 1;
   Print = PrintSettings{std::string(name), std::string(DefaultOutput), RowLpt1, RowLpt1, RowLpt1, RowWhole, 0};
   DrawPrintDialog();

@@ -8,7 +8,7 @@
 
 bool ReadFontCopy(std::string_view name, std::vector<uint8_t>& font, uint8_t& height) {
   const FontReadResult read = ReadListedFont(name, font, height, true);
-  if (read == FontNotFontName) ShowMessage("The font must be a .FNT or .FON file!");
+  if (read == FontNotFontName) ShowMessage("The font must be a font file!| .FNT .FON .PSF .PSF.GZ .BDF .PNG .HEX .H .C");
   return read == FontRead;
 }
 

@@ -6,17 +6,20 @@
 #include <vector>
 
 #include "fonts/glyphscreen.h"
+#include "formats/fontsource.h"
 #include "host/dos.h"
 
 inline constexpr std::string_view NewFontName = "NONAME.FNT";
 
 // What the editor keeps of the file it read, so that saving it over gives back
-// the bytes around the glyph table.
+// the bytes around the glyph table, or, for a font of another format, all the file
+// holds beyond its 256 glyphs.
 struct FontOrigin {
   std::string HostPath;          // the file read or last saved; empty for a new font
   DosFileIdentity File;          // that file, which F2 alone may replace
   std::vector<uint8_t> Header;   // the 20 header bytes of a .FON file
   std::vector<uint8_t> Tail;     // bytes after the glyph table
+  FontSource Source;             // a file of another format as read or last saved; KindOther for a font file
 };
 
 struct EditorState {

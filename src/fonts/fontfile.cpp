@@ -7,9 +7,11 @@
 #include "host/dos.h"
 #include "host/pc.h"
 #include "list/listed.h"
+#include "toolkit/paths.h"
 #include "toolkit/toolkit.h"
 
 std::vector<uint8_t> FontBuffer;
+FontSource FormatSource;
 
 int FontHeaderSize(std::string_view name) { return FontHeaderOfExtension(NameExtension(BaseName(name))); }
 
@@ -18,6 +20,29 @@ uint32_t FontFileHeight(std::string_view name, uint32_t size) {
   if (header < 0) return 0;
   const uint32_t rows = FontFileRows(size, header);
   return AcceptedHeight(rows) ? rows : 0;
+}
+
+FontKind FontKindOfName(std::string_view name) {
+  if (const int header = FontHeaderSize(name); header >= 0) return header == 0 ? KindFnt : KindFon;
+  std::string hostPath;
+  if (DosHostPath(name, hostPath) != DosOk) return KindOther;
+  const FontKind kind = KindOfName(hostPath.substr(hostPath.rfind('/') + 1));
+  return IsFontFileKind(kind) ? KindOther : kind;
+}
+
+void AddFontExtension(std::string& name) {
+  if (BaseName(name).find('.') == std::string_view::npos) name += ".FNT";
+}
+
+std::string ShownFilePath(std::string_view name) {
+  std::string path = ExpandPath(name);
+  std::string hostPath;
+  if (DosHostPath(name, hostPath) != DosOk) return path;
+  const std::string_view hostName = std::string_view(hostPath).substr(hostPath.rfind('/') + 1);
+  // Only an alias gives way: a name MS-DOS shows as it is stays as the list shows it.
+  const std::string_view listed = BaseName(path);
+  if (DosUpperCase(DosShownName(hostName)) == listed) return path;
+  return path.substr(0, path.size() - listed.size()) + std::string(hostName);
 }
 
 void CheckDos(uint16_t code) {
@@ -56,10 +81,30 @@ void CloseFontFile(DosHandle handle) {
 }
 
 FontReadResult RefuseFontFile(DosHandle handle, FontReadResult code, bool report, std::string_view message,
-                       std::string_view name = {}, std::string_view after = {}) {
+                              std::string_view name = {}, std::string_view after = {}) {
   if (report) ShowMessage(message, name, after);
   CloseFontFile(handle);
   return code;
+}
+
+// What follows the name in "Error opening file X": the host's reason on the row
+// under it, where it has one.
+std::string OpenFailureAfter(uint16_t failed) {
+  const std::string_view words = DosErrorWords(failed);
+  return words.empty() ? std::string(".") : ".| " + std::string(words);
+}
+
+// What a reader's refusal says, after "File X is not a PSF font." (a PNG's own fault
+// comes from the reader).
+std::string_view RefusalWords(FontStatus status) {
+  switch (status) {
+    case FontNotEightWide: return "Its glyphs are not 8 pixels wide.";
+    case FontBadHeight: return "Its glyphs are not 1 to 32 rows high.";
+    case FontTooFewGlyphs: return "It has fewer than 256 glyphs.";
+    case FontDamagedTable: return "Its Unicode table is damaged.";
+    case FontOtherCharset: return "It is neither in Unicode nor in code page 437.";
+    default: return "It is damaged or of another kind.";
+  }
 }
 
 void ReleaseFontBuffer() {
@@ -75,8 +120,8 @@ FontReadResult OpenFontFile(std::string_view name, DosHandle& handle, int& heade
   rows = 0;
   header = FontHeaderSize(name);
   if (header < 0) return FontNotFontName;
-  if (DosOpen(name, DosReadOnlyAccess, handle) != DosOk) {
-    if (report) ShowMessage("Error opening file ", name, ".");
+  if (const uint16_t failed = DosOpen(name, DosReadOnlyAccess, handle)) {
+    if (report) ShowMessage("Error opening file ", name, OpenFailureAfter(failed));
     return FontCannotOpen;
   }
   uint32_t size;
@@ -109,9 +154,76 @@ FontReadResult ReadFontTable(std::string_view name, std::vector<uint8_t>& font, 
   return FontRead;
 }
 
+namespace {
+
+// The file read whole into source: FontRead, else the failure with the words a message
+// gives for it (before: what comes before the name, after: what follows it).
+FontReadResult ReadFormatSource(std::string_view name, FontKind kind, FontSource& source, std::string& before,
+                                std::string& after) {
+  DosHandle handle;
+  before = "File ";
+  if (const uint16_t failed = DosOpen(name, DosReadOnlyAccess, handle)) {
+    before = "Error opening file ";
+    after = OpenFailureAfter(failed);
+    return FontCannotOpen;
+  }
+  after = " is not a " + std::string(KindNoun(kind)) + ".| ";
+  uint32_t size = 0;
+  uint32_t position = 0;
+  CheckDos(DosSeek(handle, 0, DosSeekEnd, size));
+  if (size > MaxSourceBytes(kind)) {
+    after += "It is larger than any font of its kind.";
+    CloseFontFile(handle);
+    return FontRefused;
+  }
+  std::vector<uint8_t> bytes(size);
+  CheckDos(DosSeek(handle, 0, DosSeekStart, position));
+  uint32_t done = 0;
+  CheckDos(DosRead(handle, bytes.data(), size, done));
+  CloseFontFile(handle);
+  if (done < size) {
+    before = "Error reading file ";
+    after = "!";
+    return FontShortRead;
+  }
+  if (const FontStatus status = ReadFontSource(kind, std::move(bytes), false, source); status != FontOk) {
+    after += source.Why.empty() ? std::string(RefusalWords(status)) : source.Why;
+    return FontRefused;
+  }
+  return FontRead;
+}
+
+}  // namespace
+
+FontReadResult ReadFormatFont(std::string_view name, FontKind kind, std::vector<uint8_t>& font, uint8_t& height,
+                              bool report) {
+  FontSource source;
+  std::string before, after;
+  const FontReadResult read = ReadFormatSource(name, kind, source, before, after);
+  if (read != FontRead) {
+    if (report) ShowMessage(before, name, after);
+    return read;
+  }
+  font = source.Font.Glyphs;
+  height = static_cast<uint8_t>(source.Font.Height);
+  FormatSource = std::move(source);
+  return FontRead;
+}
+
+std::string FormatFontSummary(std::string_view name, FontKind kind) {
+  FontSource source;
+  std::string before, after;
+  if (ReadFormatSource(name, kind, source, before, after) == FontRead) return source.Summary;
+  // The message's second row says why.
+  const size_t bar = after.find("| ");
+  return bar == std::string::npos ? before + std::string(name) + after : after.substr(bar + 2);
+}
+
 FontReadResult ReadListedFont(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report) {
-  if (FontHeaderSize(name) >= 0 && !ListedFileHolds(name)) return FontMoved;
-  return ReadFontTable(name, font, height, report);
+  const FontKind kind = FontKindOfName(name);
+  if (kind != KindOther && !ListedFileHolds(name)) return FontMoved;
+  if (kind == KindOther || IsFontFileKind(kind)) return ReadFontTable(name, font, height, report);
+  return ReadFormatFont(name, kind, font, height, report);
 }
 
 FontReadResult ReadFontFile(std::string_view name, bool report) {

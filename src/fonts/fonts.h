@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fontrules/fontrules.h"
+#include "formats/fontsource.h"
 #include "host/dos.h"
 
 // The bytes before the glyph table (FontHeaderOfExtension) for a name as GLYFDESK
@@ -16,6 +17,15 @@ int FontHeaderSize(std::string_view name);
 // The rows of a font file by its name and size, 0 when it is no font that can be
 // read (not a .FNT or .FON name, or a size that gives no accepted height).
 uint32_t FontFileHeight(std::string_view name, uint32_t size);
+// The kind of font a name leads to: a font file (.FNT, .FON) by the name as above; a
+// font of another format (.PSF, .BDF, .PNG, ...) by the host file's own name, since
+// an alias (LAT2-V~1.GZ) keeps only its last extension. KindOther for the rest.
+FontKind FontKindOfName(std::string_view name);
+// A name without an extension gets .FNT, as the command line and the dialogs take it.
+void AddFontExtension(std::string& name);
+// The path a title line shows for a file: its folders as MS-DOS names, the file by the
+// host's own name where the listed one is an alias.
+std::string ShownFilePath(std::string_view name);
 
 // An MS-DOS failure the caller does not handle ends the program with the
 // run-time error report.
@@ -36,10 +46,15 @@ enum FontReadResult : uint8_t {
   FontNotFontName = 5,  // the extension is neither .FNT nor .FON
   FontIsFolder = 6,     // the highlighted entry is a directory
   FontMoved = 7,        // the name no longer leads to the file the list shows under it (said in a message)
+  FontRefused = 8,      // a file of another format that holds no font of its kind (said in a message)
 };
+// The file of another format the font buffer was last read from, with all it holds
+// beyond the 256 glyphs: what the editor writes back into on saving.
+extern FontSource FormatSource;
 FontReadResult ReadFontFile(std::string_view name, bool report);
 // What ReadFontFile does after its directory test, into the given table and height:
-// FontMoved, else ReadFontTable's result.
+// FontMoved, else ReadFontTable's result for a font file and ReadFormatFont's for
+// one of another format.
 FontReadResult ReadListedFont(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report);
 // Opens a font file for reading and checks its size by the rule above: FontNotFontName,
 // FontCannotOpen, FontBadSize (shown in a message when report is set), or FontRead with
@@ -50,6 +65,14 @@ FontReadResult OpenFontFile(std::string_view name, DosHandle& handle, int& heade
 // OpenFontFile and FontShortRead, font changed only on FontRead, height set to the
 // low byte of the file's rows when it opened (also when they are refused).
 FontReadResult ReadFontTable(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report);
+// A font of another format read whole through its format's reader, into the table,
+// its height and FormatSource: FontCannotOpen, FontShortRead, FontRefused (each shown
+// in a message when report is set), or FontRead.
+FontReadResult ReadFormatFont(std::string_view name, FontKind kind, std::vector<uint8_t>& font, uint8_t& height,
+                              bool report);
+// What the panel says of a font of another format: its format and what matters in
+// it ("PSF 2, 512 glyphs, Unicode table"), or why it does not read.
+std::string FormatFontSummary(std::string_view name, FontKind kind);
 // Puts the font file into the character generator: a shorter font than the cells
 // stands on blank rows at their top, a taller one makes them as tall as its glyphs.
 // Failures show their message.

@@ -49,6 +49,30 @@ std::vector<uint8_t> FontFileBytes(int header, bool savedOver) {
   return bytes;
 }
 
+// The file's bytes for a name of any kind: a font file as above; the file read, of
+// another format, written back with the glyphs changed; any other file made anew in
+// the format of its name. False, with the reason shown, when the kind cannot hold the
+// font.
+bool FontBytesFor(std::string_view name, FontKind kind, bool savedOver, std::vector<uint8_t>& bytes) {
+  if (IsFontFileKind(kind)) {
+    bytes = FontFileBytes(FontHeaderSize(name), savedOver);
+    return true;
+  }
+  Cp437Font font;
+  StartCp437Font(font, MatrixHeight, true);
+  font.Glyphs = FontBuffer;
+  std::string why;
+  if (savedOver && Editor.Origin.Source.Kind == kind) {
+    if (WriteFontBack(Editor.Origin.Source, font, bytes, why)) return true;
+  } else {
+    bytes = MakeFontFile(kind, font, BaseName(name), false, 2);
+    if (!bytes.empty()) return true;
+    why = kind == KindHex ? "A HEX font holds glyphs of 16 rows only." : "Not enough memory, or libpng is missing.";
+  }
+  ShowMessage("I cannot save the font as ", name, "| " + why);
+  return false;
+}
+
 // ask: the question comes before an existing file is replaced. The editor's own file
 // (F2) is the host file it read or last saved, whatever its name's alias leads to now.
 bool SaveFont(std::string_view name, bool ask) {
@@ -56,7 +80,11 @@ bool SaveFont(std::string_view name, bool ask) {
   std::string hostPath = Editor.Origin.HostPath;
   if (!ownFile && DosHostPath(name, hostPath) != DosOk) hostPath.clear();  // a new file
   const bool savedOver = !Editor.Origin.HostPath.empty() && hostPath == Editor.Origin.HostPath;
-  const std::vector<uint8_t> bytes = FontFileBytes(FontHeaderSize(name), savedOver);
+  // The editor's own file keeps the kind it was read as, whatever its name says now.
+  const FontKind kind = savedOver && Editor.Origin.Source.Kind != KindOther ? Editor.Origin.Source.Kind
+                                                                            : FontKindOfName(name);
+  std::vector<uint8_t> bytes;
+  if (!FontBytesFor(name, kind, savedOver, bytes)) return false;
   DosFileIdentity own = Editor.Origin.File;
   if (!SaveWholeFile(name, name, bytes.data(), bytes.size(), ask, ownFile ? &hostPath : nullptr, &own)) return false;
   Editor.Origin.File = own;
@@ -66,6 +94,10 @@ bool SaveFont(std::string_view name, bool ask) {
     if (DosHostPath(name, Editor.Origin.HostPath) != DosOk) Editor.Origin.HostPath.clear();
     Editor.Origin.Tail.clear();
   }
+  // What the file holds now is what the next save writes back into.
+  Editor.Origin.Source = FontSource{};
+  if (!IsFontFileKind(kind) && ReadFontSource(kind, bytes, false, Editor.Origin.Source) != FontOk)
+    Editor.Origin.Source = FontSource{};
   // The directory has a new or changed file: the list and its panel must show it.
   RescanFlag = 1;
   return true;
@@ -76,7 +108,10 @@ bool SaveFont(std::string_view name, bool ask) {
 void KeepFontOrigin(std::string_view name) {
   Editor.Origin = FontOrigin{};
   if (DosHostPath(name, Editor.Origin.HostPath) != DosOk) Editor.Origin.HostPath.clear();
-  const int header = FontHeaderSize(name);
+  // A font of another format was read whole: its record holds all the file has.
+  const bool otherFormat = !IsFontFileKind(FontKindOfName(name));
+  if (otherFormat) Editor.Origin.Source = std::move(FormatSource);
+  const int header = otherFormat ? 0 : FontHeaderSize(name);
   DosHandle file = 0;
   uint32_t size = 0;
   uint32_t position = 0;
@@ -90,7 +125,7 @@ void KeepFontOrigin(std::string_view name) {
     ReadFileBytes(file, Editor.Origin.Header.data(), header);
   }
   const uint32_t tableEnd = static_cast<uint32_t>(header) + 256u * MatrixHeight;
-  if (size > tableEnd) {
+  if (!otherFormat && size > tableEnd) {
     Editor.Origin.Tail.resize(size - tableEnd);
     CheckDos(DosSeek(file, static_cast<int32_t>(tableEnd), DosSeekStart, position));
     ReadFileBytes(file, Editor.Origin.Tail.data(), size - tableEnd);
@@ -107,8 +142,9 @@ void SaveFontKey() {
 void SaveFontAsKey() {
   std::string name = AskFileName();
   if (name.empty()) return;
-  if (FontHeaderSize(name) < 0) {
-    ShowMessage("Save as .FNT or .FON file only!");
+  AddFontExtension(name);
+  if (FontKindOfName(name) == KindOther) {
+    ShowMessage("Save as a font file only!| .FNT .FON .PSF .PSF.GZ .BDF .PNG .HEX .H .C");
     return;
   }
   if (SaveFont(name, true)) Editor.FileName = name;

@@ -33,14 +33,25 @@ void PutChar(int column, int row, uint8_t ch) {
   WriteChar(ch);
 }
 
-// Reads and draws the shown rows of one glyph straight from the file.
-void DrawViewerRows(DosHandle file, int header, uint8_t glyph, int top) {
+// What the viewer shows: a font file is read row by row as it is shown; a font of
+// another format, which must be read whole to be a font at all, is held in Table.
+struct ViewedFont {
+  DosHandle File = 0;
+  int Header = 0;
+  std::vector<uint8_t> Table;
+};
+
+// Reads and draws the shown rows of one glyph, straight from a font file.
+void DrawViewerRows(const ViewedFont& font, uint8_t glyph, int top) {
+  const uint32_t offset = static_cast<uint32_t>(MatrixHeight) * glyph + static_cast<uint32_t>(top);
   uint32_t position = 0;
-  uint32_t offset = static_cast<uint32_t>(header) + static_cast<uint32_t>(MatrixHeight) * glyph + top;
-  CheckDos(DosSeek(file, static_cast<int32_t>(offset), DosSeekStart, position));
+  if (font.Table.empty())
+    CheckDos(DosSeek(font.File, static_cast<int32_t>(offset + static_cast<uint32_t>(font.Header)), DosSeekStart,
+                     position));
   for (int i = 0; i < GridRows(); ++i) {
     uint8_t b = 0;
-    ReadFileBytes(file, &b, 1);
+    if (font.Table.empty()) ReadFileBytes(font.File, &b, 1);
+    else b = font.Table[offset + static_cast<uint32_t>(i)];
     MoveCursor(11, i + 5);
     WriteText(HexByte(b) + "        " + BinByte(b) + "      " + DecByte(b));
     MoveCursor(45, i + 5);
@@ -267,7 +278,7 @@ void DrawFontHeader(std::string_view name) {
   WriteMarkup("File: ~");
   // A path longer than the row keeps its end, the file's own name, in view.
   constexpr size_t Room = 80 - 7;
-  std::string path = ExpandPath(name);
+  std::string path = ShownFilePath(name);
   if (path.size() > Room) path = "..." + path.substr(path.size() - (Room - 3));
   WriteText(path);
   WriteMarkup("~");
@@ -334,13 +345,19 @@ void DrawViewerFrame(std::string_view name, int bandTop) {
 
 // A file the loader would refuse for its size is refused here with the same message.
 void ViewFont(std::string_view name) {
-  if (FontHeaderSize(name) < 0) return;
+  const FontKind kind = FontKindOfName(name);
+  if (kind == KindOther) return;
   RedrawFlag = 1;
-  DosHandle file = 0;
-  int header = 0;
-  uint32_t rows = 0;
-  if (OpenFontFile(name, file, header, rows, true) != FontRead) return;
-  MatrixHeight = static_cast<uint8_t>(rows);
+  ViewedFont font;
+  if (IsFontFileKind(kind)) {
+    uint32_t rows = 0;
+    if (OpenFontFile(name, font.File, font.Header, rows, true) != FontRead) return;
+    MatrixHeight = static_cast<uint8_t>(rows);
+  } else {
+    uint8_t height = 0;
+    if (ReadFormatFont(name, kind, font.Table, height, true) != FontRead) return;
+    MatrixHeight = height;
+  }
   uint8_t glyph = 0;
   GlyphMark mark{false, 0};
   std::string note;
@@ -349,7 +366,7 @@ void ViewFont(std::string_view name) {
   MouseSetEvents(true);
   bool leave = false;
   do {
-    DrawViewerRows(file, header, glyph, top);
+    DrawViewerRows(font, glyph, top);
     DrawGlyphFields(glyph);
     DrawMarkAndClip(mark, glyph);
     DrawNote(note);
@@ -368,6 +385,6 @@ void ViewFont(std::string_view name) {
     MouseSetEvents(true);
   } while (!leave);
   MouseSetEvents(false);
-  CheckDos(DosClose(file));
+  if (font.Table.empty()) CheckDos(DosClose(font.File));
   ResetScreen();
 }

@@ -135,7 +135,13 @@ uint16_t DosTakeHostFile(int fd, DosHandle& handle) {
   return TakeFile(fd, false, handle);
 }
 
+namespace {
+// The host error behind the last failure the table turned into an MS-DOS error.
+int LastHostError = 0;
+}  // namespace
+
 uint16_t DosErrorFromErrno(int error) {
+  LastHostError = error;
   for (const ErrnoCode& e : ErrnoCodes)
     if (e.Errno == error) return e.Code;
   return DosGeneralFailure;
@@ -149,7 +155,22 @@ std::string_view HostErrorWords(int error) {
   return {};
 }
 
+std::string_view DosErrorWords(uint16_t code) {
+  for (const ErrnoCode& e : ErrnoCodes)
+    if (e.Errno == LastHostError && e.Code == code && !e.Words.empty()) return e.Words;
+  // Failures the layer finds itself, with no host error behind them.
+  switch (code) {
+    case DosFileNotFound: return HostErrorWords(ENOENT);
+    case DosPathNotFound: return HostErrorWords(ENOTDIR);
+    case DosAccessDenied: return "Access denied.";
+    case DosInvalidDrive: return "No such drive.";
+    case DosTooManyOpenFiles: return HostErrorWords(EMFILE);
+    default: return {};
+  }
+}
+
 uint16_t DosOpen(std::string_view name, uint8_t access, DosHandle& handle) {
+  LastHostError = 0;
   IgnoreFileSizeSignal();
   static constexpr int Flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
   uint8_t mode = access & 0x07;  // the upper bits are sharing and inheritance
@@ -278,6 +299,7 @@ uint16_t DosClose(DosHandle handle) {
 }
 
 uint16_t DosDelete(std::string_view name) {
+  LastHostError = 0;
   DosResolvedName resolved;
   uint16_t rc = DosResolve(name, resolved);
   if (rc != DosOk) return rc;

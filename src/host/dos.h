@@ -34,6 +34,9 @@ enum DosErrorCode : uint16_t {
 // The words a message gives for a host error (an errno value), on the row under
 // what failed; empty where they would tell a user nothing.
 std::string_view HostErrorWords(int error);
+// The words for an MS-DOS error a service just returned: the host's reason when one
+// lies behind it ("Folder not writable."), else the error's own; empty for the rest.
+std::string_view DosErrorWords(uint16_t code);
 // The MS-DOS error for written data that failed to reach the disk (a close, a sync,
 // a rename into place): 101 for a full disk.
 uint16_t DosLostDataError(int error);

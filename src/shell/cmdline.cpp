@@ -18,7 +18,8 @@ namespace {
 constexpr const char* Usage =
     "Usage: glyfdesk [FONT] [-LETTERS]...\n"
     "A full-screen shell for the text-mode fonts of EGA, MCGA and VGA adapters: list,\n"
-    "load, view, edit, copy, print and create .FNT and .FON fonts.\n"
+    "load, view, edit, copy, print and create fonts: .FNT and .FON, and console\n"
+    "fonts (.PSF, .PSFU, packed or not), BDF, PNG sheets, HEX lines and C arrays.\n"
     "\n"
     "Without option letters the main screen opens. A run of option letters (after\n"
     "- or /) acts on the font named before it, letter by letter, and then the\n"
@@ -117,7 +118,7 @@ void ParseCommandLine(int argc, const char* const* argv) {
       // MS-DOS finds a name in any letter case; upper case also lets the ".FNT" and
       // ".FON" tests see the extension of a name a host shell completed in lower case.
       workingName = DosUpperCase(DosNameFromHost(word));
-      if (workingName.find('.') == std::string::npos) workingName += ".FNT";
+      AddFontExtension(workingName);
     }
   }
 }

@@ -39,8 +39,9 @@ constexpr int PanelPathWidth = 19;
 constexpr int PanelValueWidth = PanelRight - PanelLeft + 1;
 // The panel's rows, one value beside each label.
 enum PanelRow { DirectoryRow = 1, TypeRow, NameRow, AttributeRow, SizeRow, DateRow };
-// The row below the labels where an alias's host name shows, across the box.
-constexpr int HostNameLeft = 4, HostNameRight = 37, HostNameRow = 23;
+// The rows below the labels where an alias's host name and what a font of another
+// format holds show, across the box.
+constexpr int HostNameLeft = 4, HostNameRight = 37, HostNameRow = 23, SummaryRow = 24;
 
 // The directory as it was listed: later stamps tell whether it changed since.
 struct {
@@ -57,8 +58,11 @@ const TypeLabel* FindFileType(std::string_view name) {
   return nullptr;
 }
 
+// Fonts of other formats are told by the host's own name: an alias keeps only the
+// last extension (.GZ of .PSF.GZ).
 bool IsListed(const DosListedName& found) {
-  return (found.Attr & DosAttrDirectory) != 0 || FindFileType(found.Name) != nullptr;
+  return (found.Attr & DosAttrDirectory) != 0 || FindFileType(found.Name) != nullptr ||
+         KindOfName(found.HostName) != KindOther;
 }
 
 // The record of a listed name, read further when it is first shown.
@@ -170,13 +174,34 @@ bool FollowChanges(std::vector<DosListedName>& came, const std::vector<DosListed
   return true;
 }
 
+// The font of another format an entry is, by its host name; KindOther for the rest.
+FontKind OtherFormatOf(const DirEntry& e) {
+  if (IsDirectory(e)) return KindOther;
+  const FontKind kind = KindOfName(e.File.HostName);
+  return IsFontFileKind(kind) ? KindOther : kind;
+}
+
 // A font file names its glyph size ("8x12 font"); one whose size is no font's keeps
-// the label of its kind.
+// the label of its kind; a font of another format names its format.
 std::string FileTypeLabel(const DirEntry& e) {
   const uint32_t rows = IsDirectory(e) ? 0 : FontFileHeight(e.Name, static_cast<uint32_t>(e.Size));
   if (rows != 0) return "8x" + std::to_string(rows) + " font";
-  const TypeLabel* type = FindFileType(e.Name);
-  return std::string(type != nullptr ? type->Label : "?");
+  if (const TypeLabel* type = FindFileType(e.Name)) return std::string(type->Label);
+  const FontKind kind = OtherFormatOf(e);
+  return kind != KindOther ? std::string(KindNoun(kind)) : "?";
+}
+
+// What a font of another format holds, read once for each file as the list shows
+// it: a file is known by its host name, size and time.
+std::string FormatSummaryOf(const DirEntry& e) {
+  static std::unordered_map<std::string, std::string> known;
+  const FontKind kind = OtherFormatOf(e);
+  if (kind == KindOther) return {};
+  const std::string key = e.File.HostName + '/' + std::to_string(e.Size) + '/' + std::to_string(e.DateTime);
+  if (auto found = known.find(key); found != known.end()) return found->second;
+  // Enough for the folders a user goes through; a folder of thousands starts afresh.
+  if (known.size() >= 4096) known.clear();
+  return known[key] = FormatFontSummary(e.Name, kind);
 }
 
 void LineBreak() { WriteText("\r\n"); }
@@ -403,17 +428,18 @@ void DrawInfoPanel() {
   SetBackground(7);
   SetTextColor(0);
   LowIntensity();
-  SetWindow(HostNameLeft, HostNameRow, HostNameRight, HostNameRow);
-  // One column short of the edge, so that the cursor stays on the row; a name is
+  // One column short of the edge, so that the cursor stays on the row; a text is
   // written over what stood there, blanks after it.
-  const size_t hostWidth = HostNameRight - HostNameLeft;
-  std::string host = e != nullptr ? CutToWidth(AliasedHostName(*e), hostWidth) : std::string();
-  if (host.empty()) {
-    ClearWindow();
-  } else {
-    host.resize(hostWidth, ' ');
-    WriteText(host);
-  }
+  const size_t width = HostNameRight - HostNameLeft;
+  const auto writeAcross = [width](int row, const std::string& text) {
+    SetWindow(HostNameLeft, row, HostNameRight, row);
+    if (text.empty()) return ClearWindow();
+    std::string shown = CutToWidth(text, width);
+    shown.resize(width, ' ');
+    WriteText(shown);
+  };
+  writeAcross(HostNameRow, e != nullptr ? AliasedHostName(*e) : std::string());
+  writeAcross(SummaryRow, e != nullptr ? FormatSummaryOf(*e) : std::string());
   SetWindow(PanelLeft, PanelTop, PanelRight, PanelBottom);
   ClearWindow();
   WritePanelRow(DirectoryRow, ShortenPath(CurrentDir, PanelPathWidth));

@@ -82,7 +82,7 @@ void EnterHighlighted() {
     RunProgram(DosGetEnvironment("COMSPEC"), " /C " + entry->Name);
   else if (extension == ".COM" || extension == ".EXE")
     RunProgram(entry->Name, "");
-  else if (extension == ".FNT" || extension == ".FON")
+  else if (FontKindOfName(CurrentFile) != KindOther)
     LoadFontFile(CurrentFile);
 }
 
