@@ -98,6 +98,7 @@ FontStatus TakeCharset(BdfReader& r) {
     }
   }
   r.Facts->Charset = registry + "-" + encoding;
+  r.Facts->Registry = registry;
   const bool cp437 = registry == "IBM" && (encoding == "CP437" || encoding == "437");
   const bool unicode = registry == "ISO10646" || (registry == "ISO8859" && encoding == "1");
   r.Facts->ByCodes = r.ForceCodes || cp437;
@@ -237,7 +238,7 @@ std::string WriteBdf(const Cp437Font& font, std::string_view family, bool byCode
 }
 
 FontStatus ReadBdf(std::string_view text, bool forceCodes, Cp437Font& font, BdfFacts& facts) {
-  facts = BdfFacts{0, 0, {}, false};
+  facts = BdfFacts{0, 0, {}, {}, false};
   BdfReader r{LineReader{text}, forceCodes, &font, &facts};
   std::string_view line;
   bool first = true;

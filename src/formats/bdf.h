@@ -21,6 +21,7 @@ struct BdfFacts {
   uint32_t GlyphCount;  // glyphs with an encoding
   uint32_t Width;       // of the font's bounding box
   std::string Charset;  // registry and encoding, "ISO10646-1"
+  std::string Registry; // "ISO10646"
   bool ByCodes;         // the encodings were taken as code page 437 codes
 };
 // forceCodes (/O) takes the encodings as codes whatever the charset says. A charset

@@ -18,7 +18,8 @@ struct SheetReading {
   std::string Failure;  // libpng's message
   bool Damaged;         // libpng warned after the image data began, before the last row
   FontStatus Status;
-  uint32_t Height;
+  uint32_t Width, Height;
+  uint32_t Scale;
   int LastPass;                 // 6 when interlaced
   size_t RowBytes;              // 2 × SheetWidth once the transformations are set
   std::vector<uint8_t> Pixels;  // grey and alpha, 8 bits each, row after row
@@ -39,11 +40,13 @@ void OnPngWarning(png_structp, png_const_charp) {
 }
 
 void OnInfo(png_structp png, png_infop info) {
+  Reading.Width = Png.GetImageWidth(png, info);
   Reading.Height = Png.GetImageHeight(png, info);
-  if (Png.GetImageWidth(png, info) != SheetWidth)
+  const uint32_t scale = Reading.Scale = Reading.Width / SheetWidth;
+  if (Reading.Width % SheetWidth != 0 || scale < 1 || scale > MaxSheetScale)
     Reading.Status = FontNotEightWide;
-  else if (Reading.Height % GridSide != 0 || Reading.Height < GridSide * MinFontHeight ||
-           Reading.Height > GridSide * MaxFontHeight)
+  else if (Reading.Height % (GridSide * scale) != 0 || Reading.Height < GridSide * scale * MinFontHeight ||
+           Reading.Height > GridSide * scale * MaxFontHeight)
     Reading.Status = FontBadHeight;
   if (Reading.Status != FontOk) std::longjmp(Reading.Jump, 1);
   // Grey and alpha, so that neither colour nor transparency needs a background:
@@ -103,7 +106,7 @@ bool WriteSheet(const Cp437Font& font, std::vector<uint8_t>& png) {
   return PngWriteToMemory(image, pixels.data(), 0, Colours, png);
 }
 
-FontStatus ReadSheet(const std::vector<uint8_t>& png, Cp437Font& font, std::string& why) {
+FontStatus ReadSheet(const std::vector<uint8_t>& png, Cp437Font& font, uint32_t& scale, std::string& why) {
   Reading.Failure.clear();
   Reading.Damaged = false;
   Reading.Status = FontOk;
@@ -117,7 +120,15 @@ FontStatus ReadSheet(const std::vector<uint8_t>& png, Cp437Font& font, std::stri
     return FontNotKind;
   }
   if (setjmp(Reading.Jump) != 0) {
-    if (Reading.Status != FontOk) return Reading.Status;
+    if (Reading.Status != FontOk) {
+      why = "A sheet is " + std::to_string(SheetWidth) + " pixels wide (or " + std::to_string(2 * SheetWidth) + ", " +
+            std::to_string(3 * SheetWidth) + ", ... " + std::to_string(MaxSheetScale * SheetWidth) +
+            " for a sheet scaled 2, 3, ... " + std::to_string(MaxSheetScale) + " times) and " +
+            std::to_string(GridSide * MinFontHeight) + " to " + std::to_string(GridSide * MaxFontHeight) +
+            " rows high in steps of " + std::to_string(GridSide) + ", times the same scale; this one is " +
+            std::to_string(Reading.Width) + "x" + std::to_string(Reading.Height) + ".";
+      return Reading.Status;
+    }
     why = "libpng: " + Reading.Failure + ".";
     return FontNotKind;
   }
@@ -143,11 +154,13 @@ FontStatus ReadSheet(const std::vector<uint8_t>& png, Cp437Font& font, std::stri
                                    : "The image data ends before the picture's last row.";
     return FontNotKind;
   }
-  const uint32_t h = Reading.Height / GridSide;
+  scale = Reading.Scale;
+  const uint32_t h = Reading.Height / GridSide / scale;
   StartCp437Font(font, h, true);
-  for (uint32_t y = 0; y < Reading.Height; ++y)
+  for (uint32_t y = 0; y < GridSide * h; ++y)
     for (uint32_t x = 0; x < SheetWidth; ++x) {
-      const uint8_t* pixel = &Reading.Pixels[y * Reading.RowBytes + x * 2];
+      const uint32_t centre = scale / 2;
+      const uint8_t* pixel = &Reading.Pixels[(y * scale + centre) * Reading.RowBytes + (x * scale + centre) * 2];
       if (pixel[0] < Threshold && pixel[1] >= Threshold)
         font.Glyphs[(y / h * GridSide + x / 8) * h + y % h] |= static_cast<uint8_t>(0x80 >> x % 8);
     }

@@ -27,16 +27,6 @@ constexpr int KittyLevel = 1, KittyMemLevel = 2;
 // A piece's lines are whole bytes of two pixels.
 static_assert(KittyPieceColumns % 2 == 0);
 
-// zlib, for the kitty pictures, opened with the first of them (as libpng is for a
-// dump), so that a run without them maps no zlib.
-struct ZlibCalls {
-  decltype(&deflateInit2_) Init;
-  decltype(&deflateReset) Reset;
-  decltype(&deflate) Deflate;
-  decltype(&deflateBound) Bound;
-  decltype(&crc32) Crc32;
-};
-ZlibCalls Zlib;
 struct KittyState {
   // One deflate stream for every picture of the run, reset between them: setting one
   // up costs more than compressing a piece.
@@ -109,9 +99,9 @@ bool EncodePng(int width, int height) {
     line[0] = 0;
     for (size_t i = 1; i < lineBytes; ++i) line[i] = static_cast<uint8_t>(pixel[2 * i - 2] << 4 | pixel[2 * i - 1]);
   }
-  Zlib.Reset(&Kitty.Deflater);
+  Zlib.DeflateReset(&Kitty.Deflater);
   std::vector<uint8_t>& packed = Kitty.Deflated;
-  packed.resize(std::max<size_t>(packed.size(), Zlib.Bound(&Kitty.Deflater, static_cast<uLong>(Kitty.Lines.size()))));
+  packed.resize(std::max<size_t>(packed.size(), Zlib.DeflateBound(&Kitty.Deflater, static_cast<uLong>(Kitty.Lines.size()))));
   Kitty.Deflater.next_in = Kitty.Lines.data();
   Kitty.Deflater.avail_in = static_cast<uInt>(Kitty.Lines.size());
   Kitty.Deflater.next_out = packed.data();
@@ -127,16 +117,11 @@ bool EncodePng(int width, int height) {
 }  // namespace
 
 bool LoadKitty(std::string& error) {
-  // zlib's major version is its file name's.
-  static OptionalLibrary library = {"libz.so." GLYF_TEXT(ZLIB_VER_MAJOR)};
-  const LoadedSymbol symbols[] = {SymbolSlot("deflateInit2_", Zlib.Init),
-                                  SymbolSlot("deflateReset", Zlib.Reset),
-                                  SymbolSlot("deflate", Zlib.Deflate),
-                                  SymbolSlot("deflateBound", Zlib.Bound),
-                                  SymbolSlot("crc32", Zlib.Crc32)};
-  if (!LoadOptionalLibrary(library, symbols, error)) return false;
+  // zlib is opened with the first picture (as libpng is for a dump), so that a run
+  // without them maps no zlib.
+  if (!LoadZlib(error)) return false;
   if (!Kitty.DeflaterReady) {
-    Kitty.DeflaterReady = Zlib.Init(&Kitty.Deflater, KittyLevel, Z_DEFLATED, MAX_WBITS, KittyMemLevel,
+    Kitty.DeflaterReady = Zlib.DeflateInit(&Kitty.Deflater, KittyLevel, Z_DEFLATED, MAX_WBITS, KittyMemLevel,
                                     Z_DEFAULT_STRATEGY, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) == Z_OK;
     if (!Kitty.DeflaterReady) error = "zlib cannot compress";
   }

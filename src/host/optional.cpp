@@ -27,7 +27,6 @@ bool LoadOptionalLibrary(OptionalLibrary& library, std::span<const LoadedSymbol>
   return library.Loaded;
 }
 
-
 PngCalls Png;
 
 bool LoadPng(std::string& error) {
@@ -68,4 +67,22 @@ bool PngWriteToMemory(png_image& image, const void* pixels, int stride, const vo
   Png.Free(&image);
   png.resize(written ? size : 0);
   return written;
+}
+
+ZlibCalls Zlib;
+
+bool LoadZlib(std::string& error) {
+  // zlib's major version is its file name's.
+  static OptionalLibrary library = {"libz.so." GLYF_TEXT(ZLIB_VER_MAJOR)};
+  const LoadedSymbol symbols[] = {SymbolSlot("deflateInit2_", Zlib.DeflateInit),
+                                  SymbolSlot("deflateReset", Zlib.DeflateReset),
+                                  SymbolSlot("deflate", Zlib.Deflate),
+                                  SymbolSlot("deflateBound", Zlib.DeflateBound),
+                                  SymbolSlot("deflateEnd", Zlib.DeflateEnd),
+                                  SymbolSlot("inflateInit2_", Zlib.InflateInit),
+                                  SymbolSlot("inflate", Zlib.Inflate),
+                                  SymbolSlot("inflateReset", Zlib.InflateReset),
+                                  SymbolSlot("inflateEnd", Zlib.InflateEnd),
+                                  SymbolSlot("crc32", Zlib.Crc32)};
+  return LoadOptionalLibrary(library, symbols, error);
 }

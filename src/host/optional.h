@@ -1,10 +1,11 @@
 #pragma once
 // Libraries that only some runs use (SDL for the window and libsixel for sixel
 // pictures, each through a module of the program; libpng for a PNG dump, a printed
-// chart or a font sheet; libcrypto for a text dump; zlib for kitty pictures) are
-// opened when first used, all through LoadOptionalLibrary with a table of
+// chart or a font sheet; libcrypto for a text dump; zlib for kitty pictures and
+// packed console fonts) are opened when first used, all through LoadOptionalLibrary with a table of
 // SymbolSlot rows, so that a run that needs none of them maps none of them.
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <span>
@@ -71,3 +72,21 @@ bool LoadPng(std::string& error);
 // LoadPng must have succeeded.
 bool PngWriteToMemory(png_image& image, const void* pixels, int stride, const void* colormap,
                       std::vector<uint8_t>& png);
+
+// zlib's calls, filled by LoadZlib; only zlib.h's declarations are used at build time.
+// The Init calls are the functions behind zlib's macros: they take ZLIB_VERSION and
+// sizeof(z_stream) as their last two arguments.
+struct ZlibCalls {
+  decltype(&deflateInit2_) DeflateInit;
+  decltype(&deflateReset) DeflateReset;
+  decltype(&deflate) Deflate;
+  decltype(&deflateBound) DeflateBound;
+  decltype(&deflateEnd) DeflateEnd;
+  decltype(&inflateInit2_) InflateInit;
+  decltype(&inflate) Inflate;
+  decltype(&inflateReset) InflateReset;
+  decltype(&inflateEnd) InflateEnd;
+  decltype(&crc32) Crc32;
+};
+extern ZlibCalls Zlib;
+bool LoadZlib(std::string& error);

@@ -424,8 +424,11 @@ TEST_F(GlyfConv, Refusals) {
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   if (Installed(ImageMagick)) {
-    all.push_back({{"WIDE.PNG", "OUT.FNT"}, 6, tooWide});
-    all.push_back({{"ODD.PNG", "OUT.FNT"}, 7, tooTall});
+    const std::string sizes =
+        "A sheet is 128 pixels wide (or 256, 384, ... 1024 for a sheet scaled 2, 3, ... 8 times) and 16 to 512 rows "
+        "high in steps of 16, times the same scale; this one is ";
+    all.push_back({{"WIDE.PNG", "OUT.FNT"}, 6, tooWide + "\r\n" + sizes + "136x256."});
+    all.push_back({{"ODD.PNG", "OUT.FNT"}, 7, tooTall + "\r\n" + sizes + "128x250."});
   }
   for (const Case& c : all) {
     const std::string label = c.Args[0] + " " + (c.Args.size() > 1 ? c.Args[1] : "");

@@ -148,8 +148,11 @@ TEST_F(SheetReader, OnlyThePixelsCount) {
 }
 
 // A refused sheet says why on the line after the refusal, which stays as it was; a
-// picture of the wrong size keeps its own message.
+// picture of the wrong size keeps its own message and says the sizes a sheet has.
 TEST_F(SheetReader, RefusalsSayWhy) {
+  const std::string Sizes =
+      "A sheet is 128 pixels wide (or 256, 384, ... 1024 for a sheet scaled 2, 3, ... 8 times) and 16 to 512 rows "
+      "high in steps of 16, times the same scale; this one is ";
   const std::string plain = Sheet("", Image);
   std::string damaged = plain;
   damaged[plain.find("IDAT") + 40] ^= 0x10;
@@ -174,9 +177,9 @@ TEST_F(SheetReader, RefusalsSayWhy) {
       {"over 4 MiB", Sheet(Chunk("prVt", std::string(4 << 20, 'x')), Image), 5,
        NotSheet + "\r\nIt is larger than 4 MiB, more than any sheet takes."},
       {"wide", Signature + Header(136, Rows) + Image + Chunk("IEND", ""), 6,
-       "Error: Source glyphs are not 8 pixels wide!"},
+       "Error: Source glyphs are not 8 pixels wide!\r\n" + Sizes + "136x224."},
       {"tall", Signature + Header(SheetWidth, 250) + Image + Chunk("IEND", ""), 7,
-       "Error: Source height is not 1 to 32 rows!"},
+       "Error: Source height is not 1 to 32 rows!\r\n" + Sizes + "128x250."},
   };
   for (const auto& c : cases) {
     WriteHostFile("SOURCE.PNG", c.Bytes);

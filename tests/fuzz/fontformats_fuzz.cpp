@@ -63,10 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     default: {
       std::string error;
-      if (!SheetsAvailable(error) || ReadSheet(bytes, font, error) != FontOk) break;
+      uint32_t scale = 1;
+      if (!SheetsAvailable(error) || ReadSheet(bytes, font, scale, error) != FontOk) break;
       std::vector<uint8_t> png;
       if (!WriteSheet(font, png)) std::abort();
-      ReadBack(ReadSheet(png, again, error), again, font);
+      ReadBack(ReadSheet(png, again, scale, error), again, font);
       break;
     }
   }

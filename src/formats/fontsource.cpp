@@ -1,0 +1,269 @@
+#include "formats/fontsource.h"
+
+#include <iterator>
+
+#include "formats/bdf.h"
+#include "formats/carray.h"
+#include "formats/hexfont.h"
+#include "formats/sheet.h"
+#include "host/optional.h"
+
+namespace {
+
+constexpr uint32_t MiB = 1 << 20;
+
+struct KindInfo {
+  std::string_view Noun;  // "Source is not a ..."
+  // A larger file is no font of its kind: a PSF far beyond any console font (65536
+  // glyphs of 32 rows and their table), packed or not; text with room for a whole
+  // Unicode font.
+  uint32_t MaxSourceBytes;
+};
+// By FontKind.
+constexpr KindInfo Kinds[] = {
+    {"", 0},
+    {"font file", 0},
+    {"font file", 0},
+    {"PSF font", 4 * MiB},
+    {"PSF font", 4 * MiB},
+    {"BDF font", 64 * MiB},
+    {"PNG font sheet", 4 * MiB},
+    {"HEX font", 64 * MiB},
+    {"C font array", 64 * MiB},
+    {"C font array", 64 * MiB},
+};
+// The other kinds by the end of the name, in upper case; .PSF.GZ before .GZ would
+// matter if .GZ were one.
+constexpr std::pair<std::string_view, FontKind> Extensions[] = {
+    {".PSF", KindPsf},   {".PSFU", KindPsf}, {".PSF.GZ", KindPsfGz}, {".PSFU.GZ", KindPsfGz}, {".BDF", KindBdf},
+    {".PNG", KindPng},   {".HEX", KindHex},  {".H", KindH},          {".C", KindC},
+};
+
+std::string Cell(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+std::string_view Text(const std::vector<uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Every gzip member inflated, one after the other, as gzip -dc gives them; zeros
+// after the last member are padding. False when a member is damaged, when anything
+// else follows, or when the whole inflates past limit.
+bool Inflate(const std::vector<uint8_t>& packed, uint32_t limit, std::vector<uint8_t>& bytes) {
+  z_stream z = {};
+  if (Zlib.InflateInit(&z, 16 + MAX_WBITS, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) != Z_OK) return false;
+  bytes.resize(limit + 1);
+  z.next_in = const_cast<Bytef*>(packed.data());
+  z.avail_in = static_cast<uInt>(packed.size());
+  z.next_out = bytes.data();
+  z.avail_out = static_cast<uInt>(bytes.size());
+  int rc;
+  for (;;) {
+    rc = Zlib.Inflate(&z, Z_FINISH);
+    if (rc != Z_STREAM_END) break;
+    const uint8_t* rest = z.next_in;
+    const uint8_t* end = rest + z.avail_in;
+    while (rest < end && *rest == 0) ++rest;
+    if (rest == end) break;
+    if (Zlib.InflateReset(&z) != Z_OK) break;
+  }
+  // The reset clears the counts, so the size is where the output stands.
+  bytes.resize(static_cast<size_t>(z.next_out - bytes.data()));
+  Zlib.InflateEnd(&z);
+  return rc == Z_STREAM_END && bytes.size() <= limit;
+}
+
+// Empty when zlib cannot be loaded or cannot get its memory.
+std::vector<uint8_t> Deflate(const std::vector<uint8_t>& bytes) {
+  std::string error;
+  if (!LoadZlib(error)) return {};
+  z_stream z = {};
+  if (Zlib.DeflateInit(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY, ZLIB_VERSION,
+                       static_cast<int>(sizeof(z_stream))) != Z_OK)
+    return {};
+  std::vector<uint8_t> packed(Zlib.DeflateBound(&z, static_cast<uLong>(bytes.size())));
+  z.next_in = const_cast<Bytef*>(bytes.data());
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = packed.data();
+  z.avail_out = static_cast<uInt>(packed.size());
+  int rc = Zlib.Deflate(&z, Z_FINISH);
+  packed.resize(rc == Z_STREAM_END ? z.total_out : 0);
+  Zlib.DeflateEnd(&z);
+  return packed;
+}
+
+bool IsPacked(const std::vector<uint8_t>& bytes) { return bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B; }
+
+// A packed PSF is told by its content, so a plain file named .PSF.GZ reads too.
+FontStatus ReadPsfSource(FontSource& s) {
+  if (IsPacked(s.Bytes)) {
+    std::string error;
+    if (!LoadZlib(error)) {
+      s.Why = "zlib, which packed fonts need, cannot be loaded: " + error;
+      return FontNotKind;
+    }
+    std::vector<uint8_t> bytes;
+    if (!Inflate(s.Bytes, Kinds[KindPsf].MaxSourceBytes, bytes)) return FontNotKind;
+    s.Bytes.swap(bytes);
+    s.Packed = true;
+  }
+  PsfFont& psf = s.Psf;
+  if (FontStatus status = ReadPsf(s.Bytes, !s.ByCodes, psf); status != FontOk) return status;
+  ArrangeCp437(psf, s.ByCodes, s.Font);
+  s.ByNumber = psf.HasTable;
+  s.Summary = "PSF " + std::to_string(psf.Version) + ", " + std::to_string(psf.GlyphCount) + " glyphs" +
+              (psf.HasTable ? ", Unicode table" : "");
+  s.Report = {{"Source", "PSF version " + std::to_string(psf.Version) + ", " + std::to_string(psf.GlyphCount) +
+                             " glyphs of " + Cell(8, psf.Height)},
+              {"Glyph order", psf.HasTable ? "code page 437, by the Unicode table"
+                              : s.ByCodes  ? "the PSF's own (/O)"
+                                           : "the PSF's own (no Unicode table)"}};
+  return FontOk;
+}
+
+FontStatus ReadBdfSource(FontSource& s) {
+  BdfFacts facts;
+  if (FontStatus status = ReadBdf(Text(s.Bytes), s.ByCodes, s.Font, facts); status != FontOk) return status;
+  s.ByNumber = true;
+  s.Summary = "BDF, " + Cell(facts.Width, s.Font.Height) + ", " + facts.Registry;
+  s.Report = {{"Source", "BDF font of " + std::to_string(facts.GlyphCount) + " glyphs of " +
+                             Cell(facts.Width, s.Font.Height) + ", " + facts.Charset},
+              {"Glyph order", !facts.ByCodes ? "code page 437, by Unicode"
+                              : s.ByCodes    ? "the font's codes as code page 437 (/O)"
+                                             : "code page 437, by the font's codes"}};
+  return FontOk;
+}
+
+FontStatus ReadHexSource(FontSource& s) {
+  HexFacts facts;
+  if (FontStatus status = ReadHexFont(Text(s.Bytes), s.ByCodes, s.Font, facts); status != FontOk) return status;
+  s.ByNumber = true;
+  s.Summary = "HEX, " + Cell(8, HexFontHeight);
+  std::string what = "HEX font of " + std::to_string(facts.GlyphCount) + " glyphs of " + Cell(8, HexFontHeight);
+  if (facts.WideCount > 0) what += " (" + std::to_string(facts.WideCount) + " of them 16 wide, passed over)";
+  s.Report = {{"Source", what},
+              {"Glyph order", s.ByCodes ? "the file's numbers as code page 437 codes (/O)" : "code page 437, by Unicode"}};
+  return FontOk;
+}
+
+FontStatus ReadSheetSource(FontSource& s) {
+  if (FontStatus status = ReadSheet(s.Bytes, s.Font, s.SheetScale, s.Why); status != FontOk) return status;
+  const uint32_t scale = s.SheetScale;
+  s.Summary = "PNG sheet " + Cell(SheetWidth * scale, 16 * s.Font.Height * scale);
+  std::string what = "PNG sheet of 256 glyphs of " + Cell(8, s.Font.Height);
+  if (scale > 1) what += ", scaled " + std::to_string(scale) + " times";
+  s.Report = {{"Source", what}};
+  return FontOk;
+}
+
+FontStatus ReadCArraySource(FontSource& s) {
+  if (FontStatus status = ReadCArray(Text(s.Bytes), s.Font, s.ArrayName); status != FontOk) return status;
+  s.Summary = "C array " + s.ArrayName + "[256][" + std::to_string(s.Font.Height) + "]";
+  s.Report = {{"Source", s.Summary}};
+  return FontOk;
+}
+
+// Codes in decimal, runs of three and more as ranges.
+std::string CodeList(const std::array<bool, 256>& listed) {
+  std::string list;
+  for (int code = 0; code < 256; ++code) {
+    if (!listed[code]) continue;
+    int last = code;
+    while (last < 255 && listed[last + 1]) ++last;
+    if (!list.empty()) list += ", ";
+    list += std::to_string(code);
+    if (last > code) list += (last == code + 1 ? ", " : "-") + std::to_string(last);
+    code = last;
+  }
+  return list;
+}
+
+}  // namespace
+
+FontKind KindOfName(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos) {
+    const int header = FontHeaderOfExtension(DosUpperCase(name.substr(dot)));
+    if (header >= 0) return header == 0 ? KindFnt : KindFon;
+  }
+  const std::string upper = DosUpperCase(name);
+  FontKind kind = KindOther;
+  size_t longest = 0;
+  for (const auto& [extension, k] : Extensions)
+    if (upper.ends_with(extension) && extension.size() > longest) {
+      kind = k;
+      longest = extension.size();
+    }
+  return kind;
+}
+
+uint32_t MaxSourceBytes(FontKind kind) { return Kinds[kind].MaxSourceBytes; }
+
+std::string_view KindNoun(FontKind kind) { return Kinds[kind].Noun; }
+
+FontStatus ReadFontSource(FontKind kind, std::vector<uint8_t> bytes, bool byCodes, FontSource& source) {
+  source = FontSource{};
+  source.Kind = kind;
+  source.ByCodes = byCodes;
+  // The font files are GLYFDESK's own, read by its own rules.
+  if (kind == KindOther || IsFontFileKind(kind)) return FontNotKind;
+  if (bytes.size() > MaxSourceBytes(kind)) {
+    if (kind == KindPng)
+      source.Why = "It is larger than " + std::to_string(MaxSourceBytes(kind) / MiB) + " MiB, more than any sheet takes.";
+    return FontNotKind;
+  }
+  source.Bytes = std::move(bytes);
+  switch (kind) {
+    case KindPsf:
+    case KindPsfGz:
+      return ReadPsfSource(source);
+    case KindBdf:
+      return ReadBdfSource(source);
+    case KindHex:
+      return ReadHexSource(source);
+    case KindPng:
+      return ReadSheetSource(source);
+    default:
+      return ReadCArraySource(source);
+  }
+}
+
+std::vector<uint8_t> MakeFontFile(FontKind kind, const Cp437Font& font, std::string_view fileName, bool byCodes,
+                                  uint8_t version) {
+  std::vector<uint8_t> bytes;
+  std::string text;
+  switch (kind) {
+    case KindFnt:
+    case KindFon:
+      // A .FON file's header is zeros here: a converter puts a source's own in.
+      bytes.assign(kind == KindFon ? FonHeaderSize : 0, 0);
+      bytes.insert(bytes.end(), font.Glyphs.begin(), font.Glyphs.end());
+      return bytes;
+    case KindPsf:
+    case KindPsfGz:
+      bytes = WritePsf(font, version);
+      return kind == KindPsfGz ? Deflate(bytes) : bytes;
+    case KindBdf:
+      text = WriteBdf(font, fileName.substr(0, fileName.find('.')), byCodes);
+      break;
+    case KindPng:
+      if (!WriteSheet(font, bytes)) bytes.clear();
+      return bytes;
+    case KindHex:
+      if (font.Height != HexFontHeight) return {};
+      text = WriteHexFont(font, byCodes);
+      break;
+    case KindH:
+    case KindC:
+      text = WriteCArray(font, CArrayName(fileName), kind == KindH);
+      break;
+    default:
+      return {};
+  }
+  return {text.begin(), text.end()};
+}
+
+std::string MissingCodeList(const Cp437Font& font) {
+  std::array<bool, 256> missing;
+  for (int code = 0; code < 256; ++code) missing[code] = !font.Placed[code];
+  return CodeList(missing);
+}
