@@ -38,11 +38,16 @@ std::string ShownFilePath(std::string_view name) {
   std::string path = ExpandPath(name);
   std::string hostPath;
   if (DosHostPath(name, hostPath) != DosOk) return path;
+  // A name MS-DOS shows as it is stays as the list shows it; an alias, or a long
+  // name typed on the command line, gives way to the host's own.
+  const std::string_view shown = BaseName(path);
+  const size_t dot = shown.find('.');
+  const bool shortName = (dot == std::string_view::npos ? shown.size() <= 8
+                                                        : dot <= 8 && shown.size() - dot <= 4 &&
+                                                              shown.find('.', dot + 1) == std::string_view::npos);
   const std::string_view hostName = std::string_view(hostPath).substr(hostPath.rfind('/') + 1);
-  // Only an alias gives way: a name MS-DOS shows as it is stays as the list shows it.
-  const std::string_view listed = BaseName(path);
-  if (DosUpperCase(DosShownName(hostName)) == listed) return path;
-  return path.substr(0, path.size() - listed.size()) + std::string(hostName);
+  if (shortName && DosUpperCase(DosShownName(hostName)) == shown) return path;
+  return path.substr(0, path.size() - shown.size()) + std::string(hostName);
 }
 
 void CheckDos(uint16_t code) {

@@ -118,7 +118,8 @@ void ParseCommandLine(int argc, const char* const* argv) {
       // MS-DOS finds a name in any letter case; upper case also lets the ".FNT" and
       // ".FON" tests see the extension of a name a host shell completed in lower case.
       workingName = DosUpperCase(DosNameFromHost(word));
-      AddFontExtension(workingName);
+      // A full stop anywhere, in a folder's name too, keeps the name bare.
+      if (workingName.find('.') == std::string::npos) workingName += ".FNT";
     }
   }
 }

@@ -89,6 +89,8 @@ TEST_F(CreateTest, LoaderProgramHoldsCodeAndFont) {
     const char* Typed;  // names are typed in any case
   } cases[] = {
       {"VGA.FNT", Table16(), 16, "vga.fnt"},
+      // A bare name is a .FNT file, as on the command line.
+      {"BARE.FNT", Table16(), 16, "bare"},
       {"EGA.FON", std::string(20, 'h') + Table14(), 14, "EGA.FON"},
       // Every height: the loader's function 11h/10h takes BH rows.
       {"SMALL.FNT", SmallFont(), 8, "SMALL.FNT"},
@@ -130,7 +132,7 @@ TEST_F(CreateTest, LoaderRefusalsGoBackToTheDialog) {
       {"Up Enter SMALL.FNT Enter", 10, "Program name (.COM):"},
       {"Up Enter NONE.FNT Enter", 11, "Error opening file NONE.FNT."},
       {"Up Enter ODD.FNT Enter", 11, "Incorrect size of file ODD.FNT!"},
-      {"Up Enter VGA.TXT Enter", 11, "The font must be a .FNT or .FON file!"},
+      {"Up Enter VGA.TXT Enter", 11, "The font must be a font file!"},
       {"Up Enter VGA.FNT Enter LOAD.EXE Enter", 11, "The program name must end in .COM!"},
       {"Up Enter VGA.FNT Enter LOAD.COM-1 Enter", 11, "The program name must end in .COM!"},
       {"Up Enter VGA.FNT Enter LOAD.COMX Enter", 11, "The program name must end in .COM!"},

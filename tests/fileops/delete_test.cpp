@@ -81,10 +81,20 @@ TEST_F(DeleteTest, ReadOnlyFileIsKeptAndTheSecondKeyLeftForTheMainLoop) {
   EXPECT_EQ(ReadKeyCode(), 'z');
 }
 
-TEST_F(DeleteTest, AFileGoneMeanwhileIsNoReadOnlyFile) {
+TEST_F(DeleteTest, AFileGoneMeanwhileIsNoReadOnlyFileButAGoneOne) {
   EXPECT_EQ(Delete("GONE.FNT", "Y x z"), -1);
   EXPECT_NE(ScreenRowText(11).find(" I cannot delete file GONE.FNT"), std::string::npos);
-  EXPECT_EQ(ScreenChars(15, 12, 20), std::string(20, ' '));
+  EXPECT_NE(ScreenRowText(12).find(" No such file or folder."), std::string::npos);
+}
+
+TEST_F(DeleteTest, AFolderNotWritableIsSaidToBeSo) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  Dir.Write("IN.FNT", "kept");
+  fs::permissions(Dir.Path, fs::perms::owner_write, fs::perm_options::remove);
+  EXPECT_EQ(Delete("IN.FNT", "Y x z"), -1);
+  fs::permissions(Dir.Path, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(Dir.Read("IN.FNT"), "kept");
+  EXPECT_NE(ScreenRowText(12).find(" Folder not writable."), std::string::npos);
 }
 
 TEST_F(DeleteTest, DirectoryIsLeftAlone) {

@@ -290,7 +290,7 @@ TEST_F(EditorTest, SaveAsRefusalsAndConfirmation) {
     const char* Shown;
     std::string OldAfter;
   } cases[] = {
-      {"F3 X.TXT Enter", 124, 11, "Save as .FNT or .FON file only!", old},
+      {"F3 X.TXT Enter", 124, 11, "Save as a font file only!", old},
       {"F3 NODIR\\X.FNT Enter", 124, 11, "Error writing file NODIR\\X.FNT.", old},
       // Names MS-DOS refuses to make.
       {"F3 MY Space FONT.FNT Enter", 124, 11, "Error writing file MY FONT.FNT.", old},
@@ -434,7 +434,8 @@ TEST_F(EditorTest, FailedSaveOfAnAliasKeepsTheScreenHighlights) {
   fs::permissions(Dir.Path / "mylongname.fnt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   ASSERT_EQ(Edit("MYLONG~1.FNT", "Space F2 x"), 124);
-  EXPECT_TRUE(ScreenHas(1, "\\MYLONG~1.FNT"));
+  // The title line names the host file, which two aliases alike could not tell apart.
+  EXPECT_TRUE(ScreenHas(1, "\\mylongname.fnt"));
   EXPECT_EQ(ScreenAttr(2, 1), 0x17);   // "File: " plain
   EXPECT_EQ(ScreenAttr(8, 1), 0x1F);   // the path highlighted
   EXPECT_EQ(ScreenAttr(3, 23), 0x1F);  // "F1" highlighted
