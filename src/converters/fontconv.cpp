@@ -1,5 +1,6 @@
 #include "converters/fontconv.h"
 
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,41 @@ void ReadWhole(uint32_t offset, uint32_t count) {
   SourceRead r = ReadSource(Run.Source, Run.SourceBytes.data(), count);
   if (r.Got < count) SetIoError(r.Error);
   CheckIo(ReadChecked);
+}
+
+// What the host's error says to a user, as a message goes on after it: "not found".
+std::string DosErrorWords(uint16_t error) {
+  switch (error) {
+    case DosFileNotFound:
+      return "not found";
+    case DosPathNotFound:
+      return "no such folder";
+    case DosTooManyOpenFiles:
+      return "too many open files";
+    case DosAccessDenied:
+      return "access denied";
+    default:
+      return {};
+  }
+}
+
+// "Cannot open Source File NAME: why", from the program's message without its "!";
+// the "!" stays where the host gives no reason.
+[[noreturn]] void EndOnFile(uint8_t code, std::string_view name, std::string_view words) {
+  std::string message(Frame.Texts->Messages[code]);
+  if (message.ends_with('!')) message.pop_back();
+  message.append(" ").append(name);
+  if (words.empty()) {
+    message += "!";
+  } else {
+    // The host's words are a sentence of their own ("Read-only file."); here they go on one.
+    std::string reason(words);
+    if (reason.ends_with('.')) reason.pop_back();
+    if (reason.size() > 1 && !std::isupper(static_cast<unsigned char>(reason[1])))
+      reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    message.append(": ").append(reason);
+  }
+  ExitWithText(code, message);
 }
 
 uint8_t ExitOfStatus(FontStatus status) {
@@ -175,7 +211,8 @@ void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly
   Run.NotKind = "Error: Source is not a " + std::string(KindNoun(Run.SourceKind)) + "!";
   texts.Messages[ExitNotKind] = Run.NotKind;
 
-  if (!OpenSource(sourceName, Run.Source)) ExitWithMessage(ExitCannotOpen);
+  if (uint16_t error = 0; !OpenSource(sourceName, Run.Source, &error))
+    EndOnFile(ExitCannotOpen, Argument(1), DosErrorWords(error));
   if (DosSameFile(Run.Source, destinationName)) ExitWithMessage(ExitSameFile);
   // The whole source is read and checked, and the destination made, before the
   // destination is touched.
@@ -196,16 +233,18 @@ void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly
   std::string target;
   bool exists = false;
   DosFileIdentity found;
-  if (DosCreateTarget(destinationName, target, exists) != DosOk ||
-      DosCheckReplace(destinationName, exists, found, &target) != 0)
-    ExitWithMessage(ExitCannotCreate);
+  if (const uint16_t error = DosCreateTarget(destinationName, target, exists); error != DosOk)
+    EndOnFile(ExitCannotCreate, Argument(2), DosErrorWords(error));
+  if (const int error = DosCheckReplace(destinationName, exists, found, &target); error != 0)
+    EndOnFile(ExitCannotCreate, Argument(2), HostErrorWords(error));
   // The source was read whole; closed now, no failure of it can come between the
   // new content's beginning and its end.
   CloseFile(Run.Source);
   CheckIo(SourceClosed);
   DosReplacement destination;
   destination.Sweep = false;
-  if (DosBeginReplace(destinationName, destination, found, &target) != 0) ExitWithMessage(ExitCannotCreate);
+  if (const int error = DosBeginReplace(destinationName, destination, found, &target); error != 0)
+    EndOnFile(ExitCannotCreate, Argument(2), HostErrorWords(error));
   // From here a failure drops the new content before the run-time error ends the run.
   const auto check = [&destination](IoSite site) {
     if (Frame.PendingError != 0) DosAbandonReplace(destination);
@@ -220,7 +259,8 @@ void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly
   check(WriteChecked);
   if (Run.Read.ByNumber) {
     Run.Closing = std::string(texts.Messages[0]) + "\r\n" + std::to_string(MissingCodes(font)) +
-                  " of the 256 places found no glyph and stay blank.";
+                  " of the 256 places found no glyph and stay blank" +
+                  (MissingCodes(font) == 0 ? "." : ": " + MissingCodeList(font) + ".");
     texts.Messages[0] = Run.Closing;
   }
 

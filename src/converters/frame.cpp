@@ -102,9 +102,11 @@ void WriteEcho(std::string_view sourceName, std::string_view destinationName) {
   WriteOutput(text);
 }
 
-bool OpenSource(std::string_view name, DosHandle& handle) {
+bool OpenSource(std::string_view name, DosHandle& handle, uint16_t* error) {
   Frame.PendingError = 0;
-  return DosOpen(name, DosReadOnlyAccess, handle) == DosOk;
+  const uint16_t rc = DosOpen(name, DosReadOnlyAccess, handle);
+  if (error != nullptr) *error = rc;
+  return rc == DosOk;
 }
 
 bool CreateDestination(std::string_view name, DosHandle source, DosHandle& handle) {

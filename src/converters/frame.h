@@ -57,8 +57,9 @@ void WriteOutput(std::string_view text);
 // The echo of both full paths.
 void WriteEcho(std::string_view sourceName, std::string_view destinationName);
 
-// Both tests clear the pending error. The source is opened for reading only.
-bool OpenSource(std::string_view name, DosHandle& handle);
+// Both tests clear the pending error. The source is opened for reading only; error,
+// where given, gets the MS-DOS error of a failed open.
+bool OpenSource(std::string_view name, DosHandle& handle, uint16_t* error = nullptr);
 // Refuses a name that reaches the open source (however it is spelt) before anything
 // is truncated, so a conversion can never eat its own source.
 bool CreateDestination(std::string_view name, DosHandle source, DosHandle& handle);

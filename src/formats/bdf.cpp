@@ -1,6 +1,7 @@
 #include "formats/bdf.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <utility>
@@ -67,6 +68,22 @@ bool Numbers(const std::vector<std::string_view>& words, size_t count, int32_t* 
   return true;
 }
 
+// Where a glyph stands in the text: its BBX line (without the line end), and its
+// rows, from the first to the ENDCHAR line.
+struct GlyphPlace {
+  size_t BbxAt = 0, BbxEnd = 0;
+  size_t RowsAt = 0, RowsEnd = 0;
+  int32_t Bbx[4] = {0, 0, 0, 0};
+};
+// What writing a font back needs of its text.
+struct BdfPlaces {
+  std::array<GlyphPlace, 256> Glyphs;  // of the placed codes
+  size_t CharsAt = 0, CharsEnd = 0;    // the count of the CHARS line
+  size_t EndFontAt = 0;                // the ENDFONT line
+  std::string Metrics;                 // the first glyph's SWIDTH and DWIDTH lines, each ending in LF
+  bool FirstGlyphRead = false;
+};
+
 // One line at a time.
 struct LineReader {
   std::string_view Text;
@@ -83,6 +100,7 @@ struct BdfReader {
   bool HaveBox = false;
   bool Started = false;  // the box and the charset are checked
   std::string Registry = {}, Encoding = {}, XlfdName = {};
+  BdfPlaces* Places = nullptr;
 };
 
 // The charset from the properties, else from the last two fields of the FONT name.
@@ -125,16 +143,21 @@ FontStatus ReadGlyph(BdfReader& r) {
   bool haveEncoding = false;
   int32_t bbx[4];
   bool haveBbx = false;
+  GlyphPlace place;
   std::string_view line;
-  while (r.Lines.Next(line)) {
+  for (size_t at = r.Lines.At; r.Lines.Next(line); at = r.Lines.At) {
     std::vector<std::string_view> w = Words(line);
     if (w.empty()) continue;
+    if (r.Places != nullptr && !r.Places->FirstGlyphRead && (w[0] == "SWIDTH" || w[0] == "DWIDTH"))
+      r.Places->Metrics.append(line).append("\n");
     if (w[0] == "ENCODING") {
       if (!Numbers(w, 1, &encoding)) return FontNotKind;
       haveEncoding = true;
     } else if (w[0] == "BBX") {
       if (!Numbers(w, 4, bbx) || bbx[0] < 0 || bbx[1] < 0) return FontNotKind;
       haveBbx = true;
+      place.BbxAt = at;
+      place.BbxEnd = at + line.size();
     } else if (w[0] == "BITMAP") {
       break;
     } else if (w[0] == "ENDCHAR" || w[0] == "STARTCHAR" || w[0] == "ENDFONT") {
@@ -151,6 +174,7 @@ FontStatus ReadGlyph(BdfReader& r) {
   if (bbx[1] > r.Box[1] || (!blank && (column < 0 || top < 0 || top + bbx[1] > r.Box[1])))
     return FontNotKind;  // outside the font's cell
   uint8_t rows[MaxFontHeight] = {};
+  place.RowsAt = r.Lines.At;
   for (int32_t y = 0; y < bbx[1]; ++y) {
     if (!r.Lines.Next(line)) return FontNotKind;
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
@@ -161,12 +185,18 @@ FontStatus ReadGlyph(BdfReader& r) {
     const int bits = HexDigit(line[0]) << 4 | HexDigit(line[1]);
     if (!blank) rows[y] = static_cast<uint8_t>((bits & (0xFF00 >> bbx[0])) >> column);
   }
+  place.RowsEnd = r.Lines.At;
   if (!r.Lines.Next(line) || Words(line) != std::vector<std::string_view>{"ENDCHAR"}) return FontNotKind;
+  if (r.Places != nullptr) r.Places->FirstGlyphRead = true;
   if (encoding < 0) return FontOk;  // an unencoded glyph
   ++r.Facts->GlyphCount;
   const int code = CodeOfNumber(static_cast<char32_t>(encoding), r.Facts->ByCodes);
   if (code < 0 || r.Font->Placed[code]) return FontOk;  // the first glyph for a code wins
   r.Font->Placed[code] = true;
+  if (r.Places != nullptr) {
+    std::copy(bbx, bbx + 4, place.Bbx);
+    r.Places->Glyphs[code] = place;
+  }
   uint8_t* glyph = r.Font->Glyphs.data() + size_t(code) * r.Font->Height;
   if (!blank)
     for (int32_t y = 0; y < bbx[1]; ++y) glyph[top + y] = rows[y];
@@ -237,12 +267,15 @@ std::string WriteBdf(const Cp437Font& font, std::string_view family, bool byCode
   return out;
 }
 
-FontStatus ReadBdf(std::string_view text, bool forceCodes, Cp437Font& font, BdfFacts& facts) {
+namespace {
+
+FontStatus ReadBdfText(std::string_view text, bool forceCodes, Cp437Font& font, BdfFacts& facts, BdfPlaces* places) {
   facts = BdfFacts{0, 0, {}, {}, false};
   BdfReader r{LineReader{text}, forceCodes, &font, &facts};
+  r.Places = places;
   std::string_view line;
   bool first = true;
-  while (r.Lines.Next(line)) {
+  for (size_t at = 0; r.Lines.Next(line); at = r.Lines.At) {
     std::vector<std::string_view> w = Words(line);
     if (w.empty()) continue;
     if (first) {
@@ -263,11 +296,141 @@ FontStatus ReadBdf(std::string_view text, bool forceCodes, Cp437Font& font, BdfF
         if (w[0] == "CHARSET_REGISTRY" && w.size() > 1) r.Registry = w[1];
         if (w[0] == "CHARSET_ENCODING" && w.size() > 1) r.Encoding = w[1];
       }
+    } else if (w[0] == "CHARS" && w.size() > 1 && places != nullptr) {
+      places->CharsAt = static_cast<size_t>(w[1].data() - text.data());
+      places->CharsEnd = places->CharsAt + w[1].size();
     } else if (w[0] == "STARTCHAR" || w[0] == "ENDFONT") {
       if (FontStatus s = StartGlyphs(r); s != FontOk) return s;
+      if (places != nullptr) places->EndFontAt = at;
       if (w[0] == "ENDFONT") return FontOk;
       if (FontStatus s = ReadGlyph(r); s != FontOk) return s;
     }
   }
   return FontNotKind;  // no ENDFONT: cut short
+}
+
+// Text made here with LF line ends, in the file's own.
+std::string WithLineEnds(std::string_view text, std::string_view lineEnd) {
+  std::string out;
+  for (char c : text) c == '\n' ? out.append(lineEnd) : out.append(1, c);
+  return out;
+}
+
+}  // namespace
+
+FontStatus ReadBdf(std::string_view text, bool forceCodes, Cp437Font& font, BdfFacts& facts) {
+  return ReadBdfText(text, forceCodes, font, facts, nullptr);
+}
+
+bool WriteBdfBack(std::string_view text, bool forceCodes, const Cp437Font& font, const Cp437Font& edited,
+                  std::string& out, std::string& why) {
+  Cp437Font again;
+  BdfFacts facts;
+  BdfPlaces places;
+  if (ReadBdfText(text, forceCodes, again, facts, &places) != FontOk || again.Glyphs != font.Glyphs) {
+    why = "The file is not the font that was read.";
+    return false;
+  }
+  const uint32_t h = font.Height;
+  int32_t box[4];
+  {
+    // The cell again, from the FONTBOUNDINGBOX line.
+    size_t at = 0;
+    std::string_view line;
+    while (NextLine(text, at, line)) {
+      const std::vector<std::string_view> w = Words(line);
+      if (!w.empty() && w[0] == "FONTBOUNDINGBOX" && Numbers(w, 4, box)) break;
+    }
+  }
+  const size_t firstEnd = text.find('\n');
+  const std::string lineEnd = firstEnd != std::string_view::npos && firstEnd > 0 && text[firstEnd - 1] == '\r' ? "\r\n" : "\n";
+  // The changes as (where, how much, what), made from the end so that offsets hold.
+  struct Splice {
+    size_t At, Size;
+    std::string Text;
+  };
+  std::vector<Splice> splices;
+  std::string added, rowsText;
+  uint32_t addedCount = 0;
+  for (int code = 0; code < 256; ++code) {
+    const uint8_t* was = &font.Glyphs[size_t(code) * h];
+    const uint8_t* now = &edited.Glyphs[size_t(code) * h];
+    if (std::equal(was, was + h, now)) continue;
+    uint8_t ink = 0;  // every column with ink
+    for (uint32_t y = 0; y < h; ++y) ink |= now[y];
+    int32_t width = std::max(box[0], 0);
+    for (int32_t x = 0; x < 8; ++x)
+      if (ink & (0x80 >> x)) width = std::max(width, x + 1);
+    rowsText.clear();
+    for (uint32_t y = 0; y < h; ++y) {
+      AppendHexByte(rowsText, now[y]);
+      rowsText += lineEnd;
+    }
+    const std::string cellBbx = "BBX " + std::to_string(width) + " " + std::to_string(h) + " " +
+                                std::to_string(box[2]) + " " + std::to_string(box[3]);
+    if (!font.Placed[code]) {
+      const char32_t number = NumberOfCode(code, facts.ByCodes);
+      if (facts.Registry == "ISO8859" && number > 255) {
+        why = "The font's charset, " + facts.Charset + ", has no character for code " + std::to_string(code) + ".";
+        return false;
+      }
+      char name[16];
+      std::snprintf(name, sizeof name, facts.ByCodes ? "char%u" : "uni%04X", static_cast<unsigned>(number));
+      std::string metrics = places.Metrics;
+      if (metrics.empty())
+        metrics = "SWIDTH " + std::to_string((1000 * width + h / 2) / h) + " 0\nDWIDTH " + std::to_string(width) +
+                  " 0\n";
+      added += WithLineEnds("STARTCHAR " + std::string(name) + "\nENCODING " + std::to_string(number) + "\n" +
+                                metrics + cellBbx + "\nBITMAP\n",
+                            lineEnd) +
+               rowsText + "ENDCHAR" + lineEnd;
+      ++addedCount;
+      continue;
+    }
+    const GlyphPlace& place = places.Glyphs[code];
+    const int32_t* bbx = place.Bbx;
+    // Where the glyph's box lies in the cell, as the reader placed it.
+    const int64_t column = int64_t{bbx[2]} - box[2];
+    const int64_t top = int64_t{box[1]} + box[3] - (int64_t{bbx[1]} + bbx[3]);
+    const bool blank = bbx[0] == 0 || bbx[1] == 0;
+    const uint8_t boxColumns = blank ? 0 : static_cast<uint8_t>((0xFF00 >> bbx[0]) >> column);
+    bool fits = true;
+    for (uint32_t y = 0; y < h && fits; ++y) {
+      const bool inBox = !blank && int64_t{y} >= top && int64_t{y} < top + bbx[1];
+      fits = (now[y] & ~(inBox ? boxColumns : 0)) == 0;
+    }
+    if (!fits) {
+      splices.push_back({place.BbxAt, place.BbxEnd - place.BbxAt, cellBbx});
+      splices.push_back({place.RowsAt, place.RowsEnd - place.RowsAt, rowsText});
+      continue;
+    }
+    // Each row whose pixels changed gets its first two digits anew; padding bits stay.
+    size_t at = place.RowsAt;
+    std::string_view line;
+    const uint8_t mask = static_cast<uint8_t>(0xFF00 >> bbx[0]);
+    for (int32_t y = 0; y < bbx[1] && NextLine(text, at, line); ++y) {
+      const size_t lineAt = static_cast<size_t>(line.data() - text.data());
+      const uint8_t old = static_cast<uint8_t>(HexDigit(line[0]) << 4 | HexDigit(line[1]));
+      const uint8_t value = static_cast<uint8_t>((old & ~mask) | ((now[top + y] << column) & mask));
+      if (value == old) continue;
+      // The digits in the letter case the line had.
+      std::string digits;
+      AppendHexByte(digits, value);
+      if (std::any_of(line.begin(), line.begin() + 2, [](char c) { return c >= 'a' && c <= 'f'; }))
+        for (char& c : digits) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      splices.push_back({lineAt, 2, digits});
+    }
+  }
+  if (addedCount > 0) {
+    splices.push_back({places.EndFontAt, 0, added});
+    if (places.CharsEnd > places.CharsAt) {
+      int32_t chars = 0;
+      Number(text.substr(places.CharsAt, places.CharsEnd - places.CharsAt), chars);
+      splices.push_back({places.CharsAt, places.CharsEnd - places.CharsAt, std::to_string(chars + addedCount)});
+    }
+  }
+  std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.At > b.At; });
+  out.assign(text);
+  for (const Splice& s : splices) out.replace(s.At, s.Size, s.Text);
+  return true;
 }

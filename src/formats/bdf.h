@@ -6,6 +6,8 @@
 // the code itself with the registry "IBM", encoding "CP437". Read: fonts whose cells
 // are at most 8 pixels wide and 1 to 32 rows high, each glyph placed in the cell by
 // its bounding box and on the code its ENCODING stands for.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,3 +29,11 @@ struct BdfFacts {
 // forceCodes (/O) takes the encodings as codes whatever the charset says. A charset
 // other than Unicode (ISO10646, ISO8859-1) or code page 437 is FontOtherCharset.
 FontStatus ReadBdf(std::string_view text, bool forceCodes, Cp437Font& font, BdfFacts& facts);
+
+// The text of font (read from text with forceCodes) with the glyphs of edited in
+// place of those that differ: a glyph's BBX stays while the new pixels fit in it,
+// else it becomes the font's cell (wider where the pixels reach beyond it); a code
+// without a glyph that now has pixels gets one before ENDFONT, and CHARS counts it.
+// Everything else stays as it was. False with why when a code cannot be encoded.
+bool WriteBdfBack(std::string_view text, bool forceCodes, const Cp437Font& font, const Cp437Font& edited,
+                  std::string& out, std::string& why);

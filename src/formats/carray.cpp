@@ -112,7 +112,9 @@ std::string WriteCArray(const Cp437Font& font, std::string_view name, bool heade
   std::string out = "/* " + n + ": 256 glyphs of 8x" + h +
                     " in code page 437 order, one byte a row from the top,\n   bit 7 the leftmost pixel. */\n";
   if (header) out += "#ifndef " + guard + "\n#define " + guard + "\n";
-  out += "\nconst unsigned char " + n + "[256][" + h + "] = {\n";
+  // A header's array is static, so that every C file that includes it has its own
+  // and they link together; a .C file is the array's one definition for the others.
+  out += std::string(header ? "\nstatic " : "\n") + "const unsigned char " + n + "[256][" + h + "] = {\n";
   char text[16];
   for (int code = 0; code < 256; ++code) {
     out += "    {";
@@ -130,7 +132,11 @@ std::string WriteCArray(const Cp437Font& font, std::string_view name, bool heade
   return out;
 }
 
-FontStatus ReadCArray(std::string_view text, Cp437Font& font, std::string& name) {
+namespace {
+
+// numbers: each byte's number in the text (where, how long), empty for a byte left out.
+FontStatus ReadCText(std::string_view text, Cp437Font& font, std::string& name,
+                     std::vector<std::string_view>* numbers) {
   CTokenReader reader{text};
   // The last nine words: the array's name and "[256][H] = {" behind it.
   std::array<std::string_view, 9> t{};
@@ -162,10 +168,61 @@ FontStatus ReadCArray(std::string_view text, Cp437Font& font, std::string& name)
       if (--depth == 1) position = glyphStart + height;
     } else if (CNumber(token, value) && value <= 255) {
       if (position >= total || (depth == 2 && position >= glyphStart + height)) return FontNotKind;
+      if (numbers != nullptr) {
+        numbers->resize(total);
+        (*numbers)[position] = token;
+      }
       font.Glyphs[position++] = static_cast<uint8_t>(value);
     } else {
       return FontNotKind;
     }
   }
   return depth == 0 ? FontOk : FontNotKind;
+}
+
+// A value in the notation of the number it replaces: the same base and prefix, as
+// many digits as it had (more where the value needs them), its letter case and suffix.
+std::string InNotation(std::string_view number, uint8_t value) {
+  size_t end = number.size();
+  while (end > 0 && std::strchr("uUlL", number[end - 1]) != nullptr) --end;
+  const std::string_view suffix = number.substr(end), body = number.substr(0, end);
+  std::string prefix, digits;
+  int base = 10;
+  if (body.size() > 1 && body[0] == '0') {
+    const char x = static_cast<char>(std::tolower(static_cast<unsigned char>(body[1])));
+    base = x == 'x' ? 16 : x == 'b' ? 2 : 8;
+    prefix = body.substr(0, base == 8 ? 1 : 2);
+  }
+  const size_t width = body.size() - prefix.size();
+  const bool lower = std::any_of(body.begin() + static_cast<std::ptrdiff_t>(prefix.size()), body.end(),
+                                 [](char c) { return c >= 'a' && c <= 'f'; });
+  for (unsigned v = value; v > 0 || digits.empty(); v /= static_cast<unsigned>(base))
+    digits.insert(digits.begin(), (lower ? "0123456789abcdef" : "0123456789ABCDEF")[v % static_cast<unsigned>(base)]);
+  if (base == 8 && digits == "0") digits.clear();  // "0" itself is the prefix
+  if (base != 10 && digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return prefix + digits + std::string(suffix);
+}
+
+}  // namespace
+
+FontStatus ReadCArray(std::string_view text, Cp437Font& font, std::string& name) {
+  return ReadCText(text, font, name, nullptr);
+}
+
+std::string WriteCArrayBack(std::string_view text, const Cp437Font& font, const Cp437Font& edited, bool header) {
+  Cp437Font again;
+  std::string name;
+  std::vector<std::string_view> numbers;
+  ReadCText(text, again, name, &numbers);
+  const bool every = numbers.size() == font.Glyphs.size() &&
+                     std::none_of(numbers.begin(), numbers.end(), [](std::string_view n) { return n.empty(); });
+  if (!every) return WriteCArray(edited, name.empty() ? CArrayName("font") : name, header);
+  std::string out(text);
+  // From the end, so that the places of the numbers before hold.
+  for (size_t i = numbers.size(); i-- > 0;) {
+    if (font.Glyphs[i] == edited.Glyphs[i]) continue;
+    const size_t at = static_cast<size_t>(numbers[i].data() - text.data());
+    out.replace(at, numbers[i].size(), InNotation(numbers[i], edited.Glyphs[i]));
+  }
+  return out;
 }

@@ -53,3 +53,18 @@ void AppendHexByte(std::string& out, uint8_t value) {
   out += Digits[value >> 4];
   out += Digits[value & 15];
 }
+
+// Codes in decimal, runs of three and more as ranges.
+std::string CodeRuns(const std::array<bool, 256>& listed) {
+  std::string list;
+  for (int code = 0; code < 256; ++code) {
+    if (!listed[code]) continue;
+    int last = code;
+    while (last < 255 && listed[last + 1]) ++last;
+    if (!list.empty()) list += ", ";
+    list += std::to_string(code);
+    if (last > code) list += (last == code + 1 ? ", " : "-") + std::to_string(last);
+    code = last;
+  }
+  return list;
+}

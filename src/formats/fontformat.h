@@ -35,6 +35,8 @@ struct Cp437Font {
 // is a bare glyph table).
 void StartCp437Font(Cp437Font& font, uint32_t height, bool whole);
 uint32_t MissingCodes(const Cp437Font& font);
+// The codes listed, in decimal, runs of three and more as ranges: "1-31, 127, 158".
+std::string CodeRuns(const std::array<bool, 256>& listed);
 
 // The character a code stands for: its Unicode character (code 0 is NUL, kept apart
 // from the blank so that glyph 0 comes back from a round trip), or with byCodes the

@@ -162,21 +162,6 @@ FontStatus ReadCArraySource(FontSource& s) {
   return FontOk;
 }
 
-// Codes in decimal, runs of three and more as ranges.
-std::string CodeList(const std::array<bool, 256>& listed) {
-  std::string list;
-  for (int code = 0; code < 256; ++code) {
-    if (!listed[code]) continue;
-    int last = code;
-    while (last < 255 && listed[last + 1]) ++last;
-    if (!list.empty()) list += ", ";
-    list += std::to_string(code);
-    if (last > code) list += (last == code + 1 ? ", " : "-") + std::to_string(last);
-    code = last;
-  }
-  return list;
-}
-
 }  // namespace
 
 FontKind KindOfName(std::string_view name) {
@@ -262,8 +247,57 @@ std::vector<uint8_t> MakeFontFile(FontKind kind, const Cp437Font& font, std::str
   return {text.begin(), text.end()};
 }
 
+bool WriteFontBack(const FontSource& source, const Cp437Font& edited, std::vector<uint8_t>& out, std::string& why) {
+  const Cp437Font& font = source.Font;
+  if (edited.Height != font.Height || edited.Glyphs.size() != font.Glyphs.size()) {
+    why = "The file holds glyphs of " + std::to_string(font.Height) + " rows; these have " +
+          std::to_string(edited.Height) + ".";
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  std::string text;
+  switch (source.Kind) {
+    case KindPsf:
+    case KindPsfGz:
+      if (!WritePsfBack(source.Bytes, source.Psf, source.ByCodes, font, edited, bytes, why)) return false;
+      if (source.Packed) {
+        bytes = Deflate(bytes);
+        if (bytes.empty()) {
+          why = "zlib cannot pack the font.";
+          return false;
+        }
+      }
+      break;
+    case KindBdf:
+      if (!WriteBdfBack(Text(source.Bytes), source.ByCodes, font, edited, text, why)) return false;
+      break;
+    case KindPng: {
+      std::string error;
+      if (!LoadPng(error)) {
+        why = "libpng, which PNG sheets need, cannot be loaded: " + error;
+        return false;
+      }
+      if (!WriteSheetBack(source.Bytes, source.SheetScale, font, edited, bytes, why)) return false;
+      break;
+    }
+    case KindHex:
+      text = WriteHexBack(Text(source.Bytes), source.ByCodes, font, edited);
+      break;
+    case KindH:
+    case KindC:
+      text = WriteCArrayBack(Text(source.Bytes), font, edited, source.Kind == KindH);
+      break;
+    default:
+      why = "Only fonts of the other systems' kinds are written back here.";
+      return false;
+  }
+  if (!text.empty()) bytes.assign(text.begin(), text.end());
+  out.swap(bytes);
+  return true;
+}
+
 std::string MissingCodeList(const Cp437Font& font) {
   std::array<bool, 256> missing;
   for (int code = 0; code < 256; ++code) missing[code] = !font.Placed[code];
-  return CodeList(missing);
+  return CodeRuns(missing);
 }

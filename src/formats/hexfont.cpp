@@ -1,9 +1,63 @@
 #include "formats/hexfont.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
+#include <map>
 
 namespace {
 
+// The number of a line the reader took, and where its rows' digits begin.
+char32_t LineNumber(std::string_view line) {
+  char32_t ch = 0;
+  for (char c : line.substr(0, line.find(':'))) ch = ch << 4 | static_cast<char32_t>(HexDigit(c));
+  return ch;
+}
+
+// Reads as ReadHexFont; rowsAt: where each placed code's digits begin in the text.
+FontStatus ReadHexText(std::string_view text, bool byCodes, Cp437Font& font, HexFacts& facts,
+                       std::array<size_t, 256>* rowsAt) {
+  facts = HexFacts{0, 0};
+  StartCp437Font(font, HexFontHeight, false);
+  bool narrow = false;
+  size_t at = 0;
+  std::string_view line;
+  while (NextLine(text, at, line)) {
+    if (line.empty()) continue;
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon < 4 || colon > 6) return FontNotKind;
+    const std::string_view number = line.substr(0, colon), rows = line.substr(colon + 1);
+    if (!AllHex(number) || !AllHex(rows) || (rows.size() != 32 && rows.size() != 64)) return FontNotKind;
+    const char32_t ch = LineNumber(line);
+    if (ch > 0x10FFFF) return FontNotKind;
+    ++facts.GlyphCount;
+    const int code = CodeOfNumber(ch, byCodes);
+    if (code < 0) continue;
+    if (rows.size() == 64) {
+      ++facts.WideCount;
+      continue;
+    }
+    narrow = true;
+    if (font.Placed[code]) continue;  // the first line for a code wins
+    font.Placed[code] = true;
+    if (rowsAt != nullptr) (*rowsAt)[code] = static_cast<size_t>(rows.data() - text.data());
+    for (uint32_t y = 0; y < HexFontHeight; ++y)
+      font.Glyphs[size_t(code) * HexFontHeight + y] =
+          static_cast<uint8_t>(HexDigit(rows[2 * y]) << 4 | HexDigit(rows[2 * y + 1]));
+  }
+  return facts.WideCount > 0 && !narrow ? FontNotEightWide : FontOk;
+}
+
+// A glyph's line as the writer makes it, without its line end.
+std::string GlyphLine(char32_t number, const uint8_t* rows) {
+  std::string line;
+  if (number > 0xFFFF) AppendHexByte(line, static_cast<uint8_t>(number >> 16));
+  AppendHexByte(line, static_cast<uint8_t>(number >> 8));
+  AppendHexByte(line, static_cast<uint8_t>(number));
+  line += ':';
+  for (uint32_t y = 0; y < HexFontHeight; ++y) AppendHexByte(line, rows[y]);
+  return line;
+}
 
 }  // namespace
 
@@ -21,33 +75,59 @@ std::string WriteHexFont(const Cp437Font& font, bool byCodes) {
 }
 
 FontStatus ReadHexFont(std::string_view text, bool byCodes, Cp437Font& font, HexFacts& facts) {
-  facts = HexFacts{0, 0};
-  StartCp437Font(font, HexFontHeight, false);
-  bool narrow = false;
-  size_t at = 0;
-  std::string_view line;
-  while (NextLine(text, at, line)) {
-    if (line.empty()) continue;
-    const size_t colon = line.find(':');
-    if (colon == std::string_view::npos || colon < 4 || colon > 6) return FontNotKind;
-    const std::string_view number = line.substr(0, colon), rows = line.substr(colon + 1);
-    if (!AllHex(number) || !AllHex(rows) || (rows.size() != 32 && rows.size() != 64)) return FontNotKind;
-    char32_t ch = 0;
-    for (char c : number) ch = ch << 4 | static_cast<char32_t>(HexDigit(c));
-    if (ch > 0x10FFFF) return FontNotKind;
-    ++facts.GlyphCount;
-    const int code = CodeOfNumber(ch, byCodes);
-    if (code < 0) continue;
-    if (rows.size() == 64) {
-      ++facts.WideCount;
+  return ReadHexText(text, byCodes, font, facts, nullptr);
+}
+
+std::string WriteHexBack(std::string_view text, bool byCodes, const Cp437Font& font, const Cp437Font& edited) {
+  Cp437Font again;
+  HexFacts facts;
+  std::array<size_t, 256> rowsAt{};
+  ReadHexText(text, byCodes, again, facts, &rowsAt);
+  std::string out(text);
+  // New lines by where they go in the text, in the order of their numbers.
+  std::multimap<size_t, std::string> added;
+  const size_t firstEnd = text.find('\n');
+  const std::string_view lineEnd =
+      firstEnd != std::string_view::npos && firstEnd > 0 && text[firstEnd - 1] == '\r' ? "\r\n" : "\n";
+  for (int code : CodesByNumber(byCodes)) {
+    const uint8_t* was = &font.Glyphs[size_t(code) * HexFontHeight];
+    const uint8_t* now = &edited.Glyphs[size_t(code) * HexFontHeight];
+    if (std::equal(was, was + HexFontHeight, now)) continue;
+    if (font.Placed[code]) {
+      const size_t at = rowsAt[code];
+      const bool lower = std::any_of(text.begin() + at, text.begin() + at + 2 * HexFontHeight,
+                                     [](char c) { return c >= 'a' && c <= 'f'; });
+      for (uint32_t y = 0; y < HexFontHeight; ++y) {
+        if (was[y] == now[y]) continue;
+        std::string digits;
+        AppendHexByte(digits, now[y]);
+        if (lower)
+          for (char& c : digits) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        out.replace(at + 2 * y, 2, digits);
+      }
       continue;
     }
-    narrow = true;
-    if (font.Placed[code]) continue;  // the first line for a code wins
-    font.Placed[code] = true;
-    for (uint32_t y = 0; y < HexFontHeight; ++y)
-      font.Glyphs[size_t(code) * HexFontHeight + y] =
-          static_cast<uint8_t>(HexDigit(rows[2 * y]) << 4 | HexDigit(rows[2 * y + 1]));
+    // Before the first line of a higher number, else at the end.
+    const char32_t number = NumberOfCode(code, byCodes);
+    size_t at = 0, lineAt = 0, where = text.size();
+    std::string_view line;
+    for (; NextLine(text, at, line); lineAt = at)
+      if (!line.empty() && LineNumber(line) > number) {
+        where = lineAt;
+        break;
+      }
+    added.emplace(where, GlyphLine(number, now));
   }
-  return facts.WideCount > 0 && !narrow ? FontNotEightWide : FontOk;
+  // From the end, so that the places hold.
+  for (auto it = added.rbegin(); it != added.rend();) {
+    const size_t where = it->first;
+    std::string lines;
+    // Lines for one place, in the order of their numbers.
+    auto range = added.equal_range(where);
+    for (auto in = range.first; in != range.second; ++in) lines.append(in->second).append(lineEnd);
+    if (where == text.size() && !text.empty() && text.back() != '\n') lines.insert(0, lineEnd);
+    out.insert(where, lines);
+    it = std::make_reverse_iterator(range.first);
+  }
+  return out;
 }

@@ -21,3 +21,8 @@ struct HexFacts {
 // Glyphs 16 pixels wide have no place in the font: such a line is passed over like a
 // character outside code page 437, and a file with nothing else is FontNotEightWide.
 FontStatus ReadHexFont(std::string_view text, bool byCodes, Cp437Font& font, HexFacts& facts);
+
+// The text of font (read from text with byCodes) with the glyphs of edited in place
+// of those that differ, only their changed digits rewritten; a code without a glyph
+// that now has pixels gets a line, before the first line of a higher number.
+std::string WriteHexBack(std::string_view text, bool byCodes, const Cp437Font& font, const Cp437Font& edited);

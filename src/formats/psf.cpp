@@ -1,5 +1,6 @@
 #include "formats/psf.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -45,6 +46,7 @@ bool ReadPsf1Table(const std::vector<uint8_t>& b, size_t at, PsfFont& f) {
         NoteCharacter(f, g, v);
     }
   }
+  f.TableEnd = static_cast<uint32_t>(at);
   return true;
 }
 
@@ -68,6 +70,7 @@ bool ReadPsf2Table(const std::vector<uint8_t>& b, size_t at, PsfFont& f) {
       if (!sequence) NoteCharacter(f, g, ch);
     }
   }
+  f.TableEnd = static_cast<uint32_t>(at);
   return true;
 }
 
@@ -104,6 +107,7 @@ FontStatus ReadPsf(const std::vector<uint8_t>& b, bool readTable, PsfFont& f) {
   if (f.GlyphCount < 256) return FontTooFewGlyphs;
   uint64_t glyphBytes = uint64_t{f.GlyphCount} * f.Height;
   if (glyphsAt > b.size() || glyphBytes > b.size() - glyphsAt) return FontNotKind;
+  f.GlyphsAt = static_cast<uint32_t>(glyphsAt);
   f.Glyphs.assign(b.begin() + static_cast<std::ptrdiff_t>(glyphsAt),
                   b.begin() + static_cast<std::ptrdiff_t>(glyphsAt + glyphBytes));
   if (!table || !readTable) return FontOk;
@@ -148,4 +152,58 @@ std::vector<uint8_t> WritePsf(const Cp437Font& font, uint8_t version) {
     }
   }
   return b;
+}
+
+bool WritePsfBack(const std::vector<uint8_t>& bytes, const PsfFont& font, bool keepOrder, const Cp437Font& read,
+                  const Cp437Font& edited, std::vector<uint8_t>& out, std::string& why) {
+  const uint32_t h = font.Height;
+  const bool byTable = font.HasTable && !keepOrder;
+  std::vector<uint8_t> b = bytes;
+  std::array<bool, 256> shared = {}, homeless = {};
+  bool anyShared = false, anyHomeless = false;
+  std::vector<int> added;
+  for (int code = 0; code < 256; ++code) {
+    const uint8_t* now = &edited.Glyphs[size_t(code) * h];
+    if (std::equal(now, now + h, &read.Glyphs[size_t(code) * h])) continue;
+    if (!read.Placed[code]) {
+      if (font.Version == 2 && byTable) {
+        added.push_back(code);
+      } else {
+        homeless[code] = anyHomeless = true;
+      }
+      continue;
+    }
+    const uint32_t glyph = byTable ? font.GlyphOfCode[code] : static_cast<uint32_t>(code);
+    // Every code drawn from this glyph must keep one picture.
+    for (int other = 0; other < 256; ++other)
+      if (other != code && read.Placed[other] && (byTable ? font.GlyphOfCode[other] : uint32_t(other)) == glyph &&
+          !std::equal(now, now + h, &edited.Glyphs[size_t(other) * h]))
+        shared[code] = shared[other] = anyShared = true;
+    std::memcpy(&b[font.GlyphsAt + size_t{glyph} * h], now, h);
+  }
+  if (anyHomeless || anyShared) {
+    const std::string list = CodeRuns(anyHomeless ? homeless : shared);
+    why = anyHomeless ? "This PSF file has no place for a new glyph (only a PSF 2 file with a Unicode table takes one): "
+                        "codes " + list + " have none in it."
+                      : "Codes " + list + " are drawn from one glyph of the PSF file and cannot differ.";
+    return false;
+  }
+  if (!added.empty()) {
+    // The new glyphs after the last, their entries after the last entry.
+    std::vector<uint8_t> glyphs, entries;
+    std::string utf8;
+    for (int code : added) {
+      glyphs.insert(glyphs.end(), &edited.Glyphs[size_t(code) * h], &edited.Glyphs[size_t(code) * h] + h);
+      utf8.clear();
+      AppendUtf8(utf8, NumberOfCode(code, false));
+      entries.insert(entries.end(), utf8.begin(), utf8.end());
+      entries.push_back(Psf2EntryEnd);
+    }
+    b.insert(b.begin() + font.TableEnd, entries.begin(), entries.end());
+    b.insert(b.begin() + font.GlyphsAt + size_t{font.GlyphCount} * h, glyphs.begin(), glyphs.end());
+    const uint32_t count = font.GlyphCount + static_cast<uint32_t>(added.size());
+    for (int i = 0; i < 4; ++i) b[16 + i] = static_cast<uint8_t>(count >> 8 * i);
+  }
+  out.swap(b);
+  return true;
 }

@@ -11,6 +11,7 @@
 // FEh starting the sequences.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "formats/fontformat.h"
@@ -22,6 +23,8 @@ struct PsfFont {
   uint32_t GlyphCount;
   uint32_t Height;
   std::vector<uint8_t> Glyphs;  // GlyphCount glyphs of Height rows
+  uint32_t GlyphsAt;            // where the glyphs begin in the file
+  uint32_t TableEnd;            // where the Unicode table's last entry ends, with a table read
   bool HasTable;
   // For each code page 437 code, the first glyph whose table entry holds that code's
   // character (sequences do not count), or NoGlyph.
@@ -37,6 +40,15 @@ FontStatus ReadPsf(const std::vector<uint8_t>& bytes, bool readTable, PsfFont& f
 // that find none stay blank and unplaced); without a table, or with keepOrder, the
 // font's first 256 glyphs as they stand.
 void ArrangeCp437(const PsfFont& font, bool keepOrder, Cp437Font& out);
+
+// The file (bytes, read as font with keepOrder) with the glyphs of edited in place
+// of those that differ: the glyph each code came from is rewritten, the others and
+// the table stay. A code that found no glyph and now has pixels gets a glyph of its
+// own at the end, and a table entry, in a PSF 2 file with a table. False with why
+// when the file cannot hold the change: no room for a new glyph, or codes that share
+// one glyph made to differ.
+bool WritePsfBack(const std::vector<uint8_t>& bytes, const PsfFont& font, bool keepOrder, const Cp437Font& read,
+                  const Cp437Font& edited, std::vector<uint8_t>& out, std::string& why);
 
 // A PSF file of the font's 256 glyphs whose Unicode table gives each code its code
 // page 437 character.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstring>
 
 #include "host/optional.h"
 
@@ -165,4 +166,77 @@ FontStatus ReadSheet(const std::vector<uint8_t>& png, Cp437Font& font, uint32_t&
         font.Glyphs[(y / h * GridSide + x / 8) * h + y % h] |= static_cast<uint8_t>(0x80 >> x % 8);
     }
   return FontOk;
+}
+
+bool WriteSheetBack(const std::vector<uint8_t>& png, uint32_t scale, const Cp437Font& font, const Cp437Font& edited,
+                    std::vector<uint8_t>& out, std::string& why) {
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (Png.BeginReadFromMemory(&image, png.data(), png.size()) == 0) {
+    why = std::string("libpng: ") + image.message + ".";
+    return false;
+  }
+  // Its own colour type at 8 bits a channel, as the reader saw it.
+  image.format &= ~PNG_FORMAT_FLAG_LINEAR;
+  const bool mapped = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
+  const uint32_t channels = PNG_IMAGE_SAMPLE_CHANNELS(image.format);
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  std::vector<uint8_t> colours(256 * 4);
+  if (Png.FinishRead(&image, nullptr, pixels.data(), 0, colours.data()) == 0) {
+    why = std::string("libpng: ") + image.message + ".";
+    Png.Free(&image);
+    return false;
+  }
+  const uint32_t h = font.Height, pixelSize = mapped ? 1 : channels;
+  auto at = [&](uint32_t x, uint32_t y) { return &pixels[(size_t{y} * image.width + x) * pixelSize]; };
+  // Ink and paper as the reader found them, at the centre of a font pixel's block.
+  std::vector<uint8_t> ink, paper;
+  for (uint32_t y = 0; y < GridSide * h && (ink.empty() || paper.empty()); ++y)
+    for (uint32_t x = 0; x < SheetWidth; ++x) {
+      const bool set = font.Glyphs[(y / h * GridSide + x / 8) * h + y % h] & (0x80 >> x % 8);
+      std::vector<uint8_t>& colour = set ? ink : paper;
+      const uint8_t* pixel = at(x * scale + scale / 2, y * scale + scale / 2);
+      if (colour.empty()) colour.assign(pixel, pixel + pixelSize);
+    }
+  // A sheet without ink (or paper) gets black (or white), opaque; a palette gets the
+  // colour where it has room.
+  for (std::vector<uint8_t>* colour : {&ink, &paper}) {
+    if (!colour->empty()) continue;
+    std::vector<uint8_t> value(channels, colour == &ink ? 0 : 0xFF);
+    if (image.format & PNG_FORMAT_FLAG_ALPHA) value[channels - 1] = 0xFF;
+    if (!mapped) {
+      *colour = value;
+      continue;
+    }
+    uint32_t entry = 0;
+    while (entry < image.colormap_entries && !std::equal(value.begin(), value.end(), &colours[entry * channels]))
+      ++entry;
+    if (entry == 256) {
+      why = "The sheet's palette has no room for " + std::string(colour == &ink ? "ink." : "paper.");
+      return false;
+    }
+    if (entry == image.colormap_entries) {
+      std::memcpy(&colours[entry * channels], value.data(), channels);
+      ++image.colormap_entries;
+    }
+    colour->assign(1, static_cast<uint8_t>(entry));
+  }
+  for (uint32_t code = 0; code < 256; ++code) {
+    const uint8_t* now = &edited.Glyphs[code * h];
+    if (std::equal(now, now + h, &font.Glyphs[code * h])) continue;
+    const uint32_t left = code % GridSide * 8 * scale, top = code / GridSide * h * scale;
+    for (uint32_t y = 0; y < h * scale; ++y)
+      for (uint32_t x = 0; x < 8 * scale; ++x) {
+        const std::vector<uint8_t>& colour = now[y / scale] & (0x80 >> x / scale) ? ink : paper;
+        std::memcpy(at(left + x, top + y), colour.data(), pixelSize);
+      }
+  }
+  image.opaque = nullptr;
+  std::vector<uint8_t> written;
+  if (!PngWriteToMemory(image, pixels.data(), 0, mapped ? colours.data() : nullptr, written)) {
+    why = "libpng cannot write the sheet: out of memory.";
+    return false;
+  }
+  out.swap(written);
+  return true;
 }

@@ -26,3 +26,10 @@ bool WriteSheet(const Cp437Font& font, std::vector<uint8_t>& png);
 // steps of 16, times the scale; FontNotKind: no complete PNG. Each with why, a
 // sentence saying what is wrong.
 FontStatus ReadSheet(const std::vector<uint8_t>& png, Cp437Font& font, uint32_t& scale, std::string& why);
+
+// The sheet png (read as font at scale) with the cells of the glyphs that differ in
+// edited drawn anew in the sheet's own ink and paper (black and white where it has
+// none), in its own size, scale and colour type (8 bits a channel); the pixels of the
+// other cells stay as they were. False with why when libpng fails.
+bool WriteSheetBack(const std::vector<uint8_t>& png, uint32_t scale, const Cp437Font& font, const Cp437Font& edited,
+                    std::vector<uint8_t>& out, std::string& why);

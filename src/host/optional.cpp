@@ -35,6 +35,8 @@ bool LoadPng(std::string& error) {
   const LoadedSymbol symbols[] = {SymbolSlot("png_image_write_to_file", Png.WriteToFile),
                                   SymbolSlot("png_image_write_to_memory", Png.WriteToMemory),
                                   SymbolSlot("png_image_free", Png.Free),
+                                  SymbolSlot("png_image_begin_read_from_memory", Png.BeginReadFromMemory),
+                                  SymbolSlot("png_image_finish_read", Png.FinishRead),
                                   SymbolSlot("png_create_read_struct", Png.CreateReadStruct),
                                   SymbolSlot("png_create_info_struct", Png.CreateInfoStruct),
                                   SymbolSlot("png_destroy_read_struct", Png.DestroyReadStruct),

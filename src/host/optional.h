@@ -42,11 +42,14 @@ bool LoadOptionalLibrary(OptionalLibrary& library, std::span<const LoadedSymbol>
 
 // libpng's calls, filled by LoadPng; only png.h's declarations are used at build
 // time. Pictures are written with the simplified calls; font sheets are read with
-// the progressive reader, which can pass over chunks and stop at the last row.
+// the progressive reader, which can pass over chunks and stop at the last row, and
+// read whole with the simplified calls when one is written back.
 struct PngCalls {
   decltype(&png_image_write_to_file) WriteToFile;
   decltype(&png_image_write_to_memory) WriteToMemory;
   decltype(&png_image_free) Free;
+  decltype(&png_image_begin_read_from_memory) BeginReadFromMemory;
+  decltype(&png_image_finish_read) FinishRead;
   decltype(&png_create_read_struct) CreateReadStruct;
   decltype(&png_create_info_struct) CreateInfoStruct;
   decltype(&png_destroy_read_struct) DestroyReadStruct;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -134,4 +135,27 @@ inline void RunListingCases(const char* binary, const std::string& title, const 
     else
       EXPECT_EQ(ReadHostFile("OUT.DB"), c.Data) << c.Name;
   }
+}
+
+// The closing line of a conversion whose source placed its glyphs by number: how many
+// places found no glyph, and which, runs of three and more as ranges.
+inline std::string Blank(const std::vector<int>& missing) {
+  std::string text = "\r\n" + std::to_string(missing.size()) + " of the 256 places found no glyph and stay blank";
+  for (size_t i = 0; i < missing.size();) {
+    size_t j = i;
+    while (j + 1 < missing.size() && missing[j + 1] == missing[j] + 1) ++j;
+    text += (i == 0 ? ": " : ", ") + std::to_string(missing[i]);
+    if (j == i + 1) text += ", " + std::to_string(missing[j]);
+    if (j > i + 1) text += "-" + std::to_string(missing[j]);
+    i = j + 1;
+  }
+  return text + ".";
+}
+
+// Every code but those.
+inline std::vector<int> AllCodesBut(const std::vector<int>& placed) {
+  std::vector<int> codes;
+  for (int code = 0; code < 256; ++code)
+    if (std::find(placed.begin(), placed.end(), code) == placed.end()) codes.push_back(code);
+  return codes;
 }

@@ -14,10 +14,6 @@ const char* const ImageMagick = "/usr/bin/convert";
 
 bool Installed(const char* program) { return access(program, X_OK) == 0; }
 
-std::string Blank(int missing) {
-  return "\r\n" + std::to_string(missing) + " of the 256 places found no glyph and stay blank.";
-}
-
 // The run's text after the banner, up to the closing message.
 std::string Working(const std::string& source, const std::string& destination, const std::string& report) {
   return Banner(Title) + Echo("Converting file from ", source, destination, true) + report +
@@ -89,7 +85,7 @@ TEST_F(GlyfConv, Reports) {
        "Source            : BDF font of 256 glyphs of 8x16, IBM-CP437\r\n"
        "Glyph order       : code page 437, by the font's codes\r\n"
        "Destination       : PNG sheet of 16 x 16 glyphs, 128x256 pixels\r\n",
-       Blank(0)},
+       Blank({})},
       {{"BACK.PNG", "8x16.h"},
        "Source            : PNG sheet of 256 glyphs of 8x16\r\n"
        "Destination       : C array font_8x16[256][16]\r\n",
@@ -101,7 +97,7 @@ TEST_F(GlyfConv, Reports) {
       {{"FONT.HEX", "BACK.FON"},
        "Source            : HEX font of 256 glyphs of 8x16\r\n"
        "Glyph order       : code page 437, by Unicode\r\n",
-       Blank(0)},
+       Blank({})},
   };
   for (const Case& c : cases) {
     ProgramResult r = RunProgram(GLYFCONV_BIN, c.Args);
@@ -198,16 +194,16 @@ TEST_F(GlyfConv, ReadsBdfFromElsewhere) {
     std::vector<std::string> Options;
     std::string Order;
     std::string Font;
-    int Missing;
+    std::vector<int> Missing;
   };
   const std::string iso = "CHARSET_REGISTRY \"ISO10646\"\r\nCHARSET_ENCODING \"1\"\r\n";
   const std::string ibm = "CHARSET_REGISTRY \"IBM\"\r\nCHARSET_ENCODING \"CP437\"\r\n";
   const Case cases[] = {
-      {"ISO10646-1", iso, {}, "code page 437, by Unicode", fontWith({{65, letterA}, {1, smile}}), 254},
+      {"ISO10646-1", iso, {}, "code page 437, by Unicode", fontWith({{65, letterA}, {1, smile}}), AllCodesBut({1, 65})},
       // without charset properties the FONT name tells
-      {"ISO8859-1", "", {}, "code page 437, by Unicode", fontWith({{65, letterA}, {1, smile}}), 254},
-      {"IBM-CP437", ibm, {}, "code page 437, by the font's codes", fontWith({{65, letterA}, {1, top}}), 254},
-      {"KOI8-R", "", {"/O"}, "the font's codes as code page 437 (/O)", fontWith({{65, letterA}, {1, top}}), 254},
+      {"ISO8859-1", "", {}, "code page 437, by Unicode", fontWith({{65, letterA}, {1, smile}}), AllCodesBut({1, 65})},
+      {"IBM-CP437", ibm, {}, "code page 437, by the font's codes", fontWith({{65, letterA}, {1, top}}), AllCodesBut({1, 65})},
+      {"KOI8-R", "", {"/O"}, "the font's codes as code page 437 (/O)", fontWith({{65, letterA}, {1, top}}), AllCodesBut({1, 65})},
   };
   for (const Case& c : cases) {
     WriteHostFile("HAND.BDF", bdf(c.Charset, c.Properties));
@@ -335,7 +331,7 @@ TEST_F(GlyfConv, ReadsHexFromElsewhere) {
   EXPECT_EQ(r.Output, Working("SOME.HEX", "U.FNT",
                               "Source            : HEX font of 5 glyphs of 8x16 (1 of them 16 wide, passed over)\r\n"
                               "Glyph order       : code page 437, by Unicode\r\n") +
-                          Blank(255) + "\r\n");
+                          Blank(AllCodesBut({65})) + "\r\n");
   EXPECT_TRUE(ReadHostFile("U.FNT") == byUnicode);
   ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"SOME.HEX", "C.FNT", "/O"}).Status, 0);
   EXPECT_TRUE(ReadHostFile("C.FNT") == byCodes);
@@ -401,8 +397,8 @@ TEST_F(GlyfConv, Refusals) {
       {{"FONT.FNT", "OUT.BDF", "/P"}, 1, ""},
       {{"FONT.FNT", "OUT.TXT"}, 4, "Error: Names must end in .FNT, .FON, .PSF, .PSF.GZ, .BDF, .PNG, .HEX, .H or .C!"},
       {{"FONT.GZ", "OUT.BDF"}, 4, ""},
-      {{"MISSING.BDF", "OUT.FNT"}, 2, "Error: Cannot open Source File!"},
-      {{"FONT.FNT", "NODIR/OUT.BDF"}, 3, "Error: Cannot create Destination File!"},
+      {{"MISSING.BDF", "OUT.FNT"}, 2, "Error: Cannot open Source File MISSING.BDF: not found"},
+      {{"FONT.FNT", "NODIR/OUT.BDF"}, 3, "Error: Cannot create Destination File NODIR/OUT.BDF: no such folder"},
       {{"JUNK.BDF", "OUT.FNT"}, 5, "Error: Source is not a BDF font!"},
       {{"CUT.BDF", "OUT.FNT"}, 5, ""},
       {{"NOHEX.BDF", "OUT.FNT"}, 5, ""},

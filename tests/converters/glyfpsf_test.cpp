@@ -60,17 +60,18 @@ PlainPsf PsfLayout(const std::string& psf) {
 
 // A font file in code page 437 order worked out from a PSF file and its psfxtable
 // listing: each code the first glyph that lists its character, or a blank.
-std::string ExpectedCp437(const std::string& psf, const std::map<int, std::vector<char32_t>>& table, int& missing) {
+std::string ExpectedCp437(const std::string& psf, const std::map<int, std::vector<char32_t>>& table,
+                          std::vector<int>& missing) {
   PlainPsf layout = PsfLayout(psf);
   std::vector<char32_t> ref = ReferenceCp437();
   std::string font;
-  missing = 0;
+  missing.clear();
   for (int code = 0; code < 256; ++code) {
     auto holder = std::find_if(table.begin(), table.end(), [&](const auto& entry) {
       return std::find(entry.second.begin(), entry.second.end(), ref[code]) != entry.second.end();
     });
     if (holder == table.end()) {
-      ++missing;
+      missing.push_back(code);
       font += std::string(layout.Height, '\0');
     } else {
       font += psf.substr(layout.GlyphsAt + holder->first * layout.Height, layout.Height);
@@ -141,10 +142,6 @@ std::string ToFontOutput(const std::string& source, const std::string& destinati
          "\r\nGlyph order       : " + order + "\r\n\r\nPlease wait . . . All done . . ." + closing + "\r\n";
 }
 
-std::string Blank(int missing) {
-  return "\r\n" + std::to_string(missing) + " of the 256 places found no glyph and stay blank.";
-}
-
 class GlyfPsf : public ::testing::Test {
  protected:
   TempDir Dir;
@@ -181,7 +178,7 @@ TEST_F(GlyfPsf, RoundTripEveryHeight) {
       EXPECT_EQ(r.Output,
                 ToFontOutput(c.Psf, "BACK.FNT",
                              "PSF version " + std::to_string(c.Version) + ", 256 glyphs of 8x" + std::to_string(height),
-                             "code page 437, by the Unicode table", Blank(0)))
+                             "code page 437, by the Unicode table", Blank({})))
           << height << " " << c.Psf;
       EXPECT_TRUE(ReadHostFile("BACK.FNT") == font) << height << " " << c.Psf;
     }
@@ -233,7 +230,7 @@ TEST_F(GlyfPsf, ConsoleFontsLandInCp437Order) {
     ASSERT_FALSE(plain.empty()) << path;
     WriteHostFile("PLAIN.PSF", plain);
     std::map<int, std::vector<char32_t>> table = PsfxTable("PLAIN.PSF");
-    int missing = 0;
+    std::vector<int> missing;
     const std::string expected = ExpectedCp437(plain, table, missing);
     const uint32_t glyphCount = plain[2] & 1 ? 512 : 256;
 
@@ -278,7 +275,7 @@ TEST_F(GlyfPsf, Psf2FromPsfxtableWithSequences) {
   const std::string seq = ReadHostFile("SEQ.PSF");
   ASSERT_EQ(seq.substr(0, 4), Word(0x864AB572));
 
-  int missing = 0;
+  std::vector<int> missing;
   const std::string expected = ExpectedCp437(plain, PsfxTable("LAT15.PSF"), missing);
   r = RunProgram(GLYFPSF_BIN, {"SEQ.PSF", "SEQ.FNT"});
   EXPECT_EQ(r.Status, 0);
@@ -319,7 +316,7 @@ TEST_F(GlyfPsf, TableOrOwnOrder) {
        {},
        "PSF version 2, 512 glyphs of 8x8",
        "code page 437, by the Unicode table",
-       Blank(1),
+       Blank({'A'}),
        byTable},
       {Psf2(512, 8, mapped), {"/O"}, "PSF version 2, 512 glyphs of 8x8", "the PSF's own (/O)", "", ownOrder},
       {Psf2(300, 8, ""), {}, "PSF version 2, 300 glyphs of 8x8", "the PSF's own (no Unicode table)", "", ownOrder},
@@ -429,10 +426,12 @@ TEST_F(GlyfPsf, Refusals) {
       {{"FONT.FNT"}, 1, Syntax},
       {{"FONT.FNT", "KEEP.PSF", "/X"}, 1, Syntax},
       {{"FONT.FNT", "KEEP.PSF", "/1O"}, 1, Syntax},
-      {{"MISSING.PSF", "KEEP.FNT"}, 2, "Error: Cannot open Source File!"},
-      {{"DIR.PSF", "KEEP.FNT"}, 2, "Error: Cannot open Source File!"},
-      {{"FONT.FNT", "DIR.PSF"}, 3, "Error: Cannot create Destination File!"},
-      {{"FONT.FNT", "NODIR/OUT.PSF"}, 3, "Error: Cannot create Destination File!"},
+      // the name as typed and the host's reason
+      {{"MISSING.PSF", "KEEP.FNT"}, 2, "Error: Cannot open Source File MISSING.PSF: not found"},
+      {{"DIR.PSF", "KEEP.FNT"}, 2, "Error: Cannot open Source File DIR.PSF: access denied"},
+      {{"NODIR/FONT.PSF", "KEEP.FNT"}, 2, "Error: Cannot open Source File NODIR/FONT.PSF: no such folder"},
+      {{"FONT.FNT", "DIR.PSF"}, 3, "Error: Cannot create Destination File DIR.PSF: access denied"},
+      {{"FONT.FNT", "NODIR/OUT.PSF"}, 3, "Error: Cannot create Destination File NODIR/OUT.PSF: no such folder"},
       {{"FONT.FNT", "KEEP.FNT"}, 4, direction},
       {{"JUNK.PSF", "KEEP.PSF"}, 4, direction},
       {{"FONT.FNT", "KEEP.TXT"}, 4, direction},
