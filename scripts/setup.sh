@@ -15,6 +15,7 @@ test+=(qemu-system-x86 cpio)                  # the throw-away VM of the Linux c
 test+=(kbd console-setup-linux)               # the console fonts GLYFPSF's tests read
 test+=(dosbox nasm fp-compiler)               # the font loader run in DOSBox, its dump program, FONTLOAD.PAS
 test+=(xterm xfonts-base xfonts-utils x11-utils x11-apps imagemagick fonts-dejavu-core)  # xterm's sixel and X fonts from BDF
+test+=(pcf2bdf)                               # X fonts as BDF text, written back
 test+=(kitty libgl1-mesa-dri)                 # the kitty graphics protocol, drawn with Mesa's software OpenGL
 test+=(lintian man-db dpkg-dev)               # the man pages and the Debian package
 bench=(valgrind time tmux xxd strace python3)

@@ -146,6 +146,10 @@ FontStatus ReadHexSource(FontSource& s) {
 }
 
 FontStatus ReadSheetSource(FontSource& s) {
+  if (std::string error; !SheetsAvailable(error)) {
+    s.Why = "libpng, which PNG sheets need, cannot be loaded: " + error;
+    return FontNotKind;
+  }
   if (FontStatus status = ReadSheet(s.Bytes, s.Font, s.SheetScale, s.Why); status != FontOk) return status;
   const uint32_t scale = s.SheetScale;
   s.Summary = "PNG sheet " + Cell(SheetWidth * scale, 16 * s.Font.Height * scale);
@@ -271,15 +275,10 @@ bool WriteFontBack(const FontSource& source, const Cp437Font& edited, std::vecto
     case KindBdf:
       if (!WriteBdfBack(Text(source.Bytes), source.ByCodes, font, edited, text, why)) return false;
       break;
-    case KindPng: {
-      std::string error;
-      if (!LoadPng(error)) {
-        why = "libpng, which PNG sheets need, cannot be loaded: " + error;
-        return false;
-      }
+    case KindPng:
+      // Read, the sheet had libpng loaded.
       if (!WriteSheetBack(source.Bytes, source.SheetScale, font, edited, bytes, why)) return false;
       break;
-    }
     case KindHex:
       text = WriteHexBack(Text(source.Bytes), source.ByCodes, font, edited);
       break;

@@ -291,6 +291,18 @@ TEST_F(GlyfConv, CArraysCompile) {
   EXPECT_EQ(RunProgram("./check", {}).Status, 0);
 }
 
+// A header included from two C files of one program links: each has its own array.
+TEST_F(GlyfConv, HeaderIncludedTwiceLinks) {
+  if (!Installed("/usr/bin/cc")) GTEST_SKIP() << "cc (Debian package gcc) is not installed";
+  WriteHostFile("FONT.FNT", PatternBytes(256 * 8, 4));
+  ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"FONT.FNT", "font8.h"}).Status, 0);
+  WriteHostFile("one.c", "#include \"font8.h\"\nint first(void) { return font8[65][3]; }\n");
+  WriteHostFile("two.c", "#include \"font8.h\"\nint first(void);\nint main(void) { return first() != font8[65][3]; }\n");
+  ProgramResult cc = RunProgram("/usr/bin/cc", {"-std=c99", "-Wall", "-Werror", "-o", "two", "one.c", "two.c"});
+  ASSERT_EQ(cc.Status, 0) << cc.Output;
+  EXPECT_EQ(RunProgram("./two", {}).Status, 0);
+}
+
 // C source from elsewhere: the first [256][H] array, its numbers in any C form,
 // glyphs in braces or not, numbers left out being 0.
 TEST_F(GlyfConv, ReadsCArraysFromElsewhere) {

@@ -1,6 +1,7 @@
 // The font converters' readers on arbitrary text and bytes. Input: the format (byte
 // 0: BDF, HEX, C, PSF, PNG sheet), the /O switch (byte 1), then the file. A font a
-// reader takes must come back the same through its own writer.
+// reader takes must come back the same through its own writer, and with a pixel
+// flipped, written back into the file, it reads as the flipped font.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "formats/bdf.h"
 #include "formats/carray.h"
+#include "formats/fontsource.h"
 #include "formats/hexfont.h"
 #include "formats/psf.h"
 #include "formats/sheet.h"
@@ -25,6 +27,20 @@ void ReadBack(FontStatus status, const Cp437Font& again, const Cp437Font& font) 
   Same(again, font);
 }
 
+// The file read as a whole, one pixel flipped (picked by the file's size) and written
+// back: a write that is not refused reads again as the flipped font.
+void WriteBack(FontKind kind, const std::vector<uint8_t>& bytes, bool byCodes) {
+  FontSource source, again;
+  if (ReadFontSource(kind, bytes, byCodes, source) != FontOk) return;
+  Cp437Font edited = source.Font;
+  edited.Glyphs[bytes.size() % edited.Glyphs.size()] ^= static_cast<uint8_t>(0x80 >> bytes.size() % 8);
+  std::vector<uint8_t> out;
+  std::string why;
+  if (!WriteFontBack(source, edited, out, why)) return;
+  if (ReadFontSource(kind, out, byCodes, again) != FontOk) std::abort();
+  Same(again.Font, edited);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -33,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
   const std::vector<uint8_t> bytes(data + 2, data + size);
   Cp437Font font, again;
+  static constexpr FontKind Kinds[] = {KindBdf, KindHex, KindC, KindPsf, KindPng};
+  WriteBack(Kinds[data[0] % 5], bytes, byCodes);
   switch (data[0] % 5) {
     case 0: {
       BdfFacts facts;
