@@ -83,7 +83,7 @@ void ReadWhole(uint32_t offset, uint32_t count) {
 }
 
 // What the host's error says to a user, as a message goes on after it: "not found".
-std::string DosErrorWords(uint16_t error) {
+std::string ReasonWords(uint16_t error) {
   switch (error) {
     case DosFileNotFound:
       return "not found";
@@ -212,7 +212,7 @@ void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly
   texts.Messages[ExitNotKind] = Run.NotKind;
 
   if (uint16_t error = 0; !OpenSource(sourceName, Run.Source, &error))
-    EndOnFile(ExitCannotOpen, Argument(1), DosErrorWords(error));
+    EndOnFile(ExitCannotOpen, Argument(1), ReasonWords(error));
   if (DosSameFile(Run.Source, destinationName)) ExitWithMessage(ExitSameFile);
   // The whole source is read and checked, and the destination made, before the
   // destination is touched.
@@ -234,7 +234,7 @@ void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly
   bool exists = false;
   DosFileIdentity found;
   if (const uint16_t error = DosCreateTarget(destinationName, target, exists); error != DosOk)
-    EndOnFile(ExitCannotCreate, Argument(2), DosErrorWords(error));
+    EndOnFile(ExitCannotCreate, Argument(2), ReasonWords(error));
   if (const int error = DosCheckReplace(destinationName, exists, found, &target); error != 0)
     EndOnFile(ExitCannotCreate, Argument(2), HostErrorWords(error));
   // The source was read whole; closed now, no failure of it can come between the
