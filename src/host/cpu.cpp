@@ -208,6 +208,10 @@ void Fault(uint8_t vector) {
 // CPU, and the hook reaches the service when it chains on to the stub's own INT.
 int OnInterrupt(x86emu_t*, uint8_t vector, unsigned type) {
   x86emu_regs_t& r = Regs();
+  if ((r.R_CR0 & 1) != 0) {
+    CpuMissing("protected mode");
+    return 1;
+  }
   const bool fromStub = r.R_CS == RomSegment && r.R_IP == vector * StubBytes + 2;
   if (!fromStub && VectorTarget(vector) != StubLinear(vector)) return 0;
   if ((type & 0xFF) == INTR_TYPE_FAULT) Fault(vector);
