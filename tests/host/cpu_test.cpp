@@ -189,6 +189,30 @@ TEST_F(CpuTest, WhatThePcLacksStopsTheProgramAndIsNamed) {
   }
 }
 
+// HOOK.COM: stays resident (31h) with INT 10h hooked: after a mode set (AH=00h) it
+// writes "H" to the top left cell.
+//   jmp install / old dd 0 / hook: pushf / call far [cs:old] / or ah,ah / jnz done
+//   push ds / push ax / mov ax,0B800h / mov ds,ax / mov byte [0],'H' / pop ax / pop ds
+//   done: iret / install: mov ax,3510h / int 21h / mov [old],bx / mov [old+2],es
+//   mov ax,2510h / mov dx,hook / int 21h / mov dx,20h / mov ax,3100h / int 21h
+const std::string HookCom(
+    "\xEB\x1D\x00\x00\x00\x00\x9C\x2E\xFF\x1E\x02\x01\x08\xE4\x75\x0E\x1E\x50\xB8\x00\xB8\x8E\xD8\xC6"
+    "\x06\x00\x00\x48\x58\x1F\xCF\xB8\x10\x35\xCD\x21\x89\x1E\x02\x01\x8C\x06\x04\x01\xB8\x10\x25\xBA"
+    "\x06\x01\xCD\x21\xBA\x20\x00\xB8\x00\x31\xCD\x21",
+    60);
+
+TEST_F(CpuTest, AResidentHookMeetsTheHostsOwnModeSet) {
+  ASSERT_EQ(Run("HOOK.COM", HookCom), 0);
+  EXPECT_TRUE(Outcome.Resident);
+  VideoPutCell(0, 0, 'x', 0x07);
+  CpuVideoSetMode(3);
+  EXPECT_EQ(VideoGetCell(0, 0).Char, 'H');
+  EXPECT_EQ(Video.Mode, 3);
+  // A program run later still has the memory it had before the hook stayed.
+  ASSERT_EQ(Run("MEM.COM", MemCom), 0);
+  EXPECT_EQ(Outcome.ExitCode, 0);
+}
+
 TEST_F(CpuTest, AMissingProgramIsAnError) {
   EXPECT_EQ(CpuRunProgram((Dir.Path / "NONE.COM").string(), "C:\\NONE.COM", "", Outcome), DosFileNotFound);
 }
