@@ -170,7 +170,10 @@ void Serve(uint8_t vector) {
       r.R_AH = 0x86;
       SetCarry(true);
       break;
-    case 0x16: BiosKeyboard(); break;
+    case 0x16:
+      BiosKeyboard();
+      Machine.LastKeyboard = std::chrono::steady_clock::now();
+      break;
     case 0x1A: BiosTime(); break;
     case 0x08:
     case 0x1B:
@@ -259,19 +262,17 @@ bool Setup() {
 void Run() {
   x86emu_t* emu = Machine.Emu;
   x86emu_regs_t& r = Regs();
-  auto working = std::chrono::steady_clock::duration::zero();
+  Machine.LastKeyboard = std::chrono::steady_clock::now();
   while (Machine.Running) {
     CpuSyncBiosData();
     emu->max_instr = r.R_TSC + SliceInstructions;
-    const auto start = std::chrono::steady_clock::now();
     x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
-    working += std::chrono::steady_clock::now() - start;
     if (!Machine.Running) break;
     if ((r.R_CR0 & 1) != 0) {
       CpuMissing("protected mode");
       break;
     }
-    if (working > RunLimit) {
+    if (std::chrono::steady_clock::now() - Machine.LastKeyboard > RunLimit) {
       Machine.Outcome.TimedOut = true;
       Machine.Running = false;
       break;

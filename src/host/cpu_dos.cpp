@@ -99,6 +99,7 @@ bool ConsoleKey(uint8_t& ch) {
     return true;
   }
   const uint16_t key = KbdReadKey();
+  Machine.LastKeyboard = std::chrono::steady_clock::now();
   if (CpuCheckBreak()) return false;
   ch = static_cast<uint8_t>(key);
   if (ch == 0 || ch == 0xE0) {
@@ -377,6 +378,7 @@ void DosService() {
     }
     case 0x02: DosConsoleOut(r.R_DL); break;
     case 0x06:
+      Machine.LastKeyboard = std::chrono::steady_clock::now();
       if (r.R_DL != 0xFF) {
         DosConsoleOut(r.R_DL);
       } else if (Machine.PendingScan != 0 || KbdKeyWaiting(nullptr)) {
@@ -408,7 +410,10 @@ void DosService() {
       CpuStore(buffer + 2 + static_cast<uint32_t>(line.size()), '\r');
       break;
     }
-    case 0x0B: r.R_AL = Machine.PendingScan != 0 || KbdKeyWaiting(nullptr) ? 0xFF : 0x00; break;
+    case 0x0B:
+      Machine.LastKeyboard = std::chrono::steady_clock::now();
+      r.R_AL = Machine.PendingScan != 0 || KbdKeyWaiting(nullptr) ? 0xFF : 0x00;
+      break;
     case 0x0C:
       DosFlushKeyboard();
       Machine.PendingScan = 0;

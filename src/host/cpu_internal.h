@@ -13,6 +13,7 @@
 #undef s32
 #undef s64
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -52,6 +53,8 @@ struct CpuMachine {
   uint16_t LastError = 0;   // 59h
   uint8_t PendingScan = 0;  // the scan code an extended key still owes to 01h/07h/08h
   bool BreakChecking = false;
+  // When the program last read or asked for a key: the time limit counts from there.
+  std::chrono::steady_clock::time_point LastKeyboard;
   std::vector<DosHandle> Opened;          // files the program opened, closed at its end
   std::map<uint32_t, DosSearch> Searches;  // directory searches, by their DTA
 };
