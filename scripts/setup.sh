@@ -9,6 +9,7 @@
 # usage: scripts/setup.sh [TIER...]   (default: build)
 set -euo pipefail
 build=(g++ cmake ninja-build pkg-config libncurses-dev libsdl2-dev libpng-dev libssl-dev zlib1g-dev libsixel-dev)
+build+=(libx86emu-dev)                         # the emulated PC's x86 CPU, which runs DOS programs
 test=(libgtest-dev tmux xxd xvfb xauth xdotool)
 test+=(python3)                               # the harnesses that play a terminal or make test data
 test+=(qemu-system-x86 cpio)                  # the throw-away VM of the Linux console test

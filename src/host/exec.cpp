@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/children.h"
+#include "host/cpu.h"
 #include "host/dos.h"
 #include "host/dos_internal.h"
 #include "host/pc.h"
@@ -288,6 +289,65 @@ uint16_t DosBoxProgram(std::string_view name, std::string& dosName, std::string&
   return DosOk;
 }
 
+// Where DOS programs run (GLYFDESK_DOS): on the emulated PC, in DOSBox, or on the PC
+// and in DOSBox when they need what the PC lacks.
+enum class DosRunner : uint8_t { Auto, Pc, DosBox };
+
+DosRunner RunnerFromEnvironment() {
+  const char* value = std::getenv("GLYFDESK_DOS");
+  const std::string_view v = value != nullptr ? value : "";
+  if (v == "dosbox") return DosRunner::DosBox;
+  if (v == "pc") return DosRunner::Pc;
+  return DosRunner::Auto;
+}
+
+uint16_t RunDosProgramInDosBox(const std::string& name, std::string_view tail) {
+  std::string dosName, hostPath;
+  uint16_t rc = DosBoxProgram(name, dosName, hostPath);
+  if (rc != DosOk) return rc;
+  if (!SafeDosTail(tail)) return DosAccessDenied;
+  return RunInDosBox(dosName, hostPath, tail);
+}
+
+// The program's full DOS name, which its environment ends with.
+std::string FullDosName(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':' && name.size() > 2 && name[2] == '\\') return std::string(name);
+  if (!name.empty() && name[0] == '\\') return "C:" + std::string(name);
+  if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+  std::string directory;
+  DosCurrentDirectory(0, directory);
+  return "C:\\" + directory + (directory.empty() ? "" : "\\") + std::string(name);
+}
+
+// A DOS program on the emulated PC. One that needs what the PC lacks is stopped and the
+// screen says what it needed; DOSBox is offered where it may run it.
+uint16_t RunOnPc(const std::string& name, std::string_view tail, DosRunner runner) {
+  std::string hostPath;
+  uint16_t rc = DosHostPath(name, hostPath);
+  if (rc != DosOk) return rc;
+  struct stat st;
+  if (stat(hostPath.c_str(), &st) != 0) return DosFileNotFound;
+  if (!S_ISREG(st.st_mode)) return DosAccessDenied;
+  CpuOutcome outcome;
+  rc = CpuRunProgram(hostPath, FullDosName(name), tail, outcome);
+  if (rc != DosOk) return rc;
+  if (outcome.TimedOut) WriteNotice("The program worked 5 minutes without waiting for a key and was stopped.");
+  if (outcome.Missing.empty()) return DosOk;
+  const std::string needs = "The program needs " + outcome.Missing + ", which the emulated PC lacks";
+  if (runner == DosRunner::Pc) {
+    WriteNotice(needs + ".");
+    return DosOk;
+  }
+  if (HostFindOnPath("dosbox").empty()) {
+    WriteNotice(needs + ": DOSBox runs it (apt-get install dosbox).");
+    return DosOk;
+  }
+  WriteNotice(needs + ". Run it in DOSBox (Y/N)?");
+  const uint8_t answer = static_cast<uint8_t>(KbdReadKey());
+  if (answer != 'y' && answer != 'Y') return DosOk;
+  return RunDosProgramInDosBox(name, tail);
+}
+
 }  // namespace
 
 std::string HostFindOnPath(std::string_view program) {
@@ -317,12 +377,9 @@ uint16_t DosExec(std::string_view program, std::string_view tail) {
     return RunInDosBox(dosName, hostPath, "");
   }
   const std::string extension(Extension(AsciiUpper(BaseName(name))));
-  if (IsDosProgram(extension) || IsBatchFile(extension)) {
-    uint16_t rc = DosBoxProgram(name, dosName, hostPath);
-    if (rc != DosOk) return rc;
-    if (!SafeDosTail(tail)) return DosAccessDenied;
-    return RunInDosBox(dosName, hostPath, tail);
-  }
+  const DosRunner runner = RunnerFromEnvironment();
+  if (IsDosProgram(extension) && runner != DosRunner::DosBox) return RunOnPc(name, tail, runner);
+  if (IsDosProgram(extension) || IsBatchFile(extension)) return RunDosProgramInDosBox(name, tail);
 
   if (name.empty() || DosHostPath(name, hostPath) != DosOk) return DosFileNotFound;
   struct stat st;

@@ -1,9 +1,11 @@
 #pragma once
-// Load and execute (int 21h, 4Bh/00h) on the host. A DOS program (.COM, .EXE) or a
-// batch file (.BAT, .BTM, also when named after COMSPEC's "/C") runs in DOSBox with
-// the current directory mounted as C:; anything else, the command interpreter above
-// all, runs as a host process on the terminal the front end hands over. The call
-// returns when the child has ended.
+// Load and execute (int 21h, 4Bh/00h) on the host. A DOS program (.COM, .EXE) runs on
+// the emulated PC's own CPU (host/cpu.h), or in DOSBox as GLYFDESK_DOS says (auto:
+// DOSBox is offered when the program needs what the PC lacks, which the screen
+// names); a batch file (.BAT, .BTM, also when named after COMSPEC's "/C") runs in
+// DOSBox with the current directory mounted as C:; anything else, the command
+// interpreter above all, runs as a host process on the terminal the front end hands
+// over. The call returns when the child has ended.
 #include <cstdint>
 #include <string_view>
 

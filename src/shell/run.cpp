@@ -1,6 +1,7 @@
 // Running programs, batch files and the DOS shell: the child-process frame that
 // hands the screen to the child and takes it back.
 #include "fonts/fonts.h"
+#include "host/cpu.h"
 #include "host/dos.h"
 #include "host/exec.h"
 #include "host/pc.h"
@@ -18,16 +19,19 @@ void ClearForChild() {
   ClearWindow();
 }
 
-// A child that left another video mode leaves the screen to be set up again.
+// A child that left another video mode leaves the screen to be set up again. The mode
+// set goes through interrupt 10h as well, where a resident program may have hooked it.
 void RepairMode(uint8_t savedMode) {
   if (Video.Mode == savedMode) return;
   SetTextMode();
+  CpuVideoSetMode(3);
   LoadBuiltInFont(false);
 }
 
 }  // namespace
 
-// The host has no interrupt vectors to hand over: the child is a process of its own.
+// Nothing to exchange: the child on the emulated CPU finds the vectors as MS-DOS
+// leaves them, and one in DOSBox or on the host is a process of its own.
 uint16_t ExecChild(std::string_view path, std::string_view parameters) {
   return DosExec(path.substr(0, 79), parameters.substr(0, 126));
 }

@@ -4,6 +4,8 @@
 # (F9 with no terminal, DOSBox in a window of its own), and F9 with a real shell in
 # a real terminal (a private tmux server), Ctrl+C in the shell included.
 set -u
+# DOS programs run in DOSBox here, as this test is about DOSBox.
+export GLYFDESK_DOS=dosbox
 # shellcheck source=SCRIPTDIR/lib/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 tmux_work shell

@@ -13,6 +13,8 @@
 # - headless, a key script's Break reaches the DOS program, and a missing DOSBox is
 #   named. Also --help and --version on standard output.
 set -u
+# DOS programs run in DOSBox here, as this test is about DOSBox.
+export GLYFDESK_DOS=dosbox
 # shellcheck source=SCRIPTDIR/lib/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 # --help and --version need no terminal.

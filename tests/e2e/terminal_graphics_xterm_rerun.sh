@@ -7,6 +7,8 @@
 # GLYFDESK shows, the cleared screen with "Type EXIT", and no piece of an older one
 # (the loader's name box, the panel). A screenshot against the PNG dump.
 set -u
+# DOS programs run in DOSBox here, as this test is about DOSBox.
+export GLYFDESK_DOS=dosbox
 : "${GLYFDESK_BIN:?GLYFDESK_BIN must name the glyfdesk program}"
 lib="$(cd "$(dirname "${BASH_SOURCE[0]}")/lib" && pwd)"
 # shellcheck source=SCRIPTDIR/lib/common.sh

@@ -79,6 +79,8 @@ struct RunTest : ::testing::Test {
     RescanFlag = 0;
     Error = 0xFFFF;
     Env.Set("COMSPEC", nullptr);
+    // These cases are DOSBox's: the emulated PC's own CPU has tests of its own.
+    Env.Set("GLYFDESK_DOS", "dosbox");
   }
   // Runs a program and presses x at the "Type EXIT" line (after Ctrl+Break with
   // breakFirst); the x is left for the main loop. The line stays on the screen,

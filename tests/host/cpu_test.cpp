@@ -1,0 +1,220 @@
+#include "host/cpu.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "fontdata/font_tables.h"
+#include "host/dos.h"
+#include "host/exec.h"
+#include "host/pc.h"
+#include "support/testpc.h"
+
+namespace {
+
+// OUT.COM: "AB", CR LF, "C" through function 09h, then exit code 7.
+//   mov ah,9 / mov dx,msg / int 21h / mov ax,4C07h / int 21h / msg db "AB",13,10,"C$"
+const std::string OutCom("\xB4\x09\xBA\x0C\x01\xCD\x21\xB8\x07\x4C\xCD\x21" "AB\r\nC$", 18);
+// FONT.COM: one glyph of two rows (AAh, 55h) for code 41h from ES:BP.
+//   mov ax,1110h / mov bx,0200h / mov cx,1 / mov dx,41h / mov bp,glyph / int 10h
+//   mov ax,4C00h / int 21h / glyph db 0AAh,55h
+const std::string FontCom(
+    "\xB8\x10\x11\xBB\x00\x02\xB9\x01\x00\xBA\x41\x00\xBD\x16\x01\xCD\x10\xB8\x00\x4C\xCD\x21\xAA\x55", 24);
+// PLANE.COM: maps plane 2 at A000h through the sequencer and graphics controller,
+// writes 5Ah to row 0 of glyph 41h, copies row 1 to row 2 (a read of plane 2), sets
+// the text mapping back and writes 77h to A000h:0840h, which no longer reaches the font.
+//   mov dx,3C4h / mov ax,0402h / out dx,ax / mov ax,0704h / out dx,ax
+//   mov dx,3CEh / mov ax,0204h / out dx,ax / mov ax,0005h / out dx,ax / mov ax,0406h / out dx,ax
+//   mov ax,0A000h / mov es,ax / mov byte [es:820h],5Ah / mov al,[es:821h] / mov [es:822h],al
+//   mov dx,3C4h / mov ax,0302h / out dx,ax / mov ax,0304h / out dx,ax
+//   mov dx,3CEh / mov ax,0004h / out dx,ax / mov ax,1005h / out dx,ax / mov ax,0E06h / out dx,ax
+//   mov byte [es:840h],77h / mov ax,4C00h / int 21h
+const std::string PlaneCom(
+    "\xBA\xC4\x03\xB8\x02\x04\xEF\xB8\x04\x07\xEF\xBA\xCE\x03\xB8\x04\x02\xEF\xB8\x05\x00\xEF\xB8\x06\x04\xEF"
+    "\xB8\x00\xA0\x8E\xC0\x26\xC6\x06\x20\x08\x5A\x26\xA0\x21\x08\x26\xA2\x22\x08\xBA\xC4\x03\xB8\x02\x03\xEF"
+    "\xB8\x04\x03\xEF\xBA\xCE\x03\xB8\x04\x00\xEF\xB8\x05\x10\xEF\xB8\x06\x0E\xEF\x26\xC6\x06\x40\x08\x77\xB8"
+    "\x00\x4C\xCD\x21",
+    82);
+// MEM.COM: shrinks its block to 64 KB (4Ah), asks for FFFFh paragraphs (must fail with
+// 8), allocates the largest block it was told of and frees it; exit code 1 on any
+// unexpected answer.
+const std::string MemCom(
+    "\xBB\x00\x10\xB4\x4A\xCD\x21\x72\x21\xBB\xFF\xFF\xB4\x48\xCD\x21\x73\x18\x83\xF8\x08\x75\x13\xB4\x48\xCD"
+    "\x21\x72\x0D\x8E\xC0\xB4\x49\xCD\x21\x72\x05\xB8\x00\x4C\xCD\x21\xB8\x01\x4C\xCD\x21",
+    47);
+// KEY.COM: a key through int 16h and one through function 08h, each echoed with 02h;
+// ends with RET (to the INT 20h of its PSP).
+//   mov ah,0 / int 16h / mov dl,al / mov ah,2 / int 21h / mov ah,8 / int 21h
+//   mov dl,al / mov ah,2 / int 21h / ret
+const std::string KeyCom("\xB4\x00\xCD\x16\x88\xC2\xB4\x02\xCD\x21\xB4\x08\xCD\x21\x88\xC2\xB4\x02\xCD\x21\xC3", 21);
+// MAKEFILE.COM: creates RAN.TXT holding "ok" through the file handles and ends.
+const std::string MakeFileCom = std::string(
+    "\xB4\x3C\x31\xC9\xBA\x20\x01\xCD\x21\x89\xC3\xB4\x40\xB9\x02\x00\xBA\x1E\x01\xCD\x21\xB4\x3E\xCD\x21"
+    "\xB8\x00\x4C\xCD\x21okRAN.TXT\0",
+    40);
+
+// An .EXE whose code loads its data segment through a relocation and prints from it:
+//   mov ax,seg data / mov ds,ax / mov dx,0 / mov ah,9 / int 21h / mov ax,4C05h / int 21h
+// with the data ("EXE$") in the paragraph after the code.
+std::string ExeImage() {
+  // mov ax,0002h (relocated) / mov ds,ax / mov dx,0 / mov ah,9 / int 21h / mov ax,4C05h / int 21h
+  std::string body("\xB8\x02\x00\x8E\xD8\xBA\x00\x00\xB4\x09\xCD\x21\xB8\x05\x4C\xCD\x21", 17);
+  body.resize(32, '\x90');
+  body += "EXE$";
+  std::string header(32, '\0');
+  const uint32_t total = static_cast<uint32_t>(header.size() + body.size());
+  auto put = [&](size_t at, uint16_t value) {
+    header[at] = static_cast<char>(value & 0xFF);
+    header[at + 1] = static_cast<char>(value >> 8);
+  };
+  header[0] = 'M';
+  header[1] = 'Z';
+  put(2, total % 512);
+  put(4, static_cast<uint16_t>((total + 511) / 512));
+  put(6, 1);       // one relocation
+  put(8, 2);       // header paragraphs
+  put(0x0A, 0x10);  // minimum extra
+  put(0x0C, 0xFFFF);
+  put(0x0E, 0);     // SS relative
+  put(0x10, 0x400);  // SP: within the extra memory
+  put(0x14, 0);     // IP
+  put(0x16, 0);     // CS relative
+  put(0x18, 0x1C);  // relocation table
+  put(0x1C, 1);     // the word at 0000:0001, the immediate of mov ax
+  put(0x1E, 0);
+  return header + body;
+}
+
+struct CpuTest : ::testing::Test {
+  TempDir Dir;
+  CpuOutcome Outcome;
+  void SetUp() override { TestPcStart(); }
+  uint16_t Run(const std::string& name, const std::string& image, std::string_view tail = "") {
+    Dir.Write(name, image);
+    return CpuRunProgram((Dir.Path / name).string(), "C:\\" + name, tail, Outcome);
+  }
+  const uint8_t* Glyph(int code) { return &Video.CharGen[code * MaxGlyphRows]; }
+};
+
+TEST_F(CpuTest, TextLandsOnTheScreenAndTheCursorStaysWhereTheProgramLeftIt) {
+  ASSERT_EQ(Run("OUT.COM", OutCom), 0);
+  EXPECT_EQ(Outcome.ExitCode, 7);
+  EXPECT_TRUE(Outcome.Missing.empty());
+  EXPECT_EQ(ScreenRowText(1).substr(0, 3), "AB ");
+  EXPECT_EQ(ScreenRowText(2).substr(0, 2), "C ");
+  EXPECT_EQ(Video.CursorColumn, 1);
+  EXPECT_EQ(Video.CursorRow, 1);
+}
+
+TEST_F(CpuTest, AnExeIsRelocatedToWhereItIsLoaded) {
+  ASSERT_EQ(Run("PRINT.EXE", ExeImage()), 0);
+  EXPECT_EQ(Outcome.ExitCode, 5);
+  EXPECT_TRUE(Outcome.Missing.empty()) << Outcome.Missing;
+  EXPECT_EQ(ScreenRowText(1).substr(0, 4), "EXE ");
+}
+
+TEST_F(CpuTest, FontLoadsReachTheAdapterAndOnlyFunction10hSetsTheHeight) {
+  struct Case {
+    uint8_t Function;  // AL of AX=11xxh
+    uint8_t Height;    // scan lines per row afterwards
+  } cases[] = {{0x10, 2}, {0x00, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Function);
+    TestPcStart();
+    std::string program = FontCom;
+    program[1] = static_cast<char>(c.Function);
+    ASSERT_EQ(Run("FONT.COM", program), 0);
+    EXPECT_EQ(Glyph(0x41)[0], 0xAA);
+    EXPECT_EQ(Glyph(0x41)[1], 0x55);
+    // The rest of the glyph and the other glyphs stay as they were.
+    EXPECT_EQ(Glyph(0x41)[2], BuiltInTable16[0x41 * 16 + 2]);
+    EXPECT_TRUE(std::equal(Glyph(0x42), Glyph(0x42) + 16, &BuiltInTable16[0x42 * 16]));
+    EXPECT_EQ(Video.CharHeight, c.Height);
+  }
+}
+
+TEST_F(CpuTest, PlaneTwoAtA000IsTheCharacterGeneratorWhileTheVgaMapsIt) {
+  const uint8_t before = Glyph(0x42)[0];
+  ASSERT_EQ(Run("PLANE.COM", PlaneCom), 0);
+  EXPECT_EQ(Glyph(0x41)[0], 0x5A);
+  EXPECT_EQ(Glyph(0x41)[2], BuiltInTable16[0x41 * 16 + 1]);
+  EXPECT_EQ(Glyph(0x42)[0], before);
+}
+
+TEST_F(CpuTest, MemoryBlocksAreGivenShrunkAndFreed) {
+  ASSERT_EQ(Run("MEM.COM", MemCom), 0);
+  EXPECT_EQ(Outcome.ExitCode, 0);
+  // The memory went back: the same program finds the same again.
+  ASSERT_EQ(Run("MEM.COM", MemCom), 0);
+  EXPECT_EQ(Outcome.ExitCode, 0);
+}
+
+TEST_F(CpuTest, KeysComeFromTheKeyboardAndCtrlBreakEndsTheProgram) {
+  TestKeys("a b");
+  ASSERT_EQ(TestRun([&] { Run("KEY.COM", KeyCom); }), -1);
+  EXPECT_EQ(ScreenRowText(1).substr(0, 3), "ab ");
+  EXPECT_FALSE(Outcome.Broken);
+
+  TestPcStart();
+  TestKeys("Break");
+  ASSERT_EQ(TestRun([&] { Run("KEY.COM", KeyCom); }), -1);
+  EXPECT_TRUE(Outcome.Broken);
+  EXPECT_EQ(ScreenRowText(1).substr(0, 3), "^C ");
+}
+
+TEST_F(CpuTest, FilesGoThroughTheLayersDrive) {
+  ASSERT_EQ(Run("MAKEFILE.COM", MakeFileCom), 0);
+  EXPECT_EQ(Outcome.ExitCode, 0);
+  EXPECT_EQ(Dir.Read("RAN.TXT"), "ok");
+}
+
+TEST_F(CpuTest, WhatThePcLacksStopsTheProgramAndIsNamed) {
+  struct Case {
+    std::string Program, Missing;
+  } cases[] = {
+      {std::string("\xB8\x13\x00\xCD\x10\xB8\x00\x4C\xCD\x21", 10), "mode 13h"},
+      {std::string("\x31\xC0\xCD\x33\xB8\x00\x4C\xCD\x21", 9), "INT 33h"},
+      {std::string("\xB4\x0F\xCD\x21\xB8\x00\x4C\xCD\x21", 9), "INT 21h function 0Fh"},
+      // mov ax,1 / lmsw ax
+      {std::string("\xB8\x01\x00\x0F\x01\xF0\xB8\x00\x4C\xCD\x21", 11), "protected mode"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Missing);
+    TestPcStart();
+    ASSERT_EQ(Run("NEEDS.COM", c.Program), 0);
+    EXPECT_EQ(Outcome.Missing, c.Missing);
+    EXPECT_EQ(Video.Mode, 3);
+  }
+}
+
+// HOOK.COM: stays resident (31h) with INT 10h hooked: after a mode set (AH=00h) it
+// writes "H" to the top left cell.
+//   jmp install / old dd 0 / hook: pushf / call far [cs:old] / or ah,ah / jnz done
+//   push ds / push ax / mov ax,0B800h / mov ds,ax / mov byte [0],'H' / pop ax / pop ds
+//   done: iret / install: mov ax,3510h / int 21h / mov [old],bx / mov [old+2],es
+//   mov ax,2510h / mov dx,hook / int 21h / mov dx,20h / mov ax,3100h / int 21h
+const std::string HookCom(
+    "\xEB\x1D\x00\x00\x00\x00\x9C\x2E\xFF\x1E\x02\x01\x08\xE4\x75\x0E\x1E\x50\xB8\x00\xB8\x8E\xD8\xC6"
+    "\x06\x00\x00\x48\x58\x1F\xCF\xB8\x10\x35\xCD\x21\x89\x1E\x02\x01\x8C\x06\x04\x01\xB8\x10\x25\xBA"
+    "\x06\x01\xCD\x21\xBA\x20\x00\xB8\x00\x31\xCD\x21",
+    60);
+
+TEST_F(CpuTest, AResidentHookMeetsTheHostsOwnModeSet) {
+  ASSERT_EQ(Run("HOOK.COM", HookCom), 0);
+  EXPECT_TRUE(Outcome.Resident);
+  VideoPutCell(0, 0, 'x', 0x07);
+  CpuVideoSetMode(3);
+  EXPECT_EQ(VideoGetCell(0, 0).Char, 'H');
+  EXPECT_EQ(Video.Mode, 3);
+  // A program run later still has the memory it had before the hook stayed.
+  ASSERT_EQ(Run("MEM.COM", MemCom), 0);
+  EXPECT_EQ(Outcome.ExitCode, 0);
+}
+
+TEST_F(CpuTest, AMissingProgramIsAnError) {
+  EXPECT_EQ(CpuRunProgram((Dir.Path / "NONE.COM").string(), "C:\\NONE.COM", "", Outcome), DosFileNotFound);
+}
+
+}  // namespace
