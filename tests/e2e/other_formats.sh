@@ -18,6 +18,7 @@ misc=/usr/share/fonts/X11/misc
 [ -e "$misc/8x13.pcf.gz" ] || { echo "SKIP: xfonts-base is not installed"; exit 77; }
 work=$(mktemp -d)
 trap '[ -n "${GLYF_KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+here=$(cd "$(dirname "$0")" && pwd)
 cd "$work"
 
 field() { sed -n "s/^$1: //p" "$2"; }
@@ -43,7 +44,7 @@ mkdir psf1 psf512 psf2 bdf png hex c
 cp "$consolefonts/Lat2-VGA16.psf.gz" psf1/
 cp "$consolefonts/Uni2-VGA16.psf.gz" psf512/
 pcf2bdf -o bdf/8x13.bdf "$misc/8x13.pcf.gz"
-cp "$(dirname "$0")/../../src/fontdata/builtin-8x16.bin" plain.fnt
+cp "$here/../../src/fontdata/builtin-8x16.bin" plain.fnt
 "$glyfconv" plain.fnt psf2/Mine.psfu.gz >/dev/null
 "$glyfconv" plain.fnt sheet1x.png >/dev/null
 convert sheet1x.png -scale 200% png/Sheet2x.png
@@ -122,7 +123,7 @@ for f in psf1/Lat2-VGA16.psf.gz psf512/Uni2-VGA16.psf.gz psf2/Mine.psfu.gz; do
   gzip -dc "$name.orig" >"$name.old"
   gzip -dc "$f" >"$name.new" || { fail "$name: not gzip after saving"; continue; }
   one_byte_pixel "$name.old" "$name.new" || fail "$name: more changed than the pixel"
-  psfxtable -i "$f" -o /dev/null >/dev/null 2>&1 || fail "$name: psfxtable refuses the saved font"
+  psfxtable -i "$name.new" -o /dev/null >/dev/null 2>&1 || fail "$name: psfxtable refuses the saved font"
 done
 edit_one_pixel bdf bdf 8x13.bdf
 one_text_pixel bdf.orig bdf/8x13.bdf || fail "bdf: more changed than the pixel's row"
