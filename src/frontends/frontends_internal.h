@@ -75,6 +75,10 @@ bool TerminalKeyToPc(bool isKeyCode, uint32_t key, ScriptKey& out);
 // events, how many (0 to 2): the left button's press, release and moves with it
 // held, and the wheel. buttonDown follows the left button from report to report.
 int TerminalMouseToPc(int column, int row, unsigned long state, bool& buttonDown, MouseEvent out[2]);
+// The button of an SGR mouse report (xterm's CSI < button ; x ; y M or m) as the
+// curses state TerminalMouseToPc takes: the left button's press, release and moves
+// with it held, and the wheel; 0 for the other buttons.
+unsigned long SgrMouseState(int button, bool release);
 // Teaches curses the codes other terminals send for Home, End and the cursor keys,
 // where the terminal's entry leaves them free.
 void DefineOtherKeyCodes();

@@ -40,7 +40,8 @@ struct GraphicsState {
   TerminalAnswers Answers;  // what came so far
   bool CellSizeAnswered;  // by CSI 16 t; else from the window size's pixels
   int CellWidth, CellHeight;
-  int TerminalRows;
+  int TerminalColumns, TerminalRows;  // 0: not known
+  bool ReadsMouse;  // the mouse's reports over the picture are read here, not by curses
   int MaxWidth, MaxHeight;  // the largest sixel picture; 0: not said
   bool Valid;               // the terminal shows Screen as laid out in Layout
   PictureLayout Layout;
@@ -57,7 +58,7 @@ struct GraphicsState {
 };
 extern GraphicsState Gfx;
 
-// Reads the terminal's rows, and the cell size where the terminal did not say it.
+// Reads the terminal's columns and rows, and the cell size where the terminal did not say it.
 void ReadWindowSize();
 // Builds what GraphicsClear writes, for the kind of picture chosen.
 void BuildClearSequence();

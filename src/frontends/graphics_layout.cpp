@@ -40,9 +40,10 @@ void TurnOff() {
 // picture cannot be drawn so.
 bool LayOut() {
   PictureLayout& l = Gfx.Layout;
-  if (!LayOutPicture(Gfx.CellWidth, Gfx.CellHeight, ScreenPixelHeight(), l)) return false;
+  if (!LayOutPicture(Gfx.CellWidth, Gfx.CellHeight, ScreenPixelHeight(), l, Gfx.TerminalColumns, Gfx.TerminalRows))
+    return false;
   // The rows at the terminal's bottom go out as one picture from the top left (below).
-  if (Gfx.Kind == GraphicsSixel && Gfx.TerminalRows <= ScreenRows && Gfx.MaxWidth > 0 &&
+  if (Gfx.Kind == GraphicsSixel && Gfx.TerminalRows <= l.Rows && Gfx.MaxWidth > 0 &&
       (l.Width > Gfx.MaxWidth || l.Height > Gfx.MaxHeight))
     return false;
   Gfx.LaidOutHeight = ScreenPixelHeight();
@@ -79,12 +80,13 @@ std::array<Span, ScreenRows> ChangedCells() {
 
 }  // namespace
 
-// The terminal's rows, and the cell size from the pixels of the window size where
+// The terminal's columns and rows, and the cell size from the pixels of the window size where
 // the terminal fills them in (they may count a border: the division leaves it out)
 // and did not answer CSI 16 t.
 void ReadWindowSize() {
   winsize size{};
   if (ioctl(Gfx.Out, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return;
+  Gfx.TerminalColumns = size.ws_col;
   Gfx.TerminalRows = size.ws_row;
   if (Gfx.CellSizeAnswered) return;
   Gfx.CellWidth = size.ws_xpixel / size.ws_col;
@@ -132,15 +134,17 @@ void FillBand(int first, int end, int left, int right) {
   }
 }
 
-bool LayOutPicture(int cellWidth, int cellHeight, int screenHeight, PictureLayout& l) {
+bool LayOutPicture(int cellWidth, int cellHeight, int screenHeight, PictureLayout& l, int columns, int rows) {
   if (cellWidth <= 0 || cellHeight <= 0 || screenHeight <= 0) return false;
   if (cellWidth > MaxCellWidth || cellHeight > MaxCellHeight || ScreenColumns * cellWidth > MaxPictureSide ||
       ScreenRows * cellHeight > MaxPictureSide)
     return false;
   l.CellWidth = cellWidth;
   l.CellHeight = cellHeight;
-  l.Width = ScreenColumns * cellWidth;
-  l.Height = ScreenRows * cellHeight;
+  l.Columns = columns > 0 ? std::min(columns, ScreenColumns) : ScreenColumns;
+  l.Rows = rows > 0 ? std::min(rows, ScreenRows) : ScreenRows;
+  l.Width = l.Columns * cellWidth;
+  l.Height = l.Rows * cellHeight;
   const int scale = std::min(l.Width / ScreenPixelWidth, l.Height / screenHeight);
   if (scale >= 1) {
     l.ScaledWidth = ScreenPixelWidth * scale;
@@ -159,22 +163,40 @@ bool LayOutPicture(int cellWidth, int cellHeight, int screenHeight, PictureLayou
 
 bool GraphicsOn() { return Gfx.Kind != GraphicsNone; }
 
-bool PictureCellAt(const PictureLayout& l, int column, int row, int& cellColumn, int& cellRow) {
-  const int x = column * l.CellWidth + l.CellWidth / 2 - l.Left;
-  const int y = row * l.CellHeight + l.CellHeight / 2 - l.Top;
+bool PictureHasRoom(int cellWidth, int cellHeight, int columns, int rows, int screenHeight) {
+  if (columns >= ScreenColumns && rows >= ScreenRows) return true;
+  return cellWidth > 0 && cellHeight > 0 && columns * cellWidth >= ScreenPixelWidth && rows * cellHeight >= screenHeight;
+}
+
+bool PicturePointAt(const PictureLayout& l, int x, int y, int& cellColumn, int& cellRow) {
+  x -= l.Left;
+  y -= l.Top;
   if (x < 0 || y < 0 || x >= l.ScaledWidth || y >= l.ScaledHeight) return false;
   cellColumn = x * ScreenColumns / l.ScaledWidth;
   cellRow = y * ScreenRows / l.ScaledHeight;
   return true;
 }
 
-bool GraphicsCellAt(int column, int row, int& cellColumn, int& cellRow) {
+bool PictureCellAt(const PictureLayout& l, int column, int row, int& cellColumn, int& cellRow) {
+  return PicturePointAt(l, column * l.CellWidth + l.CellWidth / 2, row * l.CellHeight + l.CellHeight / 2, cellColumn,
+                        cellRow);
+}
+
+bool GraphicsMouseCellAt(int x, int y, bool pixels, int& cellColumn, int& cellRow) {
   if (!GraphicsOn() || !Gfx.Valid) {
-    cellColumn = column;
-    cellRow = row;
-    return column >= 0 && column < ScreenColumns && row >= 0 && row < ScreenRows;
+    cellColumn = x;
+    cellRow = y;
+    return !pixels && x >= 0 && x < ScreenColumns && y >= 0 && y < ScreenRows;
   }
-  return PictureCellAt(Gfx.Layout, column, row, cellColumn, cellRow);
+  return pixels ? PicturePointAt(Gfx.Layout, x, y, cellColumn, cellRow)
+                : PictureCellAt(Gfx.Layout, x, y, cellColumn, cellRow);
+}
+
+bool GraphicsHasRoom() {
+  ReadWindowSize();
+  // A terminal that does not tell its size is taken to have the cells.
+  return Gfx.TerminalColumns == 0 ||
+         PictureHasRoom(Gfx.CellWidth, Gfx.CellHeight, Gfx.TerminalColumns, Gfx.TerminalRows, ScreenPixelHeight());
 }
 
 bool GraphicsPresent(bool whole) {
@@ -224,7 +246,7 @@ bool GraphicsPresent(bool whole) {
   for (int y = 0; y < l.Height; ++y) {
     const int line = Gfx.SourceLine[y];
     if (all) {
-      send[y / l.CellHeight].Add(0, ScreenColumns);
+      send[y / l.CellHeight].Add(0, l.Columns);
     } else if (line >= 0 && !Gfx.LineChanges[line].Empty()) {
       const Span& x = Gfx.LineChanges[line];
       const int left = l.Left + x.From * l.ScaledWidth / ScreenPixelWidth;
@@ -238,9 +260,9 @@ bool GraphicsPresent(bool whole) {
   // A sixel picture that reaches the terminal's last line scrolls the screen (the
   // cursor goes below it). In sixel display mode a picture starts at the top left and
   // moves nothing, so the rows from the top down to there go out so.
-  if (Gfx.Kind == GraphicsSixel && Gfx.TerminalRows <= ScreenRows && !send[ScreenRows - 1].Empty()) {
+  if (Gfx.Kind == GraphicsSixel && Gfx.TerminalRows <= l.Rows && !send[l.Rows - 1].Empty()) {
     Gfx.Output += "\x1b[?80h";
-    encoded = AppendSixelRows(0, ScreenRows);
+    encoded = AppendSixelRows(0, l.Rows, 0, l.Columns);
     Gfx.Output += "\x1b[?80l";
     send.fill(Span{});
   }
@@ -255,7 +277,7 @@ bool GraphicsPresent(bool whole) {
     Span columns = send[row];
     for (; end < ScreenRows && !send[end].Empty(); ++end) columns.Add(send[end].From, send[end].To);
     if (Gfx.Kind == GraphicsSixel)
-      encoded = AppendSixelRows(row, end, columns.From, std::min(columns.To, ScreenColumns));
+      encoded = AppendSixelRows(row, end, columns.From, std::min(columns.To, l.Columns));
     else
       for (int r = row; r < end; ++r)
         for (int piece = send[r].From / KittyPieceColumns; encoded && piece * KittyPieceColumns < send[r].To; ++piece)

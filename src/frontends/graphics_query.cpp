@@ -24,6 +24,7 @@ const std::string_view GraphicsQuestions =
     "\x1b[?1;1;0S"                               // the number of colour registers
     "\x1b[?2;1;0S"                               // the largest sixel picture
     "\x1b[16t"                                   // the cell size in pixels
+    "\x1b[?1016$p"                               // whether mouse reports in pixels are known
     "\x1b[c";                                    // primary device attributes
 
 namespace {
@@ -39,8 +40,14 @@ std::vector<int> Numbers(std::string_view text) {
   return numbers;
 }
 
-// A CSI answer (params after "ESC ["): true when it was one of ours.
-bool ReadCsiAnswer(std::string_view params, char final, TerminalAnswers& a) {
+// A CSI answer (params after "ESC ["): true when it was one of ours, or a mouse
+// report taken (mouse).
+bool ReadCsiAnswer(std::string_view params, char final, bool mouse, TerminalAnswers& a) {
+  if (mouse && params.starts_with('<') && (final == 'M' || final == 'm')) {
+    const std::vector<int> n = Numbers(params.substr(1));
+    if (n.size() == 3) a.Mouse.push_back({n[0], n[1], n[2], final == 'm'});
+    return n.size() == 3;
+  }
   const bool privateMark = !params.empty() && params[0] == '?';
   const std::vector<int> n = Numbers(privateMark ? params.substr(1) : params);
   if (privateMark && final == 'c') {
@@ -54,6 +61,11 @@ bool ReadCsiAnswer(std::string_view params, char final, TerminalAnswers& a) {
       a.MaxSixelWidth = n[2];
       a.MaxSixelHeight = n[3];
     }
+    return true;
+  }
+  // DECRPM: 0 is an unknown mode, 4 one reset for good.
+  if (privateMark && final == 'y' && params.ends_with('$') && n.size() == 2 && n[0] == 1016) {
+    a.PixelMouse = n[1] >= 1 && n[1] <= 3;
     return true;
   }
   if (!privateMark && final == 't' && n.size() == 3 && n[0] == 6) {
@@ -145,11 +157,12 @@ void AddAnswers(const TerminalAnswers& a) {
     all.CellWidth = a.CellWidth;
     all.CellHeight = a.CellHeight;
   }
+  all.PixelMouse |= a.PixelMouse;
 }
 
 }  // namespace
 
-TerminalAnswers ReadTerminalAnswers(std::string_view bytes) {
+TerminalAnswers ReadTerminalAnswers(std::string_view bytes, bool mouse) {
   TerminalAnswers a{};
   size_t i = 0;
   while (i < bytes.size()) {
@@ -157,9 +170,11 @@ TerminalAnswers ReadTerminalAnswers(std::string_view bytes) {
       a.Other += bytes[i++];
       continue;
     }
-    // An answer still arriving waits for the rest; after the last answer it is a key.
+    // An answer still arriving waits for the rest; after the last answer it is a key,
+    // unless it is the start of a mouse report.
     const auto unfinished = [&] {
-      (a.Complete ? a.Other : a.Pending).append(bytes.substr(i));
+      const bool report = mouse && bytes.substr(i).starts_with("\x1b[<");
+      (a.Complete && !report ? a.Other : a.Pending).append(bytes.substr(i));
       i = bytes.size();
     };
     // (A key's ESC O too: its last byte is still on its way.)
@@ -185,7 +200,7 @@ TerminalAnswers ReadTerminalAnswers(std::string_view bytes) {
         unfinished();
         continue;
       }
-      if (!ReadCsiAnswer(bytes.substr(i + 2, j - i - 2), bytes[j], a)) a.Other.append(bytes.substr(i, j + 1 - i));
+      if (!ReadCsiAnswer(bytes.substr(i + 2, j - i - 2), bytes[j], mouse, a)) a.Other.append(bytes.substr(i, j + 1 - i));
       i = j + 1;
       continue;
     }
@@ -222,12 +237,12 @@ bool GraphicsStart(int in, int out, std::string& typedAhead) {
   return true;
 }
 
-int GraphicsReadLate(std::string& typed, bool& redraw) {
+int GraphicsReadInput(std::string& typed, std::vector<SgrMouseReport>& mouse, bool& redraw) {
   redraw = false;
-  if (!Gfx.Late) return 0;
+  if (!Gfx.Late && !Gfx.ReadsMouse) return 0;
   std::string& bytes = Gfx.Answers.Pending;
   int read = 0;
-  // An answer cut in two has its rest at once: a little wait for it.
+  // An answer or report cut in two has its rest at once: a little wait for it.
   for (int wait = 0;; wait = 50) {
     pollfd fd = {Gfx.In, POLLIN, 0};
     if (poll(&fd, 1, wait) <= 0) break;
@@ -236,13 +251,15 @@ int GraphicsReadLate(std::string& typed, bool& redraw) {
     if (n <= 0) break;
     bytes.append(buffer, static_cast<size_t>(n));
     read += static_cast<int>(n);
-    if (ReadTerminalAnswers(bytes).Pending.empty()) break;
+    if (ReadTerminalAnswers(bytes, Gfx.ReadsMouse).Pending.empty()) break;
   }
-  TerminalAnswers answers = ReadTerminalAnswers(bytes);
+  TerminalAnswers answers = ReadTerminalAnswers(bytes, Gfx.ReadsMouse);
   answers.Other += answers.Pending;  // no answer after all
   bytes.clear();
-  AddAnswers(answers);
   typed += answers.Other;
+  mouse.insert(mouse.end(), answers.Mouse.begin(), answers.Mouse.end());
+  if (!Gfx.Late) return read;
+  AddAnswers(answers);
   if (Gfx.Answers.Complete) {
     Gfx.Late = false;
     GraphicsClear();
@@ -252,4 +269,8 @@ int GraphicsReadLate(std::string& typed, bool& redraw) {
   return read;
 }
 
-bool GraphicsAwaitingAnswers() { return Gfx.Late; }
+bool GraphicsReadsInput() { return Gfx.Late || Gfx.ReadsMouse; }
+
+void GraphicsReadMouse(bool on) { Gfx.ReadsMouse = on; }
+
+bool GraphicsPixelMouse() { return Gfx.Kind != GraphicsNone && Gfx.Answers.PixelMouse; }

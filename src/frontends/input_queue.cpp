@@ -41,7 +41,7 @@ void QueueInput(std::string_view keys) {
 }
 
 void FollowInputQueue() {
-  const bool fromQueue = GraphicsAwaitingAnswers() || QueuedBytes() > 0;
+  const bool fromQueue = GraphicsReadsInput() || QueuedBytes() > 0;
   if (fromQueue == Queue.FromQueue) return;
   if (dup3(fromQueue ? Queue.Queue[0] : STDIN_FILENO, Queue.Input, O_CLOEXEC) >= 0) Queue.FromQueue = fromQueue;
 }

@@ -7,14 +7,15 @@
 #include <string_view>
 
 // Opens what curses reads its keys from: a copy of the terminal's descriptor, or,
-// while keys wait in the queue (a pipe) or the terminal's answers are still
-// awaited, the queue's reading end put in its place. Null, with errno, on failure.
+// while keys wait in the queue (a pipe) or the terminal is read before curses
+// (answers still awaited, the mouse over the picture), the queue's reading end put
+// in its place. Null, with errno, on failure.
 FILE* OpenInputQueue();
 // The bytes waiting in the queue; the terminal is read for it only while they are
 // fewer than QueueRoom.
 int QueuedBytes();
 inline constexpr int QueueRoom = 16384;
 void QueueInput(std::string_view keys);
-// Curses reads the queue while it holds keys or answers are awaited, else the terminal.
+// Curses reads the queue while it holds keys or the terminal is read before it, else the terminal.
 void FollowInputQueue();
 void DropQueuedInput();

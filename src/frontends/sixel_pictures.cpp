@@ -25,7 +25,7 @@ namespace {
 // written over a picture's cells erases it there (erasing the characters does not, in
 // xterm), and erasing the screen erases every picture. Curses has blanks there.
 void EraseUnderSixel(int first, int end, int from, int to) {
-  if (first == 0 && end == ScreenRows && from == 0 && to == ScreenColumns) {
+  if (first == 0 && end == Gfx.Layout.Rows && from == 0 && to == Gfx.Layout.Columns) {
     Gfx.Output += "\x1b[2J";
     return;
   }

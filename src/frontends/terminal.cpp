@@ -31,6 +31,12 @@
 
 namespace {
 
+// How the terminal reports the mouse: not at all, through curses (in cells), or over
+// the picture, read before curses: in SGR cells (1006) or, where the terminal knows
+// them, in SGR pixels (1016), so that every cell of the screen can be pointed at
+// whatever the terminal's cells.
+enum MouseReports : uint8_t { MouseOff, MouseByCurses, MouseSgrCells, MouseSgrPixels };
+
 struct TerminalState {
   bool Unicode;        // the locale can show code page 437 as Unicode
   bool Colour;
@@ -41,7 +47,7 @@ struct TerminalState {
   int CursorVisibility;
   bool Stopped;
   int EmptyReads;  // stdin readable yet nothing read: the terminal is gone
-  bool MouseReporting;
+  MouseReports Mouse;
   bool MouseButtonDown;  // the left button, as the reports told
   std::array<TextCell, ScreenColumns * ScreenRows> Shown;
   bool LeftForStop;  // curses was left for a stop of the job
@@ -57,6 +63,17 @@ bool HasCapability(const char* name) {
   return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != '\0';
 }
 
+void StopMouse() {
+  if (Term.Mouse == MouseByCurses) {
+    mousemask(0, nullptr);
+    putp("\033[?1002l");
+  } else if (Term.Mouse != MouseOff) {
+    putp("\033[?1016l\033[?1006l\033[?1002l");
+    GraphicsReadMouse(false);
+  }
+  Term.Mouse = MouseOff;
+}
+
 // forGood: the program ends; otherwise a child borrows the terminal and the
 // console's own font only while it runs.
 void LeaveCurses(bool forGood) {
@@ -64,11 +81,7 @@ void LeaveCurses(bool forGood) {
   Cursed = 0;
   GraphicsClear();
   // The mouse goes back to the terminal; the next wait asks for it again.
-  if (Term.MouseReporting) {
-    Term.MouseReporting = false;
-    mousemask(0, nullptr);
-    putp("\033[?1002l");
-  }
+  StopMouse();
   if (forGood)
     ConsoleFontRestore();
   else
@@ -155,18 +168,27 @@ std::vector<std::string> WrapWords(std::string_view text, int width) {
   return lines;
 }
 
-// A terminal below 80x25 would cut the screen; say so and draw nothing else.
+// Cells below 80x25 would cut the screen; a picture needs room for its pixels.
+bool ScreenTooSmall() {
+  return GraphicsOn() ? !GraphicsHasRoom() : LINES < ScreenRows || COLS < ScreenColumns;
+}
+
+// Where the screen does not fit, say so and draw nothing else.
 void CheckSize() {
-  Term.TooSmall = LINES < ScreenRows || COLS < ScreenColumns;
+  Term.TooSmall = ScreenTooSmall();
   Term.ShownValid = false;
+  if (Term.TooSmall) GraphicsClear();
   clear();
   if (Term.TooSmall) {
     attrset(A_NORMAL);
+    const std::string need =
+        GraphicsOn() ? "GLYFDESK needs a terminal of 80x25 cells, or one that holds its picture of 640x" +
+                           std::to_string(ScreenPixelHeight()) + " pixels."
+                     : "GLYFDESK needs a terminal of 80x25 or larger.";
     const std::string size = "This one is " + std::to_string(COLS) + "x" + std::to_string(LINES) + ".";
     int row = 0;
     for (std::string_view paragraph :
-         {std::string_view("GLYFDESK needs a terminal of 80x25 or larger."), std::string_view(size),
-          std::string_view("Make it larger, or press Ctrl+C to leave.")})
+         {std::string_view(need), std::string_view(size), std::string_view("Make it larger, or press Ctrl+C to leave.")})
       for (const std::string& line : WrapWords(paragraph, COLS)) mvaddstr(row++, 0, line.c_str());
     SetCursorVisibility(0);
     refresh();
@@ -179,7 +201,10 @@ void CheckSize() {
 void TerminalPresent() {
   ActOnSignals();
   ConsoleFontMirror();
-  if (Cursed == 0 || Term.TooSmall) return;
+  if (Cursed == 0) return;
+  // Taller characters grow the picture; cells that take over from it need 80x25.
+  if (ScreenTooSmall() != Term.TooSmall) CheckSize();
+  if (Term.TooSmall) return;
   if (GraphicsOn()) {
     // The picture stands for the cells: curses keeps a blank screen under it, and a
     // clear it still owes goes out before the picture.
@@ -191,6 +216,10 @@ void TerminalPresent() {
     }
     clear();  // the cells take over
     Term.ShownValid = false;
+    if (ScreenTooSmall()) {
+      CheckSize();
+      return;
+    }
   }
   if (Term.ShownValid && Video.ScreenSerial == Term.ShownSerial) return;
   auto same = [](TextCell a, TextCell b) { return a.Char == b.Char && a.Attr == b.Attr; };
@@ -227,23 +256,45 @@ void TerminalPresent() {
 constexpr mmask_t MouseMask = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED | BUTTON4_PRESSED | BUTTON5_PRESSED |
                               REPORT_MOUSE_POSITION;
 void FollowMouseEvents() {
-  if (MouseEventsOn() == Term.MouseReporting) return;
-  Term.MouseReporting = MouseEventsOn();
-  mouseinterval(1);
-  const mmask_t given = mousemask(Term.MouseReporting ? MouseMask : 0, nullptr);
-  // Where curses knows no mouse for the terminal, nothing more is asked of it.
-  if (Term.MouseReporting && given == 0) return;
-  putp(Term.MouseReporting ? "\033[?1002h" : "\033[?1002l");
+  MouseReports want = MouseOff;
+  if (MouseEventsOn()) want = !GraphicsOn() ? MouseByCurses : GraphicsPixelMouse() ? MouseSgrPixels : MouseSgrCells;
+  if (want == Term.Mouse) return;
+  StopMouse();
+  Term.Mouse = want;
+  if (want == MouseByCurses) {
+    mouseinterval(1);
+    // Where curses knows no mouse for the terminal, nothing more is asked of it.
+    if (mousemask(MouseMask, nullptr) == 0) return;
+    putp("\033[?1002h");
+  } else if (want != MouseOff) {
+    // A terminal that knows no pixels reports cells (1006 alone).
+    putp(want == MouseSgrPixels ? "\033[?1002h\033[?1006h\033[?1016h" : "\033[?1002h\033[?1006h");
+    GraphicsReadMouse(true);
+  }
   std::fflush(stdout);
+}
+
+// One report: x and y a 0-based cell, or a pixel over the picture.
+void DeliverMouseAt(int x, int y, bool pixels, unsigned long state) {
+  MouseEvent events[2];
+  int column = 0, row = 0;
+  if (Term.TooSmall || !GraphicsMouseCellAt(x, y, pixels, column, row)) return;
+  const int count = TerminalMouseToPc(column, row, state, Term.MouseButtonDown, events);
+  for (int i = 0; i < count; ++i) MousePushEvent(events[i]);
 }
 
 void DeliverMouse() {
   MEVENT report{};
-  MouseEvent events[2];
-  int column = 0, row = 0;
-  if (getmouse(&report) != OK || !GraphicsCellAt(report.x, report.y, column, row)) return;
-  const int count = TerminalMouseToPc(column, row, report.bstate, Term.MouseButtonDown, events);
-  for (int i = 0; i < count; ++i) MousePushEvent(events[i]);
+  if (getmouse(&report) == OK) DeliverMouseAt(report.x, report.y, false, report.bstate);
+}
+
+// The reports read over the picture (cells come 1-based, pixels 0-based); true when
+// an event waits after them.
+bool DeliverPictureMouse(const std::vector<SgrMouseReport>& reports) {
+  const bool pixels = Term.Mouse == MouseSgrPixels;
+  for (const SgrMouseReport& r : reports)
+    DeliverMouseAt(pixels ? r.X : r.X - 1, pixels ? r.Y : r.Y - 1, pixels, SgrMouseState(r.Button, r.Release));
+  return !reports.empty() && MouseEventWaiting();
 }
 
 [[noreturn]] void TerminalGone() { DosExit(static_cast<uint8_t>(128 + SIGHUP)); }
@@ -302,19 +353,22 @@ void TerminalWaitInput(int timeoutMs) {
     const bool interrupted = ActOnSignals();
     if (Cursed == 0) return;
     FollowMouseEvents();
-    // The terminal's answers about pictures, when they came after the start; the
-    // keys among them wait in the queue. (What was read there is no end of file.)
+    // The terminal's answers about pictures, when they came after the start, and the
+    // mouse over the picture; the keys among them wait in the queue. (What was read
+    // there is no end of file.)
     std::string typed;
+    std::vector<SgrMouseReport> mouse;
     bool redraw = false;
-    if (QueuedBytes() < QueueRoom && GraphicsReadLate(typed, redraw) > 0) stdinReadable = false;
+    if (QueuedBytes() < QueueRoom && GraphicsReadInput(typed, mouse, redraw) > 0) stdinReadable = false;
     QueueInput(typed);
     FollowInputQueue();
+    const bool clicked = DeliverPictureMouse(mouse);
     if (redraw) {
       CheckSize();
       TerminalPresent();
     }
     int reads = 0;
-    if (ReadAvailableKeys(reads) || interrupted || timeoutMs == 0 || KbdBufferFull()) return;
+    if (ReadAvailableKeys(reads) || clicked || interrupted || timeoutMs == 0 || KbdBufferFull()) return;
     if (stdinReadable) {
       // Readable again and again with nothing to read: end of file.
       Term.EmptyReads = reads == 0 ? Term.EmptyReads + 1 : 0;

@@ -89,3 +89,15 @@ int TerminalMouseToPc(int column, int row, unsigned long state, bool& buttonDown
   }
   return count;
 }
+
+unsigned long SgrMouseState(int button, bool release) {
+  // Ref: xterm's control sequences, SGR mouse mode: 4, 8 and 16 are Shift, Alt and
+  // Ctrl; 32 a move; 64 and 65 the wheel.
+  switch (button & ~(4 | 8 | 16)) {
+    case 0: return release ? BUTTON1_RELEASED : BUTTON1_PRESSED;
+    case 32: return release ? 0 : REPORT_MOUSE_POSITION;
+    case 64: return release ? 0 : BUTTON4_PRESSED;
+    case 65: return release ? 0 : BUTTON5_PRESSED;
+    default: return 0;
+  }
+}

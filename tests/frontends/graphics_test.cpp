@@ -26,6 +26,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "frontends/frontends_internal.h"
@@ -135,6 +136,48 @@ TEST(GraphicsLayout, CellsAndPictureAreBounded) {
     PictureLayout l{};
     EXPECT_EQ(LayOutPicture(c.CellWidth, c.CellHeight, 400, l), c.Taken) << c.CellWidth << "x" << c.CellHeight;
   }
+}
+
+// Fewer cells than 80 x 25: the picture covers those the terminal has, and stands
+// centred in them as in 80 x 25.
+TEST(GraphicsLayout, FewerCellsThanTheScreens) {
+  struct Case {
+    int CellWidth, CellHeight, Columns, Rows;
+    int LaidColumns, LaidRows, Width, Height, Left, Top;
+  } cases[] = {
+      {10, 20, 80, 24, 80, 24, 800, 480, 80, 40},   // xterm's default
+      {10, 20, 70, 30, 70, 25, 700, 500, 30, 50},   // narrower, taller
+      {9, 18, 111, 38, 80, 25, 720, 450, 40, 25},   // larger: 80 x 25 as before
+      {10, 20, 0, 0, 80, 25, 800, 500, 80, 50},     // not known
+      {10, 20, 64, 20, 64, 20, 640, 400, 0, 0},     // just the picture
+  };
+  for (const Case& c : cases) {
+    PictureLayout l{};
+    ASSERT_TRUE(LayOutPicture(c.CellWidth, c.CellHeight, 400, l, c.Columns, c.Rows));
+    SCOPED_TRACE(std::to_string(c.Columns) + "x" + std::to_string(c.Rows));
+    EXPECT_EQ(std::make_pair(l.Columns, l.Rows), std::make_pair(c.LaidColumns, c.LaidRows));
+    EXPECT_EQ(std::make_pair(l.Width, l.Height), std::make_pair(c.Width, c.Height));
+    EXPECT_EQ(std::make_pair(l.ScaledWidth, l.ScaledHeight), std::make_pair(640, 400));
+    EXPECT_EQ(std::make_pair(l.Left, l.Top), std::make_pair(c.Left, c.Top));
+  }
+}
+
+// Room for the picture: 80 x 25 cells of any size (smaller ones take it scaled down,
+// as before), or fewer cells that hold its pixels; taller characters grow it.
+TEST(GraphicsLayout, RoomForThePicture) {
+  struct Case {
+    int CellWidth, CellHeight, Columns, Rows, ScreenHeight;
+    bool Room;
+  } cases[] = {
+      {10, 20, 80, 24, 400, true},   {10, 20, 80, 24, 480, true},  {10, 20, 80, 24, 500, false},
+      {8, 16, 80, 24, 400, false},   {8, 16, 80, 25, 400, true},   {7, 14, 80, 25, 400, true},
+      {10, 20, 64, 20, 400, true},   {10, 20, 63, 20, 400, false}, {10, 20, 64, 19, 400, false},
+      {0, 0, 80, 24, 400, false},    {0, 0, 80, 25, 400, true},    {9, 18, 111, 38, 800, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PictureHasRoom(c.CellWidth, c.CellHeight, c.Columns, c.Rows, c.ScreenHeight), c.Room)
+        << c.Columns << "x" << c.Rows << " cells of " << c.CellWidth << "x" << c.CellHeight << ", " << c.ScreenHeight
+        << " lines";
 }
 
 TEST(GraphicsSetting, UnknownValueIsRefusedWithAMessage) {
@@ -306,7 +349,7 @@ struct TerminalCase {
 };
 void PrintTo(const TerminalCase& c, std::ostream* out) { *out << c.Name; }
 
-// GLYFDESK on a pseudo-terminal of 80 x 25 cells.
+// GLYFDESK on a pseudo-terminal of 80 x 25 cells, or Columns x Rows.
 struct FakeTerminal {
   int Master = -1;
   pid_t Child = -1;
@@ -318,13 +361,15 @@ struct FakeTerminal {
   // CAP_SYS_ADMIN (were it root): the system refuses it TIOCSTI, as it does to
   // most programs (and to all where dev.tty.legacy_tiocsti is 0).
   bool NoTiocsti = false;
+  unsigned short Rows = 25, Columns = 80;
   bool Answered = false;
   std::chrono::steady_clock::time_point Asked;
 
   void Start(const std::filesystem::path& dir, const TerminalCase& c, const char* term = "xterm-256color",
              const char* dump = "dump.png") {
     Answers = c.Answers;
-    winsize size{25, 80, static_cast<unsigned short>(80 * c.CellWidth), static_cast<unsigned short>(25 * c.CellHeight)};
+    winsize size{Rows, Columns, static_cast<unsigned short>(Columns * c.CellWidth),
+                 static_cast<unsigned short>(Rows * c.CellHeight)};
     int slave = -1;
     ASSERT_EQ(openpty(&Master, &slave, nullptr, nullptr, &size), 0);
     Child = fork();
@@ -734,6 +779,128 @@ TEST(GraphicsLate, AnswersAfterTheStartTurnPicturesOn) {
   EXPECT_EQ(terminal.Stop(), 143);
   const std::string dump = dir.Read("dump.txt");
   EXPECT_NE(dump.find("File name   : F14.FNT"), std::string::npos) << dump.substr(0, 2000);
+}
+
+// Whether the terminal knows mouse reports in pixels (its DECRPM for mode 1016), and
+// SGR mouse reports taken out of the input only when asked for, one still arriving
+// kept whole, after the last answer too.
+TEST(GraphicsAnswers, PixelMouseModeAndReports) {
+  using Report = std::tuple<int, int, int, bool>;
+  struct Case {
+    std::string_view Bytes;
+    bool Mouse;  // reports asked for
+    bool PixelMouse;
+    std::vector<Report> Reports;
+    std::string_view Other, Pending;
+  } cases[] = {
+      {"\x1b[?1016;2$y\x1b[?62c", false, true, {}, "", ""},
+      {"\x1b[?1016;1$y\x1b[?62c", false, true, {}, "", ""},
+      {"\x1b[?1016;3$y\x1b[?62c", false, true, {}, "", ""},
+      {"\x1b[?1016;0$y\x1b[?62c", false, false, {}, "", ""},  // unknown
+      {"\x1b[?1016;4$y\x1b[?62c", false, false, {}, "", ""},  // reset for good
+      {"\x1b[?62c", false, false, {}, "", ""},
+      {"a\x1b[<0;316;112Mb\x1b[<0;316;112m\x1b[<32;1;2M\x1b[<64;5;6M", true, false,
+       {{0, 316, 112, false}, {0, 316, 112, true}, {32, 1, 2, false}, {64, 5, 6, false}}, "ab", ""},
+      // Not asked for: they stay for curses.
+      {"\x1b[<0;3;4M", false, false, {}, "\x1b[<0;3;4M", ""},
+      {"\x1b[?62c\x1b[<0;31", true, false, {}, "", "\x1b[<0;31"},
+      {"\x1b[?62c\x1b[<0;31", false, false, {}, "\x1b[<0;31", ""},
+      // Esc after the last answer is a key, as before.
+      {"\x1b[?62c\x1b", true, false, {}, "\x1b", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.Bytes)) + (c.Mouse ? " with reports" : ""));
+    const TerminalAnswers a = ReadTerminalAnswers(c.Bytes, c.Mouse);
+    EXPECT_EQ(a.PixelMouse, c.PixelMouse);
+    std::vector<Report> reports;
+    for (const SgrMouseReport& r : a.Mouse) reports.emplace_back(r.Button, r.X, r.Y, r.Release);
+    EXPECT_EQ(reports, c.Reports);
+    EXPECT_EQ(a.Other, c.Other);
+    EXPECT_EQ(a.Pending, c.Pending);
+  }
+}
+
+// A terminal of fewer cells than 80 x 25 whose pixels hold the picture shows it, as
+// xterm at its default 80 x 24 cells of 10 x 20; one whose pixels do not says so.
+TEST(GraphicsRoom, FewerCellsThatHoldThePicture) {
+  struct Case {
+    const char* Name;
+    std::string_view Answers;
+    unsigned short Columns, Rows;
+    int CellWidth, CellHeight;
+    bool Picture;
+  } cases[] = {
+      {"xterm 80x24 of 10x20", XtermAnswers, 80, 24, 10, 20, true},
+      {"kitty 70x30 of 10x20", KittyWindowAnswers, 70, 30, 10, 20, true},
+      {"kitty 64x20 of 10x20", KittyWindowAnswers, 64, 20, 10, 20, true},
+      {"xterm 80x24 of 8x16", XtermAnswers, 80, 24, 8, 16, false},
+      {"kitty 63x30 of 10x20", KittyWindowAnswers, 63, 30, 10, 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    WriteFonts(dir);
+    FakeTerminal terminal;
+    terminal.Columns = c.Columns;
+    terminal.Rows = c.Rows;
+    terminal.Start(dir.Path, TerminalCase{c.Name, c.Answers, "auto", c.CellWidth, c.CellHeight, "vga"},
+                   "xterm-256color", "dump.txt");
+    terminal.Pump();
+    // Keys reach the program only where the screen is shown.
+    terminal.Type("\x1bOB");
+    terminal.Pump();
+    const bool picture = terminal.Output.find("\x1bP") != std::string::npos ||
+                         terminal.Output.find("\x1b_Ga=T") != std::string::npos;
+    EXPECT_EQ(picture, c.Picture);
+    EXPECT_EQ(terminal.Output.find("needs a terminal") == std::string::npos, c.Picture);
+    if (!c.Picture) {
+      EXPECT_NE(terminal.Output.find("80x25 cells,"), std::string::npos) << "no word of the picture";
+    }
+    EXPECT_EQ(terminal.Stop(), 143);
+    EXPECT_EQ(dir.Read("dump.txt").find("File name   : F14.FNT") != std::string::npos, c.Picture);
+  }
+}
+
+// The editor over the picture at 80 x 24 cells of 10 x 20: a terminal that knows
+// mouse reports in pixels is asked for them while the editor takes the mouse, and a
+// click on each of glyph 0's 128 pixels sets each; one that does not is asked for
+// cells. Either way the modes are given back at the end.
+TEST(GraphicsMouse, EveryPixelOfTheGridByPixelReports) {
+  for (const bool pixels : {true, false}) {
+    SCOPED_TRACE(pixels ? "pixels" : "cells");
+    TempDir dir;
+    dir.Write("A.FNT", std::string(4096, '\0'));
+    FakeTerminal terminal;
+    terminal.Rows = 24;
+    const std::string answers = std::string(pixels ? "\x1b[?1016;2$y" : "") + std::string(XtermAnswers);
+    terminal.Start(dir.Path, TerminalCase{"xterm", answers, "auto", 10, 20, "vga"}, "xterm-256color", "dump.txt");
+    terminal.Pump();
+    terminal.Type("\x1bOB\x1bOS");  // Down to A.FNT, F4
+    terminal.Pump();
+    const size_t editor = terminal.Output.size();
+    EXPECT_NE(terminal.Output.find("\x1b[?1006h"), std::string::npos);
+    EXPECT_EQ(terminal.Output.find("\x1b[?1016h") != std::string::npos, pixels);
+    if (pixels) {
+      // The grid's cells from column 30, row 5 (1-based); the screen from 80,40.
+      std::string clicks;
+      for (int row = 4; row < 20; ++row)
+        for (int column = 29; column < 37; ++column) {
+          const std::string at =
+              std::to_string(80 + column * 8 + 4) + ";" + std::to_string(40 + row * 16 + 8);
+          clicks += "\x1b[<0;" + at + "M\x1b[<0;" + at + "m";
+        }
+      terminal.Type(clicks);
+      terminal.Pump();
+      terminal.Type("\x1bOQ");  // F2
+      terminal.Pump();
+    }
+    EXPECT_EQ(terminal.Stop(), 143);
+    EXPECT_NE(terminal.Output.find("\x1b[?1006l", editor), std::string::npos);
+    if (pixels) {
+      EXPECT_NE(terminal.Output.find("\x1b[?1016l", editor), std::string::npos);
+      EXPECT_EQ(dir.Read("A.FNT").substr(0, 32), std::string(16, '\xff') + std::string(16, '\0'));
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "frontends/frontends_internal.h"
@@ -83,6 +86,85 @@ TEST(MouseTranslation, PictureCellsUnderTerminalCells) {
     if (c.Inside) {
       EXPECT_EQ(std::make_pair(column, row), std::make_pair(c.ScreenColumn, c.ScreenRow)) << c.Column << "," << c.Row;
     }
+  }
+}
+
+// SGR reports, one after another, become the driver's events as curses' reports do:
+// the left button with or without Shift, Alt or Ctrl; the other buttons are not the
+// driver's.
+TEST(MouseTranslation, SgrReportsBecomeDriverEvents) {
+  struct Case {
+    const char* What;
+    std::vector<std::pair<int, bool>> Reports;  // button, release
+    std::vector<int> Actions;
+  } cases[] = {
+      {"press, move, release", {{0, false}, {32, false}, {0, true}}, {MousePress, MouseMove, MouseRelease}},
+      {"with Ctrl and Shift", {{16, false}, {52, false}, {4, true}}, {MousePress, MouseMove, MouseRelease}},
+      {"the wheel", {{64, false}, {65, false}, {64 | 8, false}}, {MouseWheelUp, MouseWheelDown, MouseWheelUp}},
+      {"middle and right, a move without a button", {{1, false}, {1, true}, {2, false}, {35, false}, {34, false}}, {}},
+  };
+  for (const Case& c : cases) {
+    bool down = false;
+    std::vector<int> got;
+    for (const auto& [button, release] : c.Reports) {
+      MouseEvent out[2];
+      const int count = TerminalMouseToPc(3, 4, SgrMouseState(button, release), down, out);
+      for (int i = 0; i < count; ++i) got.push_back(out[i].Action);
+    }
+    EXPECT_EQ(got, c.Actions) << c.What;
+  }
+}
+
+// A pixel of the terminal's text area (0-based) to the screen's cell under it:
+// unscaled in 10 x 20 cells (from 80,50 in 80 x 25 cells, from 80,40 in 80 x 24),
+// twice (16 x 32), scaled down (7 x 14); the edges of a cell and of the picture.
+TEST(MouseTranslation, PicturePixelsBecomeCells) {
+  struct Case {
+    int CellWidth, CellHeight, Rows, X, Y;
+    bool Inside;
+    int Column, Row;
+  } cases[] = {
+      {10, 20, 25, 80, 50, true, 0, 0},      {10, 20, 25, 87, 65, true, 0, 0},     {10, 20, 25, 88, 66, true, 1, 1},
+      {10, 20, 25, 79, 50, false, 0, 0},     {10, 20, 25, 80, 49, false, 0, 0},    {10, 20, 25, 719, 449, true, 79, 24},
+      {10, 20, 25, 720, 449, false, 0, 0},   {10, 20, 25, 719, 450, false, 0, 0},  {10, 20, 24, 80, 40, true, 0, 0},
+      {10, 20, 24, 316, 112, true, 29, 4},   {10, 20, 24, 80, 39, false, 0, 0},    {10, 20, 24, 719, 439, true, 79, 24},
+      {16, 32, 25, 15, 31, true, 0, 0},      {16, 32, 25, 16, 32, true, 1, 1},     {16, 32, 25, 1279, 799, true, 79, 24},
+      {7, 14, 25, 6, 13, true, 0, 0},        {7, 14, 25, 7, 14, true, 1, 1},       {7, 14, 25, 559, 349, true, 79, 24},
+  };
+  for (const Case& c : cases) {
+    PictureLayout layout{};
+    ASSERT_TRUE(LayOutPicture(c.CellWidth, c.CellHeight, 400, layout, 80, c.Rows));
+    int column = -1, row = -1;
+    SCOPED_TRACE(std::to_string(c.CellWidth) + "x" + std::to_string(c.CellHeight) + " cells, " +
+                 std::to_string(c.X) + "," + std::to_string(c.Y));
+    ASSERT_EQ(PicturePointAt(layout, c.X, c.Y, column, row), c.Inside);
+    if (c.Inside) {
+      EXPECT_EQ(std::make_pair(column, row), std::make_pair(c.Column, c.Row));
+    }
+  }
+}
+
+// Where the terminal's cells differ from the adapter's, the middles of its cells
+// miss some of the screen's cells; its pixels reach every one.
+TEST(MouseTranslation, EveryScreenCellByPixelsNotAllByCells) {
+  struct Case {
+    int CellWidth, CellHeight, Rows;
+    bool CellsReachAll;
+  } cases[] = {{10, 20, 25, false}, {10, 20, 24, false}, {9, 18, 25, false}, {8, 16, 25, true}, {16, 32, 25, true}};
+  for (const Case& c : cases) {
+    PictureLayout layout{};
+    ASSERT_TRUE(LayOutPicture(c.CellWidth, c.CellHeight, 400, layout, 80, c.Rows));
+    std::set<std::pair<int, int>> byPixels, byCells;
+    int column = 0, row = 0;
+    for (int y = 0; y < layout.Height; ++y)
+      for (int x = 0; x < layout.Width; ++x)
+        if (PicturePointAt(layout, x, y, column, row)) byPixels.emplace(column, row);
+    for (int r = 0; r < layout.Rows; ++r)
+      for (int col = 0; col < layout.Columns; ++col)
+        if (PictureCellAt(layout, col, r, column, row)) byCells.emplace(column, row);
+    SCOPED_TRACE(std::to_string(c.CellWidth) + "x" + std::to_string(c.CellHeight));
+    EXPECT_EQ(byPixels.size(), size_t{ScreenColumns * ScreenRows});
+    EXPECT_EQ(byCells.size() == size_t{ScreenColumns * ScreenRows}, c.CellsReachAll);
   }
 }
 

@@ -138,3 +138,59 @@ run_in_xvfb() {
   GLYFDESK_BIN="${GLYFDESK_BIN:-}" GLYF_E2E_LIB="$E2E_LIB" timeout "$seconds" \
     xvfb-run -a -s "-screen 0 $screen $* -nolisten tcp" "$script"
 }
+
+# picture_point COLUMN ROW CW CH COLUMNS ROWS [LINES]: "X Y", the pixel of a terminal's
+# text area at the middle of the screen's cell COLUMN, ROW (1-based, 16 lines a row),
+# where the 640 x LINES (400) screen stands as a picture over the terminal's COLUMNS x
+# ROWS cells of CW x CH pixels (80 x 25 of them at most): centred at the largest
+# whole scale that fits.
+picture_point() {
+  local cols=$5 rows=$6 lines=${7:-400} scale left top
+  [ "$cols" -gt 80 ] && cols=80
+  [ "$rows" -gt 25 ] && rows=25
+  scale=$((cols * $3 / 640))
+  [ $((rows * $4 / lines)) -lt "$scale" ] && scale=$((rows * $4 / lines))
+  left=$(((cols * $3 - 640 * scale) / 2))
+  top=$(((rows * $4 - lines * scale) / 2))
+  echo "$((left + ((($1 - 1) * 8) + 4) * scale)) $((top + ((($2 - 1) * 16) + 8) * scale))"
+}
+
+# glyph_bits FILE GLYPH [HEIGHT]: how many pixels of the glyph (HEIGHT rows, 16) are set.
+glyph_bits() {
+  od -An -tu1 -v -j $(($2 * ${3:-16})) -N "${3:-16}" "$1" |
+    awk '{ for (i = 1; i <= NF; i++) for (b = $i; b > 0; b = int(b / 2)) n += b % 2 } END { print n + 0 }'
+}
+
+# editor_mouse_case NAME WINDOW BORDER CW CH COLUMNS ROWS FONT: the editor, open on the
+# blank 8x16 FONT in a terminal window under the pointer, whose text area of COLUMNS x
+# ROWS cells of CW x CH starts BORDER pixels into WINDOW: each of glyph 0's 128 pixels
+# (the grid's cells from column 30, row 5) is clicked once, F2 saves, and all 128 are
+# set; on glyph 1 (PgUp) a drag along its fifth row, F2, and only that row is set.
+editor_mouse_case() {
+  local name=$1 window=$2 border=$3 cw=$4 ch=$5 cols=$6 rows=$7 font=$8 r c x y
+  for r in $(seq 5 20); do
+    for c in $(seq 30 37); do
+      read -r x y < <(picture_point "$c" "$r" "$cw" "$ch" "$cols" "$rows")
+      xdotool mousemove --window "$window" $((x + border)) $((y + border)) click 1 2>/dev/null
+    done
+  done
+  xdotool key F2 2>/dev/null
+  for _ in $(seq 100); do [ "$(glyph_bits "$font" 0)" = 128 ] && break; sleep 0.1; done
+  [ "$(glyph_bits "$font" 0)" = 128 ] || fail "$name: $(glyph_bits "$font" 0) of glyph 0's 128 pixels are set"
+  xdotool key Prior 2>/dev/null
+  read -r x y < <(picture_point 30 9 "$cw" "$ch" "$cols" "$rows")
+  xdotool mousemove --window "$window" $((x + border)) $((y + border)) mousedown 1 2>/dev/null
+  for c in $(seq 31 37); do
+    read -r x y < <(picture_point "$c" 9 "$cw" "$ch" "$cols" "$rows")
+    xdotool mousemove --window "$window" $((x + border)) $((y + border)) 2>/dev/null
+  done
+  xdotool mouseup 1 key F2 2>/dev/null
+  local want got
+  want=$(printf '0 0 0 0 255'; printf ' 0%.0s' $(seq 11))
+  for _ in $(seq 100); do
+    got=$(od -An -tu1 -v -j 16 -N 16 "$font" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')
+    [ "$got" = "$want" ] && break
+    sleep 0.1
+  done
+  [ "$got" = "$want" ] || fail "$name: after a drag along row 5, glyph 1 holds $got"
+}
