@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -30,7 +33,8 @@ Cp437Font BuiltinFont(uint32_t height) {
   return font;
 }
 
-// Pseudo-random rows: every way pixels can meet, corners alone included.
+// Pseudo-random rows: every way pixels can meet, corners alone included. The full
+// block (DBh) stays solid, marking where text starts on a screenshot.
 Cp437Font NoiseFont(uint32_t height, uint32_t seed) {
   Cp437Font font;
   StartCp437Font(font, height, true);
@@ -38,6 +42,7 @@ Cp437Font NoiseFont(uint32_t height, uint32_t seed) {
     seed = seed * 1103515245 + 12345;
     row = static_cast<uint8_t>(seed >> 23);
   }
+  std::fill_n(font.Glyphs.begin() + 0xDB * height, height, 0xFF);
   return font;
 }
 
@@ -244,6 +249,135 @@ TEST(TrueType, RefusesDamagedFiles) {
       bent[at] ^= 0xA5;
       ReadTrueType(bent, font, Cp437Characters());
     }
+  }
+}
+
+// The checks by the tools that use these fonts: each case's files, its glyphs and
+// its characters written to a folder of their own.
+struct ToolFiles {
+  TempDir Dir;
+  std::string Glyphs, Characters;
+  std::string Font(const FontCase& c, bool bitmap) const {
+    return (Dir.Path / (std::string(c.Name) + (bitmap ? ".otb" : ".ttf"))).string();
+  }
+};
+
+void WriteToolFiles(const FontCase& c, ToolFiles& files) {
+  for (bool bitmap : {false, true}) {
+    const std::vector<uint8_t> bytes = Written(c, bitmap);
+    files.Dir.Write(files.Font(c, bitmap), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+  files.Glyphs = (files.Dir.Path / (std::string(c.Name) + ".bin")).string();
+  files.Dir.Write(files.Glyphs, std::string_view(reinterpret_cast<const char*>(c.Font.Glyphs.data()), c.Font.Glyphs.size()));
+  std::string lines;
+  for (int code = 0; code < 256; ++code) {
+    char line[16];
+    std::snprintf(line, sizeof line, "%X\n", static_cast<unsigned>(Cp437Characters()[code]));
+    lines += c.Font.Placed[code] ? line : "-\n";
+  }
+  files.Characters = (files.Dir.Path / (std::string(c.Name) + ".chars")).string();
+  files.Dir.Write(files.Characters, lines);
+}
+
+// The Python with Debian's modules: a python3 earlier on the PATH may be another one.
+std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+
+std::string Script(const char* name) { return std::string(TEST_SOURCE_DIR) + "/formats/" + name; }
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// A command's output, both streams, and whether it succeeded.
+bool RunCommand(const std::string& command, std::string& output) {
+  output.clear();
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return false;
+  char buffer[4096];
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+  return pclose(pipe) == 0;
+}
+
+bool Have(const std::string& command) {
+  std::string output;
+  return RunCommand(command, output);
+}
+
+TEST(TrueTypeTools, FreeTypeDrawsEveryGlyphAsItsBitmap) {
+  if (!Have(Python() + " -c 'import freetype'")) GTEST_SKIP() << "python3-freetype is not installed";
+  for (const FontCase& c : FontCases()) {
+    ToolFiles files;
+    WriteToolFiles(c, files);
+    for (bool bitmap : {false, true}) {
+      std::string output;
+      EXPECT_TRUE(RunCommand(Python() + " " + Script("render_check.py") + " " + files.Font(c, bitmap) + " " + files.Glyphs +
+                          " " + std::to_string(c.Font.Height) + (c.NineDot ? " 9 " : " 8 ") + files.Characters,
+                      output))
+          << files.Font(c, bitmap) << "\n" << output;
+    }
+  }
+}
+
+TEST(TrueTypeTools, FontToolsReadsAndSavesAgain) {
+  if (!Have(Python() + " -c 'import fontTools'")) GTEST_SKIP() << "python3-fonttools is not installed";
+  for (const FontCase& c : FontCases()) {
+    ToolFiles files;
+    WriteToolFiles(c, files);
+    for (bool bitmap : {false, true}) {
+      std::string output;
+      EXPECT_TRUE(RunCommand(Python() + " " + Script("fonttools_check.py") + " " + files.Font(c, bitmap) + " " + c.Name, output))
+          << files.Font(c, bitmap) << "\n" << output;
+    }
+  }
+}
+
+TEST(TrueTypeTools, FontconfigFindsTheFamilyMonospaced) {
+  if (!Have("command -v fc-scan")) GTEST_SKIP() << "fontconfig is not installed";
+  // A family name with a space and a letter beyond ASCII, as a file's name may give.
+  FontCase c = FontCases()[0];
+  c.Name = "Sixteen Ré";
+  ToolFiles files;
+  WriteToolFiles(c, files);
+  for (bool bitmap : {false, true}) {
+    std::string output;
+    ASSERT_TRUE(RunCommand("fc-scan --format '%{family}|%{spacing}|%{pixelsize}\\n' " + Quoted(files.Font(c, bitmap)), output))
+        << output;
+    // The bitmap font has one size, the scalable one any.
+    EXPECT_EQ(output, std::string("Sixteen Ré|100|") + (bitmap ? "16" : "") + "\n");
+  }
+}
+
+TEST(TrueTypeTools, FontForgeValidatesTheOutlines) {
+  if (!Have("command -v fontforge")) GTEST_SKIP() << "fontforge is not installed";
+  for (const FontCase& c : FontCases()) {
+    ToolFiles files;
+    WriteToolFiles(c, files);
+    std::string output;
+    EXPECT_TRUE(RunCommand("fontforge -quiet -lang=py -script " + Script("fontforge_check.py") + " " + files.Font(c, false), output))
+        << c.Name << "\n" << output;
+  }
+}
+
+TEST(TrueTypeTools, XtermDrawsTheInstalledFontPixelForPixel) {
+  for (const char* tool : {"xterm", "Xvfb", "fc-cache", "/usr/bin/import", "/usr/bin/convert"}) {
+    if (!Have(std::string("command -v ") + tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  // Real fonts only: xterm draws line drawing characters itself when the font's do
+  // not reach the edges of their cells, as noise does not.
+  std::vector<FontCase> cases = FontCases();
+  cases.resize(2);
+  cases[1].NineDot = true;
+  for (const FontCase& c : cases) {
+    ToolFiles files;
+    WriteToolFiles(c, files);
+    std::string output;
+    EXPECT_TRUE(RunCommand("bash " + Script("xterm_check.sh") + " " + files.Font(c, false) + " " + c.Name + " " +
+                        std::to_string(c.Font.Height) + (c.NineDot ? " 9 " : " 8 ") + files.Glyphs + " " +
+                        files.Characters,
+                    output))
+        << c.Name << "\n" << output;
   }
 }
 
