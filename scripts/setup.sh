@@ -3,7 +3,9 @@
 #   build  the compiler and the libraries: enough to build and run the programs
 #   test   build, and what the tests run: GoogleTest, tmux, a virtual X display,
 #          DOSBox, nasm, Free Pascal, QEMU, the console fonts, xterm, kitty,
-#          ImageMagick, the X font tools, lintian and man
+#          ImageMagick, the X font tools, lintian and man, and the font tools that
+#          check the TrueType files (FreeType and fontTools for Python, FontForge,
+#          fontconfig)
 #   bench  build, and what the benchmarks measure with: valgrind, GNU time, tmux, xxd
 #   fuzz   build, and clang with its sanitizer and libFuzzer runtimes (scripts/fuzz.sh)
 # usage: scripts/setup.sh [TIER...]   (default: build)
@@ -19,6 +21,7 @@ test+=(xterm xfonts-base xfonts-utils x11-utils x11-apps imagemagick fonts-dejav
 test+=(pcf2bdf)                               # X fonts as BDF text, written back
 test+=(kitty libgl1-mesa-dri)                 # the kitty graphics protocol, drawn with Mesa's software OpenGL
 test+=(lintian man-db dpkg-dev)               # the man pages and the Debian package
+test+=(python3-freetype python3-fonttools fontforge-nox fontconfig)  # TrueType files drawn, read, validated, installed
 bench=(valgrind time tmux xxd strace python3)
 fuzz=(clang libclang-rt-dev libgtest-dev)  # the font file target links the test support
 
