@@ -87,8 +87,10 @@ png_size() { python3 -c 'import sys, struct; d = open(sys.argv[1], "rb").read(24
 [ "$(field char-height d18.txt)" = 18 ] || fail "d18: char-height"
 [ "$(field font d18.txt)" = "$(expected_hash 18 60)" ] || fail "d18: generator"
 grep -q '8x18 font' d18.txt || fail "d18: the panel does not name the size"
-[ "$(run_headless 20 "Down Enter Down Down Down Down Enter" d18.png)" = 124 ] || fail "d18.png: exit status"
-[ "$(png_size d18.png)" = "640 450" ] || fail "d18.png: the picture is not 25 x 18 lines high"
+# The picture goes to a folder listed after FONTS: a PNG file is listed as a font sheet.
+mkdir -p OUT
+[ "$(run_headless 20 "Down Enter Down Down Down Down Enter" OUT/d18.png)" = 124 ] || fail "d18.png: exit status"
+[ "$(png_size OUT/d18.png)" = "640 450" ] || fail "d18.png: the picture is not 25 x 18 lines high"
 [ "$(run_headless 20 "Down Enter Down Down Down Down Enter Down Enter" e12.txt)" = 124 ] || fail "e12: exit status"
 [ "$(field char-height e12.txt)" = 18 ] || fail "e12: the cells did not keep their height"
 [ "$(field font e12.txt)" = "$(expected_hash 12 90)" ] || fail "e12: generator"
