@@ -115,7 +115,7 @@ TEST_F(WriteBack, OnePixelChangesOneByte) {
     ASSERT_TRUE(std::filesystem::exists("FILE")) << c.Name;
     const std::string original = ReadHostFile("FILE");
     FontSource source;
-    ASSERT_EQ(ReadFontSource(c.Kind, Bytes(original), false, source), FontOk) << c.Name << source.Why;
+    ASSERT_EQ(ReadFontSource(c.Kind, Bytes(original), false, DefaultCodePage, source), FontOk) << c.Name << source.Why;
     Cp437Font edited = source.Font;
     edited.Glyphs[size_t(c.Code) * edited.Height + c.Row] ^= static_cast<uint8_t>(0x80 >> c.Column);
     std::vector<uint8_t> out;
@@ -123,7 +123,7 @@ TEST_F(WriteBack, OnePixelChangesOneByte) {
     ASSERT_TRUE(WriteFontBack(source, edited, out, why)) << c.Name << why;
     // Read again, it is the edited font.
     FontSource again;
-    ASSERT_EQ(ReadFontSource(c.Kind, out, false, again), FontOk) << c.Name;
+    ASSERT_EQ(ReadFontSource(c.Kind, out, false, DefaultCodePage, again), FontOk) << c.Name;
     EXPECT_TRUE(again.Font.Glyphs == edited.Glyphs) << c.Name;
     std::string was = original, now = Text(out);
     if (c.Kind == KindPsfGz) {
@@ -204,7 +204,7 @@ TEST_F(WriteBack, NewGlyphsAndRefusals) {
   };
   for (const Case& c : cases) {
     FontSource source;
-    ASSERT_EQ(ReadFontSource(c.Kind, Bytes(c.File), false, source), FontOk) << c.Name;
+    ASSERT_EQ(ReadFontSource(c.Kind, Bytes(c.File), false, DefaultCodePage, source), FontOk) << c.Name;
     Cp437Font edited = source.Font;
     for (const Edit& e : c.Edits) edited.Glyphs[size_t(e.Code) * edited.Height + e.Row] = e.Bits;
     std::vector<uint8_t> out = {'x'};
@@ -219,7 +219,7 @@ TEST_F(WriteBack, NewGlyphsAndRefusals) {
       EXPECT_EQ(Text(out), c.Result) << c.Name;
     }
     FontSource again;
-    ASSERT_EQ(ReadFontSource(c.Kind, out, false, again), FontOk) << c.Name;
+    ASSERT_EQ(ReadFontSource(c.Kind, out, false, DefaultCodePage, again), FontOk) << c.Name;
     EXPECT_TRUE(again.Font.Glyphs == edited.Glyphs) << c.Name;
     if (c.Kind == KindH) {
       EXPECT_EQ(again.ArrayName, "glyphs");
@@ -235,7 +235,7 @@ TEST_F(WriteBack, Psf2TakesANewGlyph) {
   ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"L15.FNT", "L15-2.PSF"}).Status, 0);
   ASSERT_EQ(Tool("/usr/bin/psfxtable", {"-i", "L15-2.PSF", "-it", "L15.TAB", "-o", "FILE.PSF"}), 0);
   FontSource source;
-  ASSERT_EQ(ReadFontSource(KindPsf, Bytes(ReadHostFile("FILE.PSF")), false, source), FontOk);
+  ASSERT_EQ(ReadFontSource(KindPsf, Bytes(ReadHostFile("FILE.PSF")), false, DefaultCodePage, source), FontOk);
   ASSERT_FALSE(source.Font.Placed[16]);
   Cp437Font edited = source.Font;
   edited.Glyphs[16 * 16 + 8] = 0x7E;
@@ -243,7 +243,7 @@ TEST_F(WriteBack, Psf2TakesANewGlyph) {
   std::string why;
   ASSERT_TRUE(WriteFontBack(source, edited, out, why)) << why;
   FontSource again;
-  ASSERT_EQ(ReadFontSource(KindPsf, out, false, again), FontOk);
+  ASSERT_EQ(ReadFontSource(KindPsf, out, false, DefaultCodePage, again), FontOk);
   EXPECT_EQ(again.Summary, "PSF 2, 257 glyphs, Unicode table");
   EXPECT_TRUE(again.Font.Glyphs == edited.Glyphs);
   EXPECT_TRUE(again.Font.Placed[16]);
@@ -273,7 +273,7 @@ TEST_F(WriteBack, ZoomedSheets) {
   for (const Case& c : cases) {
     ASSERT_EQ(Tool("/usr/bin/convert", {"S.PNG", "-scale", c.Scale, "PNG:Z.PNG"}), 0) << c.Scale;
     FontSource source;
-    EXPECT_EQ(ReadFontSource(KindPng, Bytes(ReadHostFile("Z.PNG")), false, source), c.Status) << c.Scale;
+    EXPECT_EQ(ReadFontSource(KindPng, Bytes(ReadHostFile("Z.PNG")), false, DefaultCodePage, source), c.Status) << c.Scale;
     if (c.Status != FontOk) {
       EXPECT_TRUE(source.Why.ends_with(c.Said)) << c.Scale << source.Why;
       continue;
