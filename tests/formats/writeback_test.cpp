@@ -88,7 +88,7 @@ TEST_F(WriteBack, OnePixelChangesOneByte) {
          // A PSF 2 of the font's glyphs with the table kbd takes from it.
          ASSERT_EQ(Tool("/usr/bin/psfxtable", {"-i", "L15.PSF", "-ot", "L15.TAB"}), 0);
          WriteHostFile("L15.FNT", ReadHostFile("L15.PSF").substr(4, 4096));
-         ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"L15.FNT", "L15-2.PSF"}).Status, 0);
+         ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"L15.FNT", "L15-2.PSF", "/PSF2"}).Status, 0);
          ASSERT_EQ(Tool("/usr/bin/psfxtable", {"-i", "L15-2.PSF", "-it", "L15.TAB", "-o", "FILE"}), 0);
        },
        0xDB, 15, 7, {"/usr/bin/psfxtable", "-i", "BACK", "-ot", "TABLE"}},
@@ -194,9 +194,9 @@ TEST_F(WriteBack, NewGlyphsAndRefusals) {
        "SWIDTH 500 0\r\nDWIDTH 4 0\r\nBBX 4 4 0 -1\r\nBITMAP\r\n00\r\n00\r\n00\r\nF0\r\nENDCHAR\r\nENDFONT\r\n",
        true},
       {"C numbers left out: the array anew", KindH, "char glyphs[256][1] = {1, 0x02};", {{3, 0, 0x33}}, "", true},
-      {"PSF 1 has no room", KindPsfGz, lat2, {{0, 0, 0xFF}, {16, 2, 1}, {17, 2, 1}, {22, 0, 1}},
-       "This PSF file has no place for a new glyph (only a PSF 2 file with a Unicode table takes one): codes 0, 16, "
-       "17, 22 have none in it.",
+      {"PSF 1 has no room", KindPsfGz, lat2, {{0, 0, 0xFF}, {134, 2, 1}, {141, 2, 1}, {22, 0, 1}},
+       "This PSF file has no place for a new glyph (only a PSF 2 file with a Unicode table takes one): codes 0, 22, "
+       "134, 141 have none in it.",
        false},
       {"codes drawn from one glyph", KindPsfGz, lat2, {{255, 0, 0x18}},
        "Codes 32, 255 are drawn from one glyph of the PSF file and cannot differ.", false},
@@ -232,13 +232,13 @@ TEST_F(WriteBack, Psf2TakesANewGlyph) {
   WriteHostFile("L15.PSF", Gunzip(ReadHostFile(ConsoleFonts + "Lat15-Fixed16.psf.gz")));
   ASSERT_EQ(Tool("/usr/bin/psfxtable", {"-i", "L15.PSF", "-ot", "L15.TAB"}), 0);
   WriteHostFile("L15.FNT", ReadHostFile("L15.PSF").substr(4, 4096));
-  ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"L15.FNT", "L15-2.PSF"}).Status, 0);
+  ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"L15.FNT", "L15-2.PSF", "/PSF2"}).Status, 0);
   ASSERT_EQ(Tool("/usr/bin/psfxtable", {"-i", "L15-2.PSF", "-it", "L15.TAB", "-o", "FILE.PSF"}), 0);
   FontSource source;
   ASSERT_EQ(ReadFontSource(KindPsf, Bytes(ReadHostFile("FILE.PSF")), false, DefaultCodePage, source), FontOk);
-  ASSERT_FALSE(source.Font.Placed[16]);
+  ASSERT_FALSE(source.Font.Placed[18]);
   Cp437Font edited = source.Font;
-  edited.Glyphs[16 * 16 + 8] = 0x7E;
+  edited.Glyphs[18 * 16 + 8] = 0x7E;
   std::vector<uint8_t> out;
   std::string why;
   ASSERT_TRUE(WriteFontBack(source, edited, out, why)) << why;
@@ -246,10 +246,10 @@ TEST_F(WriteBack, Psf2TakesANewGlyph) {
   ASSERT_EQ(ReadFontSource(KindPsf, out, false, DefaultCodePage, again), FontOk);
   EXPECT_EQ(again.Summary, "PSF 2, 257 glyphs, Unicode table");
   EXPECT_TRUE(again.Font.Glyphs == edited.Glyphs);
-  EXPECT_TRUE(again.Font.Placed[16]);
+  EXPECT_TRUE(again.Font.Placed[18]);
   WriteHostFile("BACK.PSF", Text(out));
   EXPECT_EQ(Tool("/usr/bin/psfxtable", {"-i", "BACK.PSF", "-ot", "BACK.TAB"}), 0);
-  EXPECT_NE(ReadHostFile("BACK.TAB").find("0x100\tU+25ba"), std::string::npos);
+  EXPECT_NE(ReadHostFile("BACK.TAB").find("0x100\tU+2195"), std::string::npos);
 }
 
 // A sheet an image editor zoomed by a whole factor reads as the sheet it shows; the
