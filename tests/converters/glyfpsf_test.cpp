@@ -280,6 +280,82 @@ TEST_F(GlyfPsf, ConsoleFontsLandInCp437Order) {
   }
 }
 
+// Every code page from a console font that covers it, into a font file and back into
+// a console font: each character of the code page the console font has lands at its
+// place (Python's table, not the C library's), the rest is listed blank with its
+// character, and the PSF made from it is one psfxtable reads, PSF 1, each code's own
+// character first on its glyph, no character on two glyphs, U+FFFD on one; read again
+// it gives the same font file.
+TEST_F(GlyfPsf, EveryCodePageFromAConsoleFontAndBack) {
+  const std::vector<char32_t> cp437 = ReferenceCp437();
+  struct Case {
+    uint16_t Number;
+    std::string Font;
+    std::string Words;  // as the reports name the code page
+  };
+  const Case cases[] = {
+      {850, "Lat15", "code page 850"},     {1252, "Lat15", "code page 1252"},  {852, "Lat2", "code page 852"},
+      {1250, "Lat2", "code page 1250"},    {775, "Lat7", "code page 775"},     {20866, "CyrKoi", "KOI8-R"},
+      {21866, "CyrKoi", "KOI8-U"},         {866, "CyrKoi", "code page 866"},   {855, "CyrSlav", "code page 855"},
+      {1251, "CyrSlav", "code page 1251"}, {737, "Greek", "code page 737"},    {869, "Greek", "code page 869"},
+      {864, "Arabic", "code page 864"},    {862, "Hebrew", "code page 862"},   {857, "Lat15", "code page 857"},
+      {858, "Lat15", "code page 858"},     {860, "Lat15", "code page 860"},    {861, "Lat15", "code page 861"},
+      {863, "Lat15", "code page 863"},     {865, "Lat15", "code page 865"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Words + " from " + c.Font);
+    const std::vector<char32_t> chars = PythonPage(c.Number, cp437);
+    ASSERT_EQ(chars.size(), 256u) << "python3 and its codecs are needed";
+    const std::string path = ConsoleFonts + c.Font + "-Fixed16.psf.gz";
+    const std::string plain = Gunzip(path);
+    ASSERT_FALSE(plain.empty()) << path;
+    WriteHostFile("PLAIN.PSF", plain);
+    const std::map<int, std::vector<char32_t>> table = PsfxTable("PLAIN.PSF");
+    std::vector<int> missing;
+    const std::string expected = ExpectedFont(plain, table, chars, c.Number, missing);
+    const std::string option = "/CP:" + std::to_string(c.Number);
+
+    ProgramResult r = RunProgram(GLYFPSF_BIN, {path, "CP.FNT", option});
+    EXPECT_EQ(r.Status, 0);
+    const uint32_t glyphCount = plain[2] & 1 ? 512 : 256;
+    EXPECT_EQ(r.Output, ToFontOutput(path, "CP.FNT", "PSF version 1, " + std::to_string(glyphCount) + " glyphs of 8x16",
+                                     c.Words + ", by the Unicode table", Blank(missing, chars)));
+    const std::string font = ReadHostFile("CP.FNT");
+    EXPECT_TRUE(font == expected);
+    // The upper half, where the code pages differ, character by character.
+    for (int code = 0x80; code < 256; ++code)
+      for (const auto& [glyph, listed] : table)
+        if (chars[code] != 0 && std::find(listed.begin(), listed.end(), chars[code]) != listed.end()) {
+          EXPECT_EQ(font.substr(code * 16, 16), plain.substr(4 + glyph * 16, 16)) << "code " << code;
+          break;
+        }
+
+    r = RunProgram(GLYFPSF_BIN, {"CP.FNT", "CP.PSF", option});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_NE(r.Output.find("PSF version 1 with a Unicode table for " + c.Words + "\r\n"), std::string::npos);
+    const std::string psf = ReadHostFile("CP.PSF");
+    EXPECT_EQ(psf.substr(0, 4), std::string("\x36\x04\x02\x10", 4));
+    std::map<int, std::vector<char32_t>> made = PsfxTable("CP.PSF");
+    std::map<char32_t, int> glyphOf;
+    for (int code = 0; code < 256; ++code) {
+      for (char32_t ch : made[code]) EXPECT_TRUE(glyphOf.emplace(ch, code).second) << "U+" << std::hex << int(ch);
+      // A picture below space whose character the code page has as a letter leaves it there.
+      const bool letterElsewhere =
+          (code < 32 || code == 127) && std::find(chars.begin() + 32, chars.end(), chars[code]) != chars.end();
+      if (chars[code] != 0 && !letterElsewhere) {
+        ASSERT_FALSE(made[code].empty()) << "code " << code;
+        EXPECT_EQ(made[code][0], chars[code]) << "code " << code;
+      }
+    }
+    EXPECT_EQ(glyphOf.count(0xFFFD), 1u);
+
+    std::filesystem::remove("BACK.FNT");
+    r = RunProgram(GLYFPSF_BIN, {"CP.PSF", "BACK.FNT", option});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_TRUE(ReadHostFile("BACK.FNT") == font);
+  }
+}
+
 // A PSF 2 written by kbd's psfxtable, with a sequence in its table, from the glyphs of a
 // real font in their own order (/O): it reads as the real font does.
 TEST_F(GlyfPsf, Psf2FromPsfxtableWithSequences) {
