@@ -26,8 +26,9 @@ constexpr IoSite SourceClosed = {0x0000, 0x02E3};
 constexpr IoSite DestinationClosed = {0x0000, 0x02F7};
 
 struct FontRun {
-  uint8_t Version;  // of the PSF written
+  uint8_t Version;  // of the PSF written: 1, 2, or 0 for the one its table fits
   bool ByCodes;     // /O
+  uint16_t CodePage;  // /CP:nnn
   FontKind SourceKind;
   FontKind DestinationKind;
   DosHandle Source;
@@ -48,19 +49,29 @@ bool DirectionGiven(bool psfOnly) {
   return Run.SourceKind != KindOther && Run.DestinationKind != KindOther;
 }
 
-// Words after the two names: /1 and /O, also with "-" and in either case.
+// Words after the two names: /PSF1 (or /1), /PSF2, /O and /CP:nnn, also with "-" and
+// in either case. A code page that is not known (or that the C library cannot
+// convert) ends the run with the known ones.
 bool TakeOptions() {
-  Run.Version = 2;
+  Run.Version = 0;
+  Run.CodePage = DefaultCodePage;
   for (int n = 3; n <= ArgumentCount(); ++n) {
-    std::string word = Argument(n);
-    if (word.size() != 2 || (word[0] != '/' && word[0] != '-')) return false;
-    const char letter = AsciiUpper(word[1]);
-    if (letter == '1')
+    const std::string word = Argument(n);
+    if (word.size() < 2 || (word[0] != '/' && word[0] != '-')) return false;
+    const std::string name = AsciiUpper(word.substr(1));
+    if (name == "1" || name == "PSF1") {
       Run.Version = 1;
-    else if (letter == 'O')
+    } else if (name == "PSF2") {
+      Run.Version = 2;
+    } else if (name == "O") {
       Run.ByCodes = true;
-    else
+    } else if (name.starts_with("CP:")) {
+      const std::string text = word.substr(4);
+      if (!FindCodePage(text, Run.CodePage) || CodePageTable(Run.CodePage) == nullptr)
+        ExitWithText(ExitSyntax, UnknownCodePageMessage(text));
+    } else {
       return false;
+    }
   }
   return true;
 }
@@ -153,6 +164,7 @@ void ReadFontFileSource() {
   Run.SourceBytes.erase(Run.SourceBytes.begin(), Run.SourceBytes.begin() + header);
   StartCp437Font(Run.Read.Font, height, true);
   Run.Read.Font.Glyphs.swap(Run.SourceBytes);
+  Run.Read.CodePageNumber = Run.CodePage;
   AddReport("Source", "font file of 256 glyphs of " + Cell(8, height));
 }
 
@@ -162,25 +174,26 @@ void ReadSource() {
   if (IsFontFileKind(Run.SourceKind)) return ReadFontFileSource();
   ReadWhole(0, std::min(TakeSize(), MaxSourceBytes(Run.SourceKind) + 1));
   FontSource& read = Run.Read;
-  const FontStatus status = ReadFontSource(Run.SourceKind, std::move(Run.SourceBytes), Run.ByCodes, read);
+  const FontStatus status = ReadFontSource(Run.SourceKind, std::move(Run.SourceBytes), Run.ByCodes, Run.CodePage, read);
   EndOnStatus(status, read.Why);
   for (const auto& [label, text] : read.Report) AddReport(label, text);
 }
 
-// What the lines after the source's say of the destination.
-void ReportDestination(std::string_view destinationName) {
+// What the lines after the source's say of the destination, in the code page the
+// source was read in.
+void ReportDestination(std::string_view destinationName, const CodePage& page) {
   const Cp437Font& font = Run.Read.Font;
-  const std::string codes = Run.ByCodes ? "code page 437 codes (/O)" : "Unicode";
+  const std::string codes = Run.ByCodes ? CodePageWords(page) + " codes (/O)" : "Unicode for " + CodePageWords(page);
   const std::string_view fileName = BaseName(destinationName);
   switch (Run.DestinationKind) {
     case KindPsf:
     case KindPsfGz:
-      return AddReport("Destination",
-                       "PSF version " + std::to_string(Run.Version) + " with a Unicode table for code page 437");
+      return AddReport("Destination", "PSF version " + std::to_string(Run.Version) + " with a Unicode table for " +
+                                          CodePageWords(page));
     case KindBdf:
       AddReport("Destination", "BDF 2.1 font encoded by " + codes);
       return AddReport("X font name",
-                       BdfFontName(fileName.substr(0, fileName.find('.')), font.Height, Run.ByCodes));
+                       BdfFontName(fileName.substr(0, fileName.find('.')), font.Height, page, Run.ByCodes));
     case KindPng:
       return AddReport("Destination",
                        "PNG sheet of 16 x 16 glyphs, " + Cell(SheetWidth, 16 * font.Height) + " pixels");
@@ -219,9 +232,13 @@ void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly
   ReadSource();
   const Cp437Font& font = Run.Read.Font;
   if (Run.DestinationKind == KindHex && font.Height != HexFontHeight) ExitWithMessage(ExitNotSixteen);
-  ReportDestination(destinationName);
+  // A BDF source in a code page of its own is written in that one.
+  const CodePage& page = PageOrDefault(Run.Read.CodePageNumber);
+  if (Run.Version == 0) Run.Version = PsfVersionFor(page);
+  ReportDestination(destinationName, page);
   // Empty when a library cannot get its memory.
-  std::vector<uint8_t> made = MakeFontFile(Run.DestinationKind, font, BaseName(destinationName), Run.ByCodes, Run.Version);
+  std::vector<uint8_t> made =
+      MakeFontFile(Run.DestinationKind, font, BaseName(destinationName), Run.ByCodes, page.Number, Run.Version);
   // The header of a .FON source goes along, as GLYFFIT keeps it; zeros otherwise.
   if (Run.DestinationKind == KindFon && !made.empty()) std::copy(Run.FonHeader.begin(), Run.FonHeader.end(), made.begin());
   if (made.empty()) SetIoError(203);
@@ -260,7 +277,7 @@ void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly
   if (Run.Read.ByNumber) {
     Run.Closing = std::string(texts.Messages[0]) + "\r\n" + std::to_string(MissingCodes(font)) +
                   " of the 256 places found no glyph and stay blank" +
-                  (MissingCodes(font) == 0 ? "." : ": " + MissingCodeList(font) + ".");
+                  (MissingCodes(font) == 0 ? "." : ": " + MissingCodeList(font, page) + ".");
     texts.Messages[0] = Run.Closing;
   }
 

@@ -1,13 +1,14 @@
 #pragma once
 // The run the font converters share (GLYFPSF, GLYFCONV): the formats chosen by the
 // names' extensions, the source read whole and checked before the destination is
-// created, its glyphs put in code page 437 order, the destination written from them.
+// created, its glyphs put in the order of a code page (437, or the one /CP:nnn
+// names), the destination written from them.
 //
-// Exit codes: 0 done, 1 syntax, 2 source cannot be opened, 3 destination cannot be
+// Exit codes: 0 done, 1 syntax (also an unknown code page, told with the known ones), 2 source cannot be opened, 3 destination cannot be
 // created, 4 the extensions give no direction, 5 the source is not a font of its
 // kind, 6 its glyphs are not 8 pixels wide, 7 its height is not 1 to 32, 8 it has
 // fewer than 256 glyphs, 9 its Unicode table is damaged, 10 source and destination
-// are one file, 11 a BDF source is neither in Unicode nor in code page 437, 12 libpng
+// are one file, 11 a BDF source is neither in Unicode nor in a known code page, 12 libpng
 // cannot be loaded for a PNG sheet, 13 a .HEX destination needs 16 rows. A failing
 // host operation ends the run with the run-time error report.
 #include <cstdint>

@@ -12,10 +12,12 @@ ConverterTexts GlyfConvTexts = {
     true,
     false,
     {" All done . . .",
-     "Syntax: [source_file] [destination_file] [/1] [/O]\r\n"
+     "Syntax: [source_file] [destination_file] [/CP:nnn] [/PSF1|/PSF2] [/O]\r\n"
      "  Formats by extension: .FNT .FON .PSF .PSF.GZ .BDF .PNG .HEX .H .C\r\n"
-     "  /1 writes PSF version 1; /O takes code page 437 codes as they stand: a PSF's\r\n"
-     "  own glyph order, and BDF encodings and HEX numbers 0 to 255 instead of Unicode.",
+     "  /CP:nnn the font's code page (437; 737-869, 1250-1252, KOI8-R, KOI8-U);\r\n"
+     "  /PSF1 or /PSF2 the PSF version (else 1 where it fits); /O takes the codes as\r\n"
+     "  they stand: a PSF's own glyph order, and BDF encodings and HEX numbers 0 to 255\r\n"
+     "  instead of Unicode.",
      "Error: Cannot open Source File!",
      "Error: Cannot create Destination File!",
      "Error: Names must end in .FNT, .FON, .PSF, .PSF.GZ, .BDF, .PNG, .HEX, .H or .C!",
@@ -25,7 +27,7 @@ ConverterTexts GlyfConvTexts = {
      "Error: Source has fewer than 256 glyphs!",
      "Error: Unicode table of the source is damaged!",
      "Error: Source and destination are the same file!",
-     "Error: Source is neither in Unicode nor in code page 437 (/O takes its codes as they are)!",
+     "Error: Source is neither in Unicode nor in a known code page (/O takes its codes as they are)!",
      "Error: PNG sheets need libpng, which cannot be loaded!",
      "Error: A .HEX file holds glyphs of 16 rows; the source has another height!"},
 };

@@ -1,6 +1,7 @@
 // GLYFPSF: converts a font file (.FNT, .FON) into a console font of the Linux console
-// (.PSF, .PSF.GZ) with a Unicode table for code page 437, and a console font back into
-// a font file in code page 437 order. The run is GLYFCONV's, kept to these formats.
+// (.PSF, .PSF.GZ) with a Unicode table for code page 437 or the one /CP:nnn names, and
+// a console font back into a font file in that code page's order. The run is
+// GLYFCONV's, kept to these formats.
 #include "converters/fontconv.h"
 
 namespace {
@@ -12,9 +13,11 @@ ConverterTexts GlyfPsfTexts = {
     true,
     false,
     {" All done . . .",
-     "Syntax: [source_file] [destination_file] [/1] [/O]\r\n"
+     "Syntax: [source_file] [destination_file] [/CP:nnn] [/PSF1|/PSF2] [/O]\r\n"
      "  A font file (.FNT, .FON) and a PSF file (.PSF, .PSF.GZ), either way round.\r\n"
-     "  /1 writes PSF version 1; /O keeps the PSF's own glyph order.",
+     "  /CP:nnn the font's code page (437; 737-869, 1250-1252, KOI8-R, KOI8-U);\r\n"
+     "  /PSF1 or /PSF2 the PSF version (else 1 where it fits); /O keeps the PSF's own\r\n"
+     "  glyph order.",
      "Error: Cannot open Source File!", "Error: Cannot create Destination File!",
      "Error: One file must be .FNT or .FON, the other .PSF or .PSF.GZ!", "",
      "Error: Source glyphs are not 8 pixels wide!", "Error: Source height is not 1 to 32 rows!",

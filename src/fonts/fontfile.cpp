@@ -64,6 +64,9 @@ static_assert(MaxFontHeight == MaxGlyphRows, "a font's glyphs fit the generator'
 
 namespace {
 
+// An unknown GLYFDESK_CODEPAGE is told at start, before the screen is taken.
+[[maybe_unused]] const uint16_t StartCodePage = DeskCodePage();
+
 // An EGA's cells are at most 14 scan lines (350 lines for 25 rows).
 constexpr uint8_t EgaMaxHeight = 14;
 
@@ -191,7 +194,8 @@ FontReadResult ReadFormatSource(std::string_view name, FontKind kind, FontSource
     after = "!";
     return FontShortRead;
   }
-  if (const FontStatus status = ReadFontSource(kind, std::move(bytes), false, source); status != FontOk) {
+  if (const FontStatus status = ReadFontSource(kind, std::move(bytes), false, DeskCodePage(), source);
+      status != FontOk) {
     after += source.Why.empty() ? std::string(RefusalWords(status)) : source.Why;
     return FontRefused;
   }

@@ -65,7 +65,7 @@ bool FontBytesFor(std::string_view name, FontKind kind, bool savedOver, std::vec
   if (savedOver && Editor.Origin.Source.Kind == kind) {
     if (WriteFontBack(Editor.Origin.Source, font, bytes, why)) return true;
   } else {
-    bytes = MakeFontFile(kind, font, BaseName(name), false, 2);
+    bytes = MakeFontFile(kind, font, BaseName(name), false, DeskCodePage(), 2);
     if (!bytes.empty()) return true;
     why = kind == KindHex ? "A HEX font holds glyphs of 16 rows only." : "Not enough memory, or libpng is missing.";
   }
@@ -96,7 +96,7 @@ bool SaveFont(std::string_view name, bool ask) {
   }
   // What the file holds now is what the next save writes back into.
   Editor.Origin.Source = FontSource{};
-  if (!IsFontFileKind(kind) && ReadFontSource(kind, bytes, false, Editor.Origin.Source) != FontOk)
+  if (!IsFontFileKind(kind) && ReadFontSource(kind, bytes, false, DeskCodePage(), Editor.Origin.Source) != FontOk)
     Editor.Origin.Source = FontSource{};
   // The directory has a new or changed file: the list and its panel must show it.
   RescanFlag = 1;

@@ -91,9 +91,16 @@ struct LineReader {
   bool Next(std::string_view& line) { return NextLine(Text, At, line); }
 };
 
+// An encoded glyph as read, in the font's cell.
+struct ReadGlyphCell {
+  std::array<uint8_t, MaxFontHeight> Rows;
+  GlyphPlace Place;
+};
+
 struct BdfReader {
   LineReader Lines;
   bool ForceCodes;
+  const CodePage* Page;
   Cp437Font* Font;
   BdfFacts* Facts;
   int32_t Box[4] = {0, 0, 0, 0};  // width, height, x and y offset of the font's cell
@@ -101,6 +108,9 @@ struct BdfReader {
   bool Started = false;  // the box and the charset are checked
   std::string Registry = {}, Encoding = {}, XlfdName = {};
   BdfPlaces* Places = nullptr;
+  // The encoded glyphs in file order, placed on their codes at the end.
+  std::vector<NumberedGlyph> Numbered = {};
+  std::vector<ReadGlyphCell> Cells = {};
 };
 
 // The charset from the properties, else from the last two fields of the FONT name.
@@ -117,9 +127,10 @@ FontStatus TakeCharset(BdfReader& r) {
   }
   r.Facts->Charset = registry + "-" + encoding;
   r.Facts->Registry = registry;
-  const bool cp437 = registry == "IBM" && (encoding == "CP437" || encoding == "437");
+  uint16_t number = 0;
+  if (!registry.empty() && FindCodePage(r.Facts->Charset, number)) r.Facts->CodePage = number;
   const bool unicode = registry == "ISO10646" || (registry == "ISO8859" && encoding == "1");
-  r.Facts->ByCodes = r.ForceCodes || cp437;
+  r.Facts->ByCodes = r.ForceCodes || r.Facts->CodePage != 0;
   return r.Facts->ByCodes || unicode ? FontOk : FontOtherCharset;
 }
 
@@ -190,33 +201,43 @@ FontStatus ReadGlyph(BdfReader& r) {
   if (r.Places != nullptr) r.Places->FirstGlyphRead = true;
   if (encoding < 0) return FontOk;  // an unencoded glyph
   ++r.Facts->GlyphCount;
-  const int code = CodeOfNumber(static_cast<char32_t>(encoding), r.Facts->ByCodes);
-  if (code < 0 || r.Font->Placed[code]) return FontOk;  // the first glyph for a code wins
-  r.Font->Placed[code] = true;
-  if (r.Places != nullptr) {
-    std::copy(bbx, bbx + 4, place.Bbx);
-    r.Places->Glyphs[code] = place;
-  }
-  uint8_t* glyph = r.Font->Glyphs.data() + size_t(code) * r.Font->Height;
+  if (!NumberTakesCode(static_cast<char32_t>(encoding), *r.Page, r.Facts->ByCodes)) return FontOk;
+  ReadGlyphCell cell = {};
   if (!blank)
-    for (int32_t y = 0; y < bbx[1]; ++y) glyph[top + y] = rows[y];
+    for (int32_t y = 0; y < bbx[1]; ++y) cell.Rows[top + y] = rows[y];
+  std::copy(bbx, bbx + 4, place.Bbx);
+  cell.Place = place;
+  r.Numbered.push_back({static_cast<char32_t>(encoding), static_cast<uint32_t>(r.Cells.size())});
+  r.Cells.push_back(cell);
   return FontOk;
+}
+
+// Each code gets the glyph its encoding, or an equivalent's, names.
+void PlaceGlyphs(BdfReader& r) {
+  const std::array<uint32_t, 256> glyphs = GlyphsOfCodes(std::move(r.Numbered), *r.Page, r.Facts->ByCodes);
+  for (int code = 0; code < 256; ++code) {
+    if (glyphs[code] == NoGlyph) continue;
+    const ReadGlyphCell& cell = r.Cells[glyphs[code]];
+    r.Font->Placed[code] = true;
+    std::copy(cell.Rows.begin(), cell.Rows.begin() + r.Font->Height, r.Font->Glyphs.begin() + code * r.Font->Height);
+    if (r.Places != nullptr) r.Places->Glyphs[code] = cell.Place;
+  }
 }
 
 }  // namespace
 
-std::string BdfFontName(std::string_view family, uint32_t height, bool byCodes) {
+std::string BdfFontName(std::string_view family, uint32_t height, const CodePage& page, bool byCodes) {
   const std::string h = std::to_string(height);
   return "-GlyfDesk-" + XlfdField(family) + "-Medium-R-Normal--" + h + "-" + h + "0-72-72-C-80-" +
-         (byCodes ? "IBM-CP437" : "ISO10646-1");
+         (byCodes ? std::string(page.Registry) + "-" + page.Encoding : "ISO10646-1");
 }
 
-std::string WriteBdf(const Cp437Font& font, std::string_view family, bool byCodes) {
+std::string WriteBdf(const Cp437Font& font, std::string_view family, const CodePage& page, bool byCodes) {
   const uint32_t h = font.Height, descent = Descent(h);
   const std::string hs = std::to_string(h);
   const std::string box = "8 " + hs + " 0 -" + std::to_string(descent);
   std::string out = "STARTFONT 2.1\n";
-  AppendLine(out, "FONT", BdfFontName(family, h, byCodes));
+  AppendLine(out, "FONT", BdfFontName(family, h, page, byCodes));
   AppendLine(out, "SIZE", hs + " 72 72");
   AppendLine(out, "FONTBOUNDINGBOX", box);
   const std::pair<std::string_view, std::string> properties[] = {
@@ -232,8 +253,8 @@ std::string WriteBdf(const Cp437Font& font, std::string_view family, bool byCode
       {"RESOLUTION_Y", std::to_string(Resolution)},
       {"SPACING", Quoted("C")},
       {"AVERAGE_WIDTH", "80"},
-      {"CHARSET_REGISTRY", Quoted(byCodes ? "IBM" : "ISO10646")},
-      {"CHARSET_ENCODING", Quoted(byCodes ? "CP437" : "1")},
+      {"CHARSET_REGISTRY", Quoted(byCodes ? page.Registry : "ISO10646")},
+      {"CHARSET_ENCODING", Quoted(byCodes ? page.Encoding : "1")},
       {"FONT_ASCENT", std::to_string(h - descent)},
       {"FONT_DESCENT", std::to_string(descent)},
       {"DEFAULT_CHAR", "32"},
@@ -241,12 +262,16 @@ std::string WriteBdf(const Cp437Font& font, std::string_view family, bool byCode
   AppendLine(out, "STARTPROPERTIES", std::to_string(std::size(properties)));
   for (const auto& [name, value] : properties) AppendLine(out, name, value);
   out += "ENDPROPERTIES\n";
-  AppendLine(out, "CHARS", "256");
+  const std::array<int, 256> codes = CodesByNumber(page, byCodes);
+  const auto numbered = std::find_if(codes.begin(), codes.end(),
+                                     [&](int code) { return NumberOfCode(code, page, byCodes) == NoCharacter; });
+  AppendLine(out, "CHARS", std::to_string(numbered - codes.begin()));
   // The scalable width in thousandths of the point size, which is the height here.
   const std::string swidth = std::to_string((8000 + h / 2) / h) + " 0";
   char number[16];
-  for (int code : CodesByNumber(byCodes)) {
-    const char32_t encoding = NumberOfCode(code, byCodes);
+  for (auto at = codes.begin(); at != numbered; ++at) {
+    const int code = *at;
+    const char32_t encoding = NumberOfCode(code, page, byCodes);
     if (byCodes)
       std::snprintf(number, sizeof number, "char%d", code);
     else
@@ -269,9 +294,10 @@ std::string WriteBdf(const Cp437Font& font, std::string_view family, bool byCode
 
 namespace {
 
-FontStatus ReadBdfText(std::string_view text, bool forceCodes, Cp437Font& font, BdfFacts& facts, BdfPlaces* places) {
-  facts = BdfFacts{0, 0, {}, {}, false};
-  BdfReader r{LineReader{text}, forceCodes, &font, &facts};
+FontStatus ReadBdfText(std::string_view text, bool forceCodes, const CodePage& page, Cp437Font& font, BdfFacts& facts,
+                       BdfPlaces* places) {
+  facts = BdfFacts{0, 0, {}, {}, false, 0};
+  BdfReader r{LineReader{text}, forceCodes, &page, &font, &facts};
   r.Places = places;
   std::string_view line;
   bool first = true;
@@ -302,7 +328,10 @@ FontStatus ReadBdfText(std::string_view text, bool forceCodes, Cp437Font& font, 
     } else if (w[0] == "STARTCHAR" || w[0] == "ENDFONT") {
       if (FontStatus s = StartGlyphs(r); s != FontOk) return s;
       if (places != nullptr) places->EndFontAt = at;
-      if (w[0] == "ENDFONT") return FontOk;
+      if (w[0] == "ENDFONT") {
+        PlaceGlyphs(r);
+        return FontOk;
+      }
       if (FontStatus s = ReadGlyph(r); s != FontOk) return s;
     }
   }
@@ -318,16 +347,16 @@ std::string WithLineEnds(std::string_view text, std::string_view lineEnd) {
 
 }  // namespace
 
-FontStatus ReadBdf(std::string_view text, bool forceCodes, Cp437Font& font, BdfFacts& facts) {
-  return ReadBdfText(text, forceCodes, font, facts, nullptr);
+FontStatus ReadBdf(std::string_view text, bool forceCodes, const CodePage& page, Cp437Font& font, BdfFacts& facts) {
+  return ReadBdfText(text, forceCodes, page, font, facts, nullptr);
 }
 
-bool WriteBdfBack(std::string_view text, bool forceCodes, const Cp437Font& font, const Cp437Font& edited,
-                  std::string& out, std::string& why) {
+bool WriteBdfBack(std::string_view text, bool forceCodes, const CodePage& page, const Cp437Font& font,
+                  const Cp437Font& edited, std::string& out, std::string& why) {
   Cp437Font again;
   BdfFacts facts;
   BdfPlaces places;
-  if (ReadBdfText(text, forceCodes, again, facts, &places) != FontOk || again.Glyphs != font.Glyphs) {
+  if (ReadBdfText(text, forceCodes, page, again, facts, &places) != FontOk || again.Glyphs != font.Glyphs) {
     why = "The file is not the font that was read.";
     return false;
   }
@@ -369,8 +398,8 @@ bool WriteBdfBack(std::string_view text, bool forceCodes, const Cp437Font& font,
     const std::string cellBbx = "BBX " + std::to_string(width) + " " + std::to_string(h) + " " +
                                 std::to_string(box[2]) + " " + std::to_string(box[3]);
     if (!font.Placed[code]) {
-      const char32_t number = NumberOfCode(code, facts.ByCodes);
-      if (facts.Registry == "ISO8859" && number > 255) {
+      const char32_t number = NumberOfCode(code, page, facts.ByCodes);
+      if (number == NoCharacter || (facts.Registry == "ISO8859" && number > 255)) {
         why = "The font's charset, " + facts.Charset + ", has no character for code " + std::to_string(code) + ".";
         return false;
       }

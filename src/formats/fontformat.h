@@ -1,14 +1,16 @@
 #pragma once
-// What the font converters' formats share. A font in code page 437 order, as they
-// hand it from reader to writer: 256 glyphs of Height rows, one byte a row, bit 7 the leftmost pixel.
-// Formats that number their glyphs (by Unicode, or by code with /O) place each glyph
-// on the code its number stands for; a code that no glyph reaches stays blank.
+// What the font converters' formats share. A font in the order of a code page (437
+// unless another is chosen), as they hand it from reader to writer: 256 glyphs of
+// Height rows, one byte a row, bit 7 the leftmost pixel. Formats that number their
+// glyphs (by Unicode, or by code with /O) give each code the glyph its number, or one
+// of its equivalents, names; a code that no glyph reaches stays blank.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "formats/codepage.h"
 #include "fontrules/fontrules.h"  // MaxFontHeight, the tallest glyph a font file holds
 #include "host/dos.h"              // HexDigit
 
@@ -35,17 +37,35 @@ struct Cp437Font {
 // is a bare glyph table).
 void StartCp437Font(Cp437Font& font, uint32_t height, bool whole);
 uint32_t MissingCodes(const Cp437Font& font);
-// The codes listed, in decimal, runs of three and more as ranges: "1-31, 127, 158".
-std::string CodeRuns(const std::array<bool, 256>& listed);
+// The codes listed, in decimal, runs of three and more as ranges: "1-31, 127, 158";
+// with a page, each with its character: "1-31 (☺-▼), 127 (⌂), 158 (₧)".
+std::string CodeRuns(const std::array<bool, 256>& listed, const CodePage* page = nullptr);
 
-// The character a code stands for: its Unicode character (code 0 is NUL, kept apart
-// from the blank so that glyph 0 comes back from a round trip), or with byCodes the
-// code itself.
-char32_t NumberOfCode(int code, bool byCodes);
-// The code a file's character number stands for, the other way; -1 for none.
-int CodeOfNumber(char32_t number, bool byCodes);
-// The 256 codes in the order of their numbers, as files list their glyphs.
-std::array<int, 256> CodesByNumber(bool byCodes);
+// The table of a code page FindCodePage gave, or of code page 437 when the C library
+// cannot convert it.
+const CodePage& PageOrDefault(uint16_t number);
+
+// The number a file gives a code's glyph: its Unicode character (code 0 is NUL, kept
+// apart from the blank so that glyph 0 comes back from a round trip), or with byCodes
+// the code itself. NoCharacter for a code with no character of its own: a byte the
+// code page leaves undefined, or a picture whose character is a letter's elsewhere.
+char32_t NumberOfCode(int code, const CodePage& page, bool byCodes);
+// The 256 codes in the order of their numbers, as files list their glyphs; those
+// without a number last.
+std::array<int, 256> CodesByNumber(const CodePage& page, bool byCodes);
+
+// A file's glyph and the number it gives it.
+struct NumberedGlyph {
+  char32_t Number;
+  uint32_t Glyph;
+};
+// Which glyph each code takes (NoGlyph for none): with byCodes the first glyph
+// numbered with the code, else the first numbered with its character or, failing
+// that, with the first of its equivalents (EquivalentsOf) the file has.
+inline constexpr uint32_t NoGlyph = 0xFFFFFFFF;
+// Whether a glyph of that number can take a code there, so that a reader keeps it.
+bool NumberTakesCode(char32_t number, const CodePage& page, bool byCodes);
+std::array<uint32_t, 256> GlyphsOfCodes(std::vector<NumberedGlyph> numbered, const CodePage& page, bool byCodes);
 
 // Text formats: the next line of text from at, without its LF or CR LF; false at
 // the end. Whether text is all hexadecimal digits (HexDigit); bytes as two upper-case

@@ -1,5 +1,7 @@
 #include "formats/fontsource.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 #include "formats/bdf.h"
@@ -107,14 +109,15 @@ FontStatus ReadPsfSource(FontSource& s) {
     s.Packed = true;
   }
   PsfFont& psf = s.Psf;
-  if (FontStatus status = ReadPsf(s.Bytes, !s.ByCodes, psf); status != FontOk) return status;
+  const CodePage& page = PageOrDefault(s.CodePageNumber);
+  if (FontStatus status = ReadPsf(s.Bytes, !s.ByCodes, page, psf); status != FontOk) return status;
   ArrangeCp437(psf, s.ByCodes, s.Font);
   s.ByNumber = psf.HasTable;
   s.Summary = "PSF " + std::to_string(psf.Version) + ", " + std::to_string(psf.GlyphCount) + " glyphs" +
               (psf.HasTable ? ", Unicode table" : "");
   s.Report = {{"Source", "PSF version " + std::to_string(psf.Version) + ", " + std::to_string(psf.GlyphCount) +
                              " glyphs of " + Cell(8, psf.Height)},
-              {"Glyph order", psf.HasTable ? "code page 437, by the Unicode table"
+              {"Glyph order", psf.HasTable ? CodePageWords(page) + ", by the Unicode table"
                               : s.ByCodes  ? "the PSF's own (/O)"
                                            : "the PSF's own (no Unicode table)"}};
   return FontOk;
@@ -122,26 +125,33 @@ FontStatus ReadPsfSource(FontSource& s) {
 
 FontStatus ReadBdfSource(FontSource& s) {
   BdfFacts facts;
-  if (FontStatus status = ReadBdf(Text(s.Bytes), s.ByCodes, s.Font, facts); status != FontOk) return status;
+  if (FontStatus status = ReadBdf(Text(s.Bytes), s.ByCodes, PageOrDefault(s.CodePageNumber), s.Font, facts);
+      status != FontOk)
+    return status;
+  // A font in a code page is in that one.
+  if (facts.CodePage != 0 && !s.ByCodes) s.CodePageNumber = facts.CodePage;
+  const std::string page = CodePageWords(PageOrDefault(s.CodePageNumber));
   s.ByNumber = true;
-  s.Summary = "BDF, " + Cell(facts.Width, s.Font.Height) + ", " + facts.Registry;
+  s.Summary = "BDF, " + Cell(facts.Width, s.Font.Height) + ", " + (facts.CodePage != 0 ? facts.Charset : facts.Registry);
   s.Report = {{"Source", "BDF font of " + std::to_string(facts.GlyphCount) + " glyphs of " +
                              Cell(facts.Width, s.Font.Height) + ", " + facts.Charset},
-              {"Glyph order", !facts.ByCodes ? "code page 437, by Unicode"
-                              : s.ByCodes    ? "the font's codes as code page 437 (/O)"
-                                             : "code page 437, by the font's codes"}};
+              {"Glyph order", !facts.ByCodes ? page + ", by Unicode"
+                              : s.ByCodes    ? "the font's codes as " + page + " (/O)"
+                                             : page + ", by the font's codes"}};
   return FontOk;
 }
 
 FontStatus ReadHexSource(FontSource& s) {
   HexFacts facts;
-  if (FontStatus status = ReadHexFont(Text(s.Bytes), s.ByCodes, s.Font, facts); status != FontOk) return status;
+  const CodePage& page = PageOrDefault(s.CodePageNumber);
+  if (FontStatus status = ReadHexFont(Text(s.Bytes), s.ByCodes, page, s.Font, facts); status != FontOk) return status;
   s.ByNumber = true;
   s.Summary = "HEX, " + Cell(8, HexFontHeight);
   std::string what = "HEX font of " + std::to_string(facts.GlyphCount) + " glyphs of " + Cell(8, HexFontHeight);
   if (facts.WideCount > 0) what += " (" + std::to_string(facts.WideCount) + " of them 16 wide, passed over)";
   s.Report = {{"Source", what},
-              {"Glyph order", s.ByCodes ? "the file's numbers as code page 437 codes (/O)" : "code page 437, by Unicode"}};
+              {"Glyph order", s.ByCodes ? "the file's numbers as " + CodePageWords(page) + " codes (/O)"
+                                        : CodePageWords(page) + ", by Unicode"}};
   return FontOk;
 }
 
@@ -189,10 +199,12 @@ uint32_t MaxSourceBytes(FontKind kind) { return Kinds[kind].MaxSourceBytes; }
 
 std::string_view KindNoun(FontKind kind) { return Kinds[kind].Noun; }
 
-FontStatus ReadFontSource(FontKind kind, std::vector<uint8_t> bytes, bool byCodes, FontSource& source) {
+FontStatus ReadFontSource(FontKind kind, std::vector<uint8_t> bytes, bool byCodes, uint16_t codePage,
+                          FontSource& source) {
   source = FontSource{};
   source.Kind = kind;
   source.ByCodes = byCodes;
+  source.CodePageNumber = codePage;
   // The font files are GLYFDESK's own, read by its own rules.
   if (kind == KindOther || IsFontFileKind(kind)) return FontNotKind;
   if (bytes.size() > MaxSourceBytes(kind)) {
@@ -217,7 +229,8 @@ FontStatus ReadFontSource(FontKind kind, std::vector<uint8_t> bytes, bool byCode
 }
 
 std::vector<uint8_t> MakeFontFile(FontKind kind, const Cp437Font& font, std::string_view fileName, bool byCodes,
-                                  uint8_t version) {
+                                  uint16_t codePage, uint8_t version) {
+  const CodePage& page = PageOrDefault(codePage);
   std::vector<uint8_t> bytes;
   std::string text;
   switch (kind) {
@@ -229,17 +242,17 @@ std::vector<uint8_t> MakeFontFile(FontKind kind, const Cp437Font& font, std::str
       return bytes;
     case KindPsf:
     case KindPsfGz:
-      bytes = WritePsf(font, version);
+      bytes = WritePsf(font, page, version);
       return kind == KindPsfGz ? Deflate(bytes) : bytes;
     case KindBdf:
-      text = WriteBdf(font, fileName.substr(0, fileName.find('.')), byCodes);
+      text = WriteBdf(font, fileName.substr(0, fileName.find('.')), page, byCodes);
       break;
     case KindPng:
       if (!WriteSheet(font, bytes)) bytes.clear();
       return bytes;
     case KindHex:
       if (font.Height != HexFontHeight) return {};
-      text = WriteHexFont(font, byCodes);
+      text = WriteHexFont(font, page, byCodes);
       break;
     case KindH:
     case KindC:
@@ -253,6 +266,7 @@ std::vector<uint8_t> MakeFontFile(FontKind kind, const Cp437Font& font, std::str
 
 bool WriteFontBack(const FontSource& source, const Cp437Font& edited, std::vector<uint8_t>& out, std::string& why) {
   const Cp437Font& font = source.Font;
+  const CodePage& page = PageOrDefault(source.CodePageNumber);
   if (edited.Height != font.Height || edited.Glyphs.size() != font.Glyphs.size()) {
     why = "The file holds glyphs of " + std::to_string(font.Height) + " rows; these have " +
           std::to_string(edited.Height) + ".";
@@ -263,7 +277,7 @@ bool WriteFontBack(const FontSource& source, const Cp437Font& edited, std::vecto
   switch (source.Kind) {
     case KindPsf:
     case KindPsfGz:
-      if (!WritePsfBack(source.Bytes, source.Psf, source.ByCodes, font, edited, bytes, why)) return false;
+      if (!WritePsfBack(source.Bytes, source.Psf, source.ByCodes, page, font, edited, bytes, why)) return false;
       if (source.Packed) {
         bytes = Deflate(bytes);
         if (bytes.empty()) {
@@ -273,14 +287,14 @@ bool WriteFontBack(const FontSource& source, const Cp437Font& edited, std::vecto
       }
       break;
     case KindBdf:
-      if (!WriteBdfBack(Text(source.Bytes), source.ByCodes, font, edited, text, why)) return false;
+      if (!WriteBdfBack(Text(source.Bytes), source.ByCodes, page, font, edited, text, why)) return false;
       break;
     case KindPng:
       // Read, the sheet had libpng loaded.
       if (!WriteSheetBack(source.Bytes, source.SheetScale, font, edited, bytes, why)) return false;
       break;
     case KindHex:
-      text = WriteHexBack(Text(source.Bytes), source.ByCodes, font, edited);
+      text = WriteHexBack(Text(source.Bytes), source.ByCodes, page, font, edited);
       break;
     case KindH:
     case KindC:
@@ -295,8 +309,27 @@ bool WriteFontBack(const FontSource& source, const Cp437Font& edited, std::vecto
   return true;
 }
 
-std::string MissingCodeList(const Cp437Font& font) {
+std::string MissingCodeList(const Cp437Font& font, const CodePage& page) {
   std::array<bool, 256> missing;
   for (int code = 0; code < 256; ++code) missing[code] = !font.Placed[code];
-  return CodeRuns(missing);
+  return CodeRuns(missing, &page);
+}
+
+uint16_t DeskCodePage() {
+  static const uint16_t chosen = [] {
+    const char* text = std::getenv("GLYFDESK_CODEPAGE");
+    uint16_t number = DefaultCodePage;
+    if (text != nullptr && *text != '\0' && !FindCodePage(text, number)) {
+      std::fprintf(stderr, "GLYFDESK_CODEPAGE: %s Code page %u is used.\n", UnknownCodePageMessage(text).c_str(),
+                   unsigned{DefaultCodePage});
+      number = DefaultCodePage;
+    }
+    return number;
+  }();
+  return chosen;
+}
+
+std::string CodePageWords(const CodePage& page) {
+  // KOI8's numbers are Windows' own, which no one calls them by.
+  return page.Number > 9999 ? std::string(page.Name) : "code page " + std::to_string(page.Number);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A font file of any kind the tool set reads, as one record: its kind by name, its
-// glyphs in code page 437 order, what the panel says about it, and all it holds
+// glyphs in the order of a code page (437 unless another is chosen), what the panel says about it, and all it holds
 // beyond those 256 glyphs, so that it can be written back in its own format with
 // only the glyphs that changed made anew. GLYFDESK and the converters read and write
 // every kind through these calls.
@@ -28,10 +28,14 @@ std::string_view KindNoun(FontKind kind);
 
 struct FontSource {
   FontKind Kind = KindOther;
-  bool ByCodes = false;  // read with /O: numbers taken as code page 437 codes
+  bool ByCodes = false;  // read with /O: numbers taken as codes
+  // The code page its glyphs are in: the one chosen, or the one a BDF charset names.
+  // A write back numbers new glyphs by it.
+  uint16_t CodePageNumber = DefaultCodePage;
   Cp437Font Font;        // as read; the glyphs a write back compares against
   bool ByNumber = false; // the glyphs were placed by number: some places may have stayed blank
   // The panel's words: "PSF 2, 512 glyphs, Unicode table", "BDF, 8x13, ISO10646",
+  // "BDF, 8x16, IBM-CP852" (a charset that names a code page),
   // "PNG sheet 128x256", "HEX, 8x16", "C array font[256][16]".
   std::string Summary;
   // The converters' report lines (label, text) for the source, as they print them.
@@ -49,9 +53,11 @@ struct FontSource {
 };
 
 // Reads a whole file of the kind (bytes as they are on disk, packed or not) into
-// source. FontOk, or the reason it is no font of its kind, with source.Why where
+// source, a font numbered by Unicode into code page codePage (one FindCodePage
+// gives). FontOk, or the reason it is no font of its kind, with source.Why where
 // there is more to say (a PNG's fault, the sheet sizes accepted).
-FontStatus ReadFontSource(FontKind kind, std::vector<uint8_t> bytes, bool byCodes, FontSource& source);
+FontStatus ReadFontSource(FontKind kind, std::vector<uint8_t> bytes, bool byCodes, uint16_t codePage,
+                          FontSource& source);
 
 // The file's bytes with the glyphs of edited in place of those read: every glyph
 // whose pixels did not change, and everything the file holds beyond the 256 glyphs
@@ -63,11 +69,19 @@ FontStatus ReadFontSource(FontKind kind, std::vector<uint8_t> bytes, bool byCode
 bool WriteFontBack(const FontSource& source, const Cp437Font& edited, std::vector<uint8_t>& out, std::string& why);
 
 // A new file of the kind from a font: what the converters write for a destination.
-// fileName (without folders) names a BDF family and a C array; version is a PSF's
-// (1 or 2). Empty when a library cannot get its memory, libpng cannot be loaded, or
+// fileName (without folders) names a BDF family and a C array; the glyphs are the
+// codes of codePage; version is a PSF's (1 or 2, 0 for the one the table fits,
+// PsfVersionFor). Empty when a library cannot get its memory, libpng cannot be loaded, or
 // the kind cannot hold the font (a .HEX file holds only 8x16 glyphs).
 std::vector<uint8_t> MakeFontFile(FontKind kind, const Cp437Font& font, std::string_view fileName, bool byCodes,
-                                  uint8_t version);
+                                  uint16_t codePage, uint8_t version);
 
-// The places that found no glyph, by code in decimal, runs as ranges: "1-31, 127, 158".
-std::string MissingCodeList(const Cp437Font& font);
+// The places that found no glyph, by code in decimal with its character in the code
+// page, runs as ranges: "1-31 (☺-▼), 127 (⌂), 158 (₧)".
+std::string MissingCodeList(const Cp437Font& font, const CodePage& page);
+// The code page GLYFDESK reads and writes fonts numbered by Unicode in: the one the
+// environment's GLYFDESK_CODEPAGE names, else DefaultCodePage. An unknown one is told
+// on standard error, on the first call only, and DefaultCodePage taken.
+uint16_t DeskCodePage();
+// A code page as the reports name it: "code page 852", "KOI8-R".
+std::string CodePageWords(const CodePage& page);

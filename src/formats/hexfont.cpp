@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -15,11 +16,14 @@ char32_t LineNumber(std::string_view line) {
 }
 
 // Reads as ReadHexFont; rowsAt: where each placed code's digits begin in the text.
-FontStatus ReadHexText(std::string_view text, bool byCodes, Cp437Font& font, HexFacts& facts,
+FontStatus ReadHexText(std::string_view text, bool byCodes, const CodePage& page, Cp437Font& font, HexFacts& facts,
                        std::array<size_t, 256>* rowsAt) {
   facts = HexFacts{0, 0};
   StartCp437Font(font, HexFontHeight, false);
   bool narrow = false;
+  // The narrow glyphs that may take a code, by where their digits begin.
+  std::vector<NumberedGlyph> numbered;
+  std::vector<size_t> digitsAt;
   size_t at = 0;
   std::string_view line;
   while (NextLine(text, at, line)) {
@@ -31,19 +35,24 @@ FontStatus ReadHexText(std::string_view text, bool byCodes, Cp437Font& font, Hex
     const char32_t ch = LineNumber(line);
     if (ch > 0x10FFFF) return FontNotKind;
     ++facts.GlyphCount;
-    const int code = CodeOfNumber(ch, byCodes);
-    if (code < 0) continue;
+    if (!NumberTakesCode(ch, page, byCodes)) continue;
     if (rows.size() == 64) {
       ++facts.WideCount;
       continue;
     }
     narrow = true;
-    if (font.Placed[code]) continue;  // the first line for a code wins
+    numbered.push_back({ch, static_cast<uint32_t>(digitsAt.size())});
+    digitsAt.push_back(static_cast<size_t>(rows.data() - text.data()));
+  }
+  const std::array<uint32_t, 256> glyphs = GlyphsOfCodes(std::move(numbered), page, byCodes);
+  for (int code = 0; code < 256; ++code) {
+    if (glyphs[code] == NoGlyph) continue;
+    const size_t at = digitsAt[glyphs[code]];
     font.Placed[code] = true;
-    if (rowsAt != nullptr) (*rowsAt)[code] = static_cast<size_t>(rows.data() - text.data());
+    if (rowsAt != nullptr) (*rowsAt)[code] = at;
     for (uint32_t y = 0; y < HexFontHeight; ++y)
       font.Glyphs[size_t(code) * HexFontHeight + y] =
-          static_cast<uint8_t>(HexDigit(rows[2 * y]) << 4 | HexDigit(rows[2 * y + 1]));
+          static_cast<uint8_t>(HexDigit(text[at + 2 * y]) << 4 | HexDigit(text[at + 2 * y + 1]));
   }
   return facts.WideCount > 0 && !narrow ? FontNotEightWide : FontOk;
 }
@@ -61,35 +70,33 @@ std::string GlyphLine(char32_t number, const uint8_t* rows) {
 
 }  // namespace
 
-std::string WriteHexFont(const Cp437Font& font, bool byCodes) {
+std::string WriteHexFont(const Cp437Font& font, const CodePage& page, bool byCodes) {
   std::string out;
-  for (int code : CodesByNumber(byCodes)) {
-    const char32_t number = NumberOfCode(code, byCodes);  // all within four digits
-    AppendHexByte(out, static_cast<uint8_t>(number >> 8));
-    AppendHexByte(out, static_cast<uint8_t>(number));
-    out += ':';
-    for (uint32_t y = 0; y < HexFontHeight; ++y) AppendHexByte(out, font.Glyphs[size_t(code) * HexFontHeight + y]);
-    out += '\n';
+  for (int code : CodesByNumber(page, byCodes)) {
+    const char32_t number = NumberOfCode(code, page, byCodes);
+    if (number == NoCharacter) break;  // the codes without a number come last
+    out.append(GlyphLine(number, &font.Glyphs[size_t(code) * HexFontHeight])).append("\n");
   }
   return out;
 }
 
-FontStatus ReadHexFont(std::string_view text, bool byCodes, Cp437Font& font, HexFacts& facts) {
-  return ReadHexText(text, byCodes, font, facts, nullptr);
+FontStatus ReadHexFont(std::string_view text, bool byCodes, const CodePage& page, Cp437Font& font, HexFacts& facts) {
+  return ReadHexText(text, byCodes, page, font, facts, nullptr);
 }
 
-std::string WriteHexBack(std::string_view text, bool byCodes, const Cp437Font& font, const Cp437Font& edited) {
+std::string WriteHexBack(std::string_view text, bool byCodes, const CodePage& page, const Cp437Font& font,
+                         const Cp437Font& edited) {
   Cp437Font again;
   HexFacts facts;
   std::array<size_t, 256> rowsAt{};
-  ReadHexText(text, byCodes, again, facts, &rowsAt);
+  ReadHexText(text, byCodes, page, again, facts, &rowsAt);
   std::string out(text);
   // New lines by where they go in the text, in the order of their numbers.
   std::multimap<size_t, std::string> added;
   const size_t firstEnd = text.find('\n');
   const std::string_view lineEnd =
       firstEnd != std::string_view::npos && firstEnd > 0 && text[firstEnd - 1] == '\r' ? "\r\n" : "\n";
-  for (int code : CodesByNumber(byCodes)) {
+  for (int code : CodesByNumber(page, byCodes)) {
     const uint8_t* was = &font.Glyphs[size_t(code) * HexFontHeight];
     const uint8_t* now = &edited.Glyphs[size_t(code) * HexFontHeight];
     if (std::equal(was, was + HexFontHeight, now)) continue;
@@ -108,7 +115,8 @@ std::string WriteHexBack(std::string_view text, bool byCodes, const Cp437Font& f
       continue;
     }
     // Before the first line of a higher number, else at the end.
-    const char32_t number = NumberOfCode(code, byCodes);
+    const char32_t number = NumberOfCode(code, page, byCodes);
+    if (number == NoCharacter) continue;
     size_t at = 0, lineAt = 0, where = text.size();
     std::string_view line;
     for (; NextLine(text, at, line); lineAt = at)

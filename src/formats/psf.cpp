@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/cp437.h"
+#include "host/cp437.h"  // AppendUtf8, NextWellFormedUtf8
 
 namespace {
 
@@ -26,13 +26,9 @@ void PutWord32(std::vector<uint8_t>& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> 8 * i));
 }
 
-void NoteCharacter(PsfFont& f, uint32_t glyph, char32_t ch) {
-  int code = CodeOfNumber(ch, false);
-  if (code >= 0 && f.GlyphOfCode[code] == NoGlyph) f.GlyphOfCode[code] = glyph;
-}
-
 // Every glyph has an entry; a table that ends before the last one is damaged.
-bool ReadPsf1Table(const std::vector<uint8_t>& b, size_t at, PsfFont& f) {
+// characters: each glyph's single characters, in file order.
+bool ReadPsf1Table(const std::vector<uint8_t>& b, size_t at, PsfFont& f, std::vector<NumberedGlyph>& characters) {
   for (uint32_t g = 0; g < f.GlyphCount; ++g) {
     bool sequence = false;
     for (;;) {
@@ -43,14 +39,14 @@ bool ReadPsf1Table(const std::vector<uint8_t>& b, size_t at, PsfFont& f) {
       if (v == Psf1SequenceStart)
         sequence = true;
       else if (!sequence)
-        NoteCharacter(f, g, v);
+        characters.push_back({v, g});
     }
   }
   f.TableEnd = static_cast<uint32_t>(at);
   return true;
 }
 
-bool ReadPsf2Table(const std::vector<uint8_t>& b, size_t at, PsfFont& f) {
+bool ReadPsf2Table(const std::vector<uint8_t>& b, size_t at, PsfFont& f, std::vector<NumberedGlyph>& characters) {
   std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
   for (uint32_t g = 0; g < f.GlyphCount; ++g) {
     bool sequence = false;
@@ -67,16 +63,36 @@ bool ReadPsf2Table(const std::vector<uint8_t>& b, size_t at, PsfFont& f) {
       }
       char32_t ch;
       if (!NextWellFormedUtf8(text, at, ch)) return false;
-      if (!sequence) NoteCharacter(f, g, ch);
+      if (!sequence) characters.push_back({ch, g});
     }
   }
   f.TableEnd = static_cast<uint32_t>(at);
   return true;
 }
 
+// Each glyph's table entry as WritePsf lists it.
+std::array<std::vector<char32_t>, 256> ConsoleTable(const CodePage& page) {
+  std::array<std::vector<char32_t>, 256> entries;
+  bool replacement = false;
+  for (int code = 0; code < 256; ++code) {
+    if (NumberOfCode(code, page, false) == NoCharacter) continue;
+    EquivalentsOf(page, code, entries[code]);
+    replacement = replacement || std::find(entries[code].begin(), entries[code].end(), 0xFFFD) != entries[code].end();
+  }
+  if (!replacement) entries['?'].push_back(0xFFFD);
+  return entries;
+}
+
 }  // namespace
 
-FontStatus ReadPsf(const std::vector<uint8_t>& b, bool readTable, PsfFont& f) {
+uint8_t PsfVersionFor(const CodePage& page) {
+  for (const auto& entry : ConsoleTable(page))
+    for (char32_t ch : entry)
+      if (ch > 0xFFFF) return 2;
+  return 1;
+}
+
+FontStatus ReadPsf(const std::vector<uint8_t>& b, bool readTable, const CodePage& page, PsfFont& f) {
   f = PsfFont{};
   f.GlyphOfCode.fill(NoGlyph);
   size_t glyphsAt = 0;
@@ -113,8 +129,11 @@ FontStatus ReadPsf(const std::vector<uint8_t>& b, bool readTable, PsfFont& f) {
   if (!table || !readTable) return FontOk;
   f.HasTable = true;
   size_t tableAt = glyphsAt + glyphBytes;
-  bool whole = f.Version == 1 ? ReadPsf1Table(b, tableAt, f) : ReadPsf2Table(b, tableAt, f);
-  return whole ? FontOk : FontDamagedTable;
+  std::vector<NumberedGlyph> characters;
+  bool whole = f.Version == 1 ? ReadPsf1Table(b, tableAt, f, characters) : ReadPsf2Table(b, tableAt, f, characters);
+  if (!whole) return FontDamagedTable;
+  f.GlyphOfCode = GlyphsOfCodes(std::move(characters), page, false);
+  return FontOk;
 }
 
 void ArrangeCp437(const PsfFont& f, bool keepOrder, Cp437Font& out) {
@@ -127,8 +146,9 @@ void ArrangeCp437(const PsfFont& f, bool keepOrder, Cp437Font& out) {
   }
 }
 
-std::vector<uint8_t> WritePsf(const Cp437Font& font, uint8_t version) {
+std::vector<uint8_t> WritePsf(const Cp437Font& font, const CodePage& page, uint8_t version) {
   const uint32_t height = font.Height;
+  if (version == 0) version = PsfVersionFor(page);
   std::vector<uint8_t> b;
   if (version == 1) {
     b = {Psf1Magic0, Psf1Magic1, Psf1ModeHasTable, static_cast<uint8_t>(height)};
@@ -137,25 +157,29 @@ std::vector<uint8_t> WritePsf(const Cp437Font& font, uint8_t version) {
   }
   b.insert(b.end(), font.Glyphs.begin(), font.Glyphs.end());
   std::string utf8;
-  for (int code = 0; code < 256; ++code) {
-    char32_t ch = NumberOfCode(code, false);
+  for (const std::vector<char32_t>& entry : ConsoleTable(page)) {
+    for (char32_t ch : entry) {
+      if (version == 1) {
+        b.push_back(static_cast<uint8_t>(ch));
+        b.push_back(static_cast<uint8_t>(ch >> 8));
+      } else {
+        utf8.clear();
+        AppendUtf8(utf8, ch);
+        b.insert(b.end(), utf8.begin(), utf8.end());
+      }
+    }
     if (version == 1) {
-      b.push_back(static_cast<uint8_t>(ch));
-      b.push_back(static_cast<uint8_t>(ch >> 8));
       b.push_back(Psf1EntryEnd & 0xFF);
       b.push_back(Psf1EntryEnd >> 8);
     } else {
-      utf8.clear();
-      AppendUtf8(utf8, ch);
-      b.insert(b.end(), utf8.begin(), utf8.end());
       b.push_back(Psf2EntryEnd);
     }
   }
   return b;
 }
 
-bool WritePsfBack(const std::vector<uint8_t>& bytes, const PsfFont& font, bool keepOrder, const Cp437Font& read,
-                  const Cp437Font& edited, std::vector<uint8_t>& out, std::string& why) {
+bool WritePsfBack(const std::vector<uint8_t>& bytes, const PsfFont& font, bool keepOrder, const CodePage& page,
+                  const Cp437Font& read, const Cp437Font& edited, std::vector<uint8_t>& out, std::string& why) {
   const uint32_t h = font.Height;
   const bool byTable = font.HasTable && !keepOrder;
   std::vector<uint8_t> b = bytes;
@@ -166,7 +190,7 @@ bool WritePsfBack(const std::vector<uint8_t>& bytes, const PsfFont& font, bool k
     const uint8_t* now = &edited.Glyphs[size_t(code) * h];
     if (std::equal(now, now + h, &read.Glyphs[size_t(code) * h])) continue;
     if (!read.Placed[code]) {
-      if (font.Version == 2 && byTable) {
+      if (font.Version == 2 && byTable && NumberOfCode(code, page, false) != NoCharacter) {
         added.push_back(code);
       } else {
         homeless[code] = anyHomeless = true;
@@ -195,7 +219,7 @@ bool WritePsfBack(const std::vector<uint8_t>& bytes, const PsfFont& font, bool k
     for (int code : added) {
       glyphs.insert(glyphs.end(), &edited.Glyphs[size_t(code) * h], &edited.Glyphs[size_t(code) * h] + h);
       utf8.clear();
-      AppendUtf8(utf8, NumberOfCode(code, false));
+      AppendUtf8(utf8, NumberOfCode(code, page, false));
       entries.insert(entries.end(), utf8.begin(), utf8.end());
       entries.push_back(Psf2EntryEnd);
     }

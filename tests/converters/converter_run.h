@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "glyfconv_cp437.h"
+#include "host/cp437.h"  // AppendUtf8
 #include "host/dos.h"
 #include "toolkit/paths.h"
 
@@ -138,15 +140,30 @@ inline void RunListingCases(const char* binary, const std::string& title, const 
 }
 
 // The closing line of a conversion whose source placed its glyphs by number: how many
-// places found no glyph, and which, runs of three and more as ranges.
-inline std::string Blank(const std::vector<int>& missing) {
+// places found no glyph, and which, runs of three and more as ranges, each with its
+// character in the code page (chars, 0 for none to show): "1-31 (☺-▼), 158 (₧)".
+inline std::string Blank(const std::vector<int>& missing, const std::vector<char32_t>& chars = ReferenceCp437()) {
+  auto shown = [&chars](int code) {
+    std::string text;
+    if (chars[code] != 0) AppendUtf8(text, chars[code]);
+    return text;
+  };
+  auto single = [&](int code) {
+    return std::to_string(code) + (shown(code).empty() ? "" : " (" + shown(code) + ")");
+  };
   std::string text = "\r\n" + std::to_string(missing.size()) + " of the 256 places found no glyph and stay blank";
   for (size_t i = 0; i < missing.size();) {
     size_t j = i;
     while (j + 1 < missing.size() && missing[j + 1] == missing[j] + 1) ++j;
-    text += (i == 0 ? ": " : ", ") + std::to_string(missing[i]);
-    if (j == i + 1) text += ", " + std::to_string(missing[j]);
-    if (j > i + 1) text += "-" + std::to_string(missing[j]);
+    text += i == 0 ? ": " : ", ";
+    if (j > i + 1) {
+      text += std::to_string(missing[i]) + "-" + std::to_string(missing[j]);
+      if (!shown(missing[i]).empty() && !shown(missing[j]).empty())
+        text += " (" + shown(missing[i]) + "-" + shown(missing[j]) + ")";
+    } else {
+      text += single(missing[i]);
+      if (j == i + 1) text += ", " + single(missing[j]);
+    }
     i = j + 1;
   }
   return text + ".";

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "converter_run.h"
+#include "formats/python_codepages.h"
 #include "glyfconv_cp437.h"
 #include "support/testpc.h"
 
@@ -73,7 +74,7 @@ TEST_F(GlyfConv, Reports) {
   const Case cases[] = {
       {{"FONT.FNT", "my-font.bdf"},
        "Source            : font file of 256 glyphs of 8x16\r\n"
-       "Destination       : BDF 2.1 font encoded by Unicode\r\n"
+       "Destination       : BDF 2.1 font encoded by Unicode for code page 437\r\n"
        "X font name       : " + xlfd + "ISO10646-1\r\n",
        ""},
       {{"FONT.FNT", "my-font.bdf", "/O"},
@@ -92,7 +93,7 @@ TEST_F(GlyfConv, Reports) {
        ""},
       {{"8x16.h", "FONT.HEX"},
        "Source            : C array font_8x16[256][16]\r\n"
-       "Destination       : HEX lines by Unicode\r\n",
+       "Destination       : HEX lines by Unicode for code page 437\r\n",
        ""},
       {{"FONT.HEX", "BACK.FON"},
        "Source            : HEX font of 256 glyphs of 8x16\r\n"
@@ -217,10 +218,24 @@ TEST_F(GlyfConv, ReadsBdfFromElsewhere) {
         << c.Charset;
     EXPECT_TRUE(ReadHostFile("HAND.FNT") == c.Font) << c.Charset;
   }
+  // A charset that names a code page is read by its codes in that code page, whatever
+  // /CP says; one that names none is refused.
+  const std::vector<char32_t> koi8r = PythonPage(20866, ReferenceCp437());
+  ASSERT_EQ(koi8r.size(), 256u) << "python3 and its codecs are needed";
   WriteHostFile("KOI.BDF", bdf("KOI8-R", ""));
-  ProgramResult r = RunProgram(GLYFCONV_BIN, {"KOI.BDF", "KOI.FNT"});
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"/CP:852"}}) {
+    ProgramResult r = RunProgram(GLYFCONV_BIN, With({"KOI.BDF", "KOI.FNT"}, options));
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Output, Working("KOI.BDF", "KOI.FNT",
+                                "Source            : BDF font of 5 glyphs of 6x6, KOI8-R\r\n"
+                                "Glyph order       : KOI8-R, by the font's codes\r\n") +
+                            Blank(AllCodesBut({1, 65}), koi8r) + "\r\n");
+    EXPECT_TRUE(ReadHostFile("KOI.FNT") == fontWith({{65, letterA}, {1, top}}));
+  }
+  WriteHostFile("CYR.BDF", bdf("ISO8859-5", ""));
+  ProgramResult r = RunProgram(GLYFCONV_BIN, {"CYR.BDF", "CYR.FNT"});
   EXPECT_EQ(r.Status, 11);
-  EXPECT_FALSE(std::filesystem::exists("KOI.FNT"));
+  EXPECT_FALSE(std::filesystem::exists("CYR.FNT"));
 }
 
 // ImageMagick's own PNG: a sheet saved in other pixel formats comes back the same,
@@ -402,11 +417,18 @@ TEST_F(GlyfConv, Refusals) {
     std::string Message;
   };
   const Case cases[] = {
-      {{"FONT.FNT"}, 1, "Syntax: [source_file] [destination_file] [/1] [/O]\r\n"
+      {{"FONT.FNT"}, 1, "Syntax: [source_file] [destination_file] [/CP:nnn] [/PSF1|/PSF2] [/O]\r\n"
                         "  Formats by extension: .FNT .FON .PSF .PSF.GZ .BDF .PNG .HEX .H .C\r\n"
-                        "  /1 writes PSF version 1; /O takes code page 437 codes as they stand: a PSF's\r\n"
-                        "  own glyph order, and BDF encodings and HEX numbers 0 to 255 instead of Unicode."},
+                        "  /CP:nnn the font's code page (437; 737-869, 1250-1252, KOI8-R, KOI8-U);\r\n"
+                        "  /PSF1 or /PSF2 the PSF version (else 1 where it fits); /O takes the codes as\r\n"
+                        "  they stand: a PSF's own glyph order, and BDF encodings and HEX numbers 0 to 255\r\n"
+                        "  instead of Unicode."},
       {{"FONT.FNT", "OUT.BDF", "/P"}, 1, ""},
+      {{"FONT.FNT", "OUT.BDF", "/PSF3"}, 1, ""},
+      {{"FONT.FNT", "OUT.BDF", "/CP:999"}, 1,
+       "Unknown code page 999. Known: 437, 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 863, 864, 865, 866, "
+       "869, 1250, 1251, 1252, 20866 (KOI8-R), 21866 (KOI8-U)."},
+      {{"FONT.FNT", "OUT.BDF", "/cp:"}, 1, ""},
       {{"FONT.FNT", "OUT.TXT"}, 4, "Error: Names must end in .FNT, .FON, .PSF, .PSF.GZ, .BDF, .PNG, .HEX, .H or .C!"},
       {{"FONT.GZ", "OUT.BDF"}, 4, ""},
       {{"MISSING.BDF", "OUT.FNT"}, 2, "Error: Cannot open Source File MISSING.BDF: not found"},
@@ -427,7 +449,7 @@ TEST_F(GlyfConv, Refusals) {
       {{"TALL.H", "OUT.FNT"}, 7, tooTall},
       {{"GOOD.BDF", "good.bdf"}, 10, "Error: Source and destination are the same file!"},
       {{"KOI.BDF", "OUT.FNT"}, 11,
-       "Error: Source is neither in Unicode nor in code page 437 (/O takes its codes as they are)!"},
+       "Error: Source is neither in Unicode nor in a known code page (/O takes its codes as they are)!"},
       {{"F14.FNT", "OUT.HEX"}, 13, "Error: A .HEX file holds glyphs of 16 rows; the source has another height!"},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));

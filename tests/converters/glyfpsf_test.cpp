@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "converter_run.h"
+#include "formats/codepage.h"
+#include "formats/python_codepages.h"
 #include "glyfconv_cp437.h"
 #include "host/cp437.h"
 #include "support/testpc.h"
@@ -13,9 +15,11 @@ namespace {
 
 const std::string Title = "GLYFPSF - FontFile to and from PSF (Linux console). Version 1.0";
 const std::string Syntax =
-    "Syntax: [source_file] [destination_file] [/1] [/O]\r\n"
+    "Syntax: [source_file] [destination_file] [/CP:nnn] [/PSF1|/PSF2] [/O]\r\n"
     "  A font file (.FNT, .FON) and a PSF file (.PSF, .PSF.GZ), either way round.\r\n"
-    "  /1 writes PSF version 1; /O keeps the PSF's own glyph order.";
+    "  /CP:nnn the font's code page (437; 737-869, 1250-1252, KOI8-R, KOI8-U);\r\n"
+    "  /PSF1 or /PSF2 the PSF version (else 1 where it fits); /O keeps the PSF's own\r\n"
+    "  glyph order.";
 const std::string ConsoleFonts = "/usr/share/consolefonts/";
 
 std::string Gunzip(const std::string& path) { return RunProgram("/bin/gzip", {"-dc", path}).Output; }
@@ -58,18 +62,29 @@ PlainPsf PsfLayout(const std::string& psf) {
   return {word(24), word(8)};
 }
 
-// A font file in code page 437 order worked out from a PSF file and its psfxtable
-// listing: each code the first glyph that lists its character, or a blank.
-std::string ExpectedCp437(const std::string& psf, const std::map<int, std::vector<char32_t>>& table,
-                          std::vector<int>& missing) {
+// A font file in a code page's order worked out from a PSF file and its psfxtable
+// listing: each code the first glyph that lists its character (chars, 0 for none) or
+// else, in their order, one of the characters the console lets the glyph show too;
+// a blank for none.
+std::string ExpectedFont(const std::string& psf, const std::map<int, std::vector<char32_t>>& table,
+                         const std::vector<char32_t>& chars, uint16_t codePage, std::vector<int>& missing) {
   PlainPsf layout = PsfLayout(psf);
-  std::vector<char32_t> ref = ReferenceCp437();
+  const CodePage* page = CodePageTable(codePage);
   std::string font;
   missing.clear();
   for (int code = 0; code < 256; ++code) {
-    auto holder = std::find_if(table.begin(), table.end(), [&](const auto& entry) {
-      return std::find(entry.second.begin(), entry.second.end(), ref[code]) != entry.second.end();
-    });
+    std::vector<char32_t> tried;
+    if (chars[code] != 0 || code == 0) {
+      EquivalentsOf(*page, code, tried);
+      if (tried.empty() || tried[0] != chars[code]) tried.insert(tried.begin(), chars[code]);
+    }
+    auto holder = table.end();
+    for (char32_t ch : tried) {
+      holder = std::find_if(table.begin(), table.end(), [&](const auto& entry) {
+        return std::find(entry.second.begin(), entry.second.end(), ch) != entry.second.end();
+      });
+      if (holder != table.end()) break;
+    }
     if (holder == table.end()) {
       missing.push_back(code);
       font += std::string(layout.Height, '\0');
@@ -78,6 +93,11 @@ std::string ExpectedCp437(const std::string& psf, const std::map<int, std::vecto
     }
   }
   return font;
+}
+
+std::string ExpectedCp437(const std::string& psf, const std::map<int, std::vector<char32_t>>& table,
+                          std::vector<int>& missing) {
+  return ExpectedFont(psf, table, ReferenceCp437(), 437, missing);
 }
 
 std::string Word(uint32_t v) {
@@ -156,7 +176,8 @@ TEST_F(GlyfPsf, RoundTripEveryHeight) {
     int Version;
     bool Packed;
   };
-  const Case cases[] = {{"OUT.PSF", {}, 2, false}, {"out.Psf.Gz", {"/1"}, 1, true}};
+  const Case cases[] = {
+      {"OUT.PSF", {}, 1, false}, {"out.Psf.Gz", {"/1"}, 1, true}, {"V2.PSF", {"/psf2"}, 2, false}};
   for (uint32_t height = 1; height <= 32; ++height) {
     const std::string font = PatternBytes(256 * height, height);
     WriteHostFile("FONT.FNT", font);
@@ -192,8 +213,8 @@ TEST_F(GlyfPsf, FonFilesBothWays) {
   WriteHostFile("FONT.FON", PatternBytes(20, 5) + glyphs + "tail");
   ProgramResult r = RunProgram(GLYFPSF_BIN, {"FONT.FON", "FONT.PSF"});
   EXPECT_EQ(r.Status, 0);
-  EXPECT_EQ(r.Output, ToPsfOutput("FONT.FON", "FONT.PSF", 14, 2));
-  EXPECT_TRUE(ReadHostFile("FONT.PSF").substr(32, glyphs.size()) == glyphs);
+  EXPECT_EQ(r.Output, ToPsfOutput("FONT.FON", "FONT.PSF", 14, 1));
+  EXPECT_TRUE(ReadHostFile("FONT.PSF").substr(4, glyphs.size()) == glyphs);
   r = RunProgram(GLYFPSF_BIN, {"FONT.PSF", "BACK.FON"});
   EXPECT_EQ(r.Status, 0);
   EXPECT_TRUE(ReadHostFile("BACK.FON") == std::string(20, '\0') + glyphs);
@@ -203,19 +224,25 @@ TEST_F(GlyfPsf, FonFilesBothWays) {
   EXPECT_TRUE(ReadHostFile("COPY.FON") == header + glyphs);
 }
 
-// kbd's own reader accepts both versions and finds each code's code page 437 character.
+// kbd's own reader accepts both versions and finds each code's code page 437
+// character first on its glyph, each character on one glyph only, and U+FFFD.
 TEST_F(GlyfPsf, PsfxtableListsTheCp437Characters) {
   WriteHostFile("FONT.FNT", PatternBytes(4096, 3));
   const std::vector<char32_t> ref = ReferenceCp437();
-  for (const char* option : {"/1", "-1", ""}) {
+  for (const char* option : {"/1", "-1", "", "/PSF2", "/Psf1"}) {
     std::vector<std::string> args = {"FONT.FNT", "FONT.PSF"};
     if (*option != '\0') args.push_back(option);
     ASSERT_EQ(RunProgram(GLYFPSF_BIN, args).Status, 0) << option;
     std::map<int, std::vector<char32_t>> table = PsfxTable("FONT.PSF");
     ASSERT_EQ(table.size(), 256u) << option;
-    for (int code = 0; code < 256; ++code)
-      EXPECT_EQ(table[code], std::vector<char32_t>{ref[code]}) << option << " code " << code;
-    EXPECT_EQ(ReadHostFile("FONT.PSF")[0] == '\x36', *option != '\0') << option;
+    std::map<char32_t, int> glyphOf;
+    for (int code = 0; code < 256; ++code) {
+      ASSERT_FALSE(table[code].empty()) << option << " code " << code;
+      EXPECT_EQ(table[code][0], ref[code]) << option << " code " << code;
+      for (char32_t ch : table[code]) EXPECT_TRUE(glyphOf.emplace(ch, code).second) << option << " " << int(ch);
+    }
+    EXPECT_EQ(glyphOf[0xFFFD], 0xFE) << option;
+    EXPECT_EQ(ReadHostFile("FONT.PSF")[0] == '\x36', std::string(option) != "/PSF2") << option;
   }
 }
 
@@ -253,6 +280,82 @@ TEST_F(GlyfPsf, ConsoleFontsLandInCp437Order) {
   }
 }
 
+// Every code page from a console font that covers it, into a font file and back into
+// a console font: each character of the code page the console font has lands at its
+// place (Python's table, not the C library's), the rest is listed blank with its
+// character, and the PSF made from it is one psfxtable reads, PSF 1, each code's own
+// character first on its glyph, no character on two glyphs, U+FFFD on one; read again
+// it gives the same font file.
+TEST_F(GlyfPsf, EveryCodePageFromAConsoleFontAndBack) {
+  const std::vector<char32_t> cp437 = ReferenceCp437();
+  struct Case {
+    uint16_t Number;
+    std::string Font;
+    std::string Words;  // as the reports name the code page
+  };
+  const Case cases[] = {
+      {850, "Lat15", "code page 850"},     {1252, "Lat15", "code page 1252"},  {852, "Lat2", "code page 852"},
+      {1250, "Lat2", "code page 1250"},    {775, "Lat7", "code page 775"},     {20866, "CyrKoi", "KOI8-R"},
+      {21866, "CyrKoi", "KOI8-U"},         {866, "CyrKoi", "code page 866"},   {855, "CyrSlav", "code page 855"},
+      {1251, "CyrSlav", "code page 1251"}, {737, "Greek", "code page 737"},    {869, "Greek", "code page 869"},
+      {864, "Arabic", "code page 864"},    {862, "Hebrew", "code page 862"},   {857, "Lat15", "code page 857"},
+      {858, "Lat15", "code page 858"},     {860, "Lat15", "code page 860"},    {861, "Lat15", "code page 861"},
+      {863, "Lat15", "code page 863"},     {865, "Lat15", "code page 865"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Words + " from " + c.Font);
+    const std::vector<char32_t> chars = PythonPage(c.Number, cp437);
+    ASSERT_EQ(chars.size(), 256u) << "python3 and its codecs are needed";
+    const std::string path = ConsoleFonts + c.Font + "-Fixed16.psf.gz";
+    const std::string plain = Gunzip(path);
+    ASSERT_FALSE(plain.empty()) << path;
+    WriteHostFile("PLAIN.PSF", plain);
+    const std::map<int, std::vector<char32_t>> table = PsfxTable("PLAIN.PSF");
+    std::vector<int> missing;
+    const std::string expected = ExpectedFont(plain, table, chars, c.Number, missing);
+    const std::string option = "/CP:" + std::to_string(c.Number);
+
+    ProgramResult r = RunProgram(GLYFPSF_BIN, {path, "CP.FNT", option});
+    EXPECT_EQ(r.Status, 0);
+    const uint32_t glyphCount = plain[2] & 1 ? 512 : 256;
+    EXPECT_EQ(r.Output, ToFontOutput(path, "CP.FNT", "PSF version 1, " + std::to_string(glyphCount) + " glyphs of 8x16",
+                                     c.Words + ", by the Unicode table", Blank(missing, chars)));
+    const std::string font = ReadHostFile("CP.FNT");
+    EXPECT_TRUE(font == expected);
+    // The upper half, where the code pages differ, character by character.
+    for (int code = 0x80; code < 256; ++code)
+      for (const auto& [glyph, listed] : table)
+        if (chars[code] != 0 && std::find(listed.begin(), listed.end(), chars[code]) != listed.end()) {
+          EXPECT_EQ(font.substr(code * 16, 16), plain.substr(4 + glyph * 16, 16)) << "code " << code;
+          break;
+        }
+
+    r = RunProgram(GLYFPSF_BIN, {"CP.FNT", "CP.PSF", option});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_NE(r.Output.find("PSF version 1 with a Unicode table for " + c.Words + "\r\n"), std::string::npos);
+    const std::string psf = ReadHostFile("CP.PSF");
+    EXPECT_EQ(psf.substr(0, 4), std::string("\x36\x04\x02\x10", 4));
+    std::map<int, std::vector<char32_t>> made = PsfxTable("CP.PSF");
+    std::map<char32_t, int> glyphOf;
+    for (int code = 0; code < 256; ++code) {
+      for (char32_t ch : made[code]) EXPECT_TRUE(glyphOf.emplace(ch, code).second) << "U+" << std::hex << int(ch);
+      // A picture below space whose character the code page has as a letter leaves it there.
+      const bool letterElsewhere =
+          (code < 32 || code == 127) && std::find(chars.begin() + 32, chars.end(), chars[code]) != chars.end();
+      if (chars[code] != 0 && !letterElsewhere) {
+        ASSERT_FALSE(made[code].empty()) << "code " << code;
+        EXPECT_EQ(made[code][0], chars[code]) << "code " << code;
+      }
+    }
+    EXPECT_EQ(glyphOf.count(0xFFFD), 1u);
+
+    std::filesystem::remove("BACK.FNT");
+    r = RunProgram(GLYFPSF_BIN, {"CP.PSF", "BACK.FNT", option});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_TRUE(ReadHostFile("BACK.FNT") == font);
+  }
+}
+
 // A PSF 2 written by kbd's psfxtable, with a sequence in its table, from the glyphs of a
 // real font in their own order (/O): it reads as the real font does.
 TEST_F(GlyfPsf, Psf2FromPsfxtableWithSequences) {
@@ -263,7 +366,7 @@ TEST_F(GlyfPsf, Psf2FromPsfxtableWithSequences) {
   EXPECT_EQ(r.Output,
             ToFontOutput("LAT15.PSF", "OWN.FNT", "PSF version 1, 256 glyphs of 8x16", "the PSF's own (/O)", ""));
   EXPECT_TRUE(ReadHostFile("OWN.FNT") == plain.substr(4, 4096));
-  ASSERT_EQ(RunProgram(GLYFPSF_BIN, {"OWN.FNT", "OWN.PSF"}).Status, 0);
+  ASSERT_EQ(RunProgram(GLYFPSF_BIN, {"OWN.FNT", "OWN.PSF", "/PSF2"}).Status, 0);
 
   ASSERT_EQ(RunProgram("/usr/bin/psfxtable", {"-i", "LAT15.PSF", "-ot", "LAT15.TAB"}).Status, 0);
   std::string listing = ReadHostFile("LAT15.TAB");
@@ -481,7 +584,7 @@ TEST_F(GlyfPsf, DiskFull) {
     if (old) WriteHostFile("OUT.PSF", "old");
     ProgramResult r = RunProgram(GLYFPSF_BIN, {"FONT.FNT", "OUT.PSF"}, 1000);
     EXPECT_EQ(r.Status, 101);
-    EXPECT_EQ(r.Output, ToPsfWorking("FONT.FNT", "OUT.PSF", 16, 2) + "Runtime error 101 at 0000:02B8.\r\n");
+    EXPECT_EQ(r.Output, ToPsfWorking("FONT.FNT", "OUT.PSF", 16, 1) + "Runtime error 101 at 0000:02B8.\r\n");
     EXPECT_EQ(SortedNames("."), old ? (std::vector<std::string>{"FONT.FNT", "OUT.PSF"})
                                     : std::vector<std::string>{"FONT.FNT"});
     if (old) {

@@ -45,7 +45,7 @@ cp "$consolefonts/Lat2-VGA16.psf.gz" psf1/
 cp "$consolefonts/Uni2-VGA16.psf.gz" psf512/
 pcf2bdf -o bdf/8x13.bdf "$misc/8x13.pcf.gz"
 cp "$here/../../src/fontdata/builtin-8x16.bin" plain.fnt
-"$glyfconv" plain.fnt psf2/Mine.psfu.gz >/dev/null
+"$glyfconv" plain.fnt psf2/Mine.psfu.gz /PSF2 >/dev/null
 "$glyfconv" plain.fnt sheet1x.png >/dev/null
 convert sheet1x.png -scale 200% png/Sheet2x.png
 python3 - <<'PY'

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/codepage.h"
+#include "formats/python_codepages.h"
 #include "host/cp437.h"
 
 namespace {
@@ -21,31 +22,8 @@ std::string Hex(char32_t ch) {
   return text;
 }
 
-// Python's codecs, apart from the C library the tables come from: each code page's
-// 256 fields, "-" for an undefined byte, "?" for a code page Python lacks.
-std::map<uint16_t, std::vector<std::string>> PythonTables() {
-  std::string command = "python3 " TEST_SOURCE_DIR "/formats/codepages.py";
-  for (uint16_t number : Known) command += " " + std::to_string(number);
-  std::map<uint16_t, std::vector<std::string>> tables;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return tables;
-  std::string text;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-  pclose(pipe);
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    unsigned number = 0;
-    fields >> number;
-    std::vector<std::string>& row = tables[static_cast<uint16_t>(number)];
-    for (std::string field; fields >> field;) row.push_back(field);
-  }
-  return tables;
-}
-
 TEST(CodePageTest, EveryCodePageConvertsAsPythonHasItWithThePicturesBelowSpace) {
-  const auto python = PythonTables();
+  const auto python = PythonTables(Known);
   ASSERT_EQ(python.size(), std::size(Known)) << "python3 and its codecs are needed";
   for (uint16_t number : Known) {
     const CodePage* page = CodePageTable(number);

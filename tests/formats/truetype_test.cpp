@@ -19,7 +19,7 @@ namespace {
 
 std::array<char32_t, 256> Cp437Characters() {
   std::array<char32_t, 256> characters;
-  for (int code = 0; code < 256; ++code) characters[code] = NumberOfCode(code, false);
+  for (int code = 0; code < 256; ++code) characters[code] = NumberOfCode(code, PageOrDefault(DefaultCodePage), false);
   return characters;
 }
 

@@ -88,7 +88,7 @@ TEST_F(WriteBack, OnePixelChangesOneByte) {
          // A PSF 2 of the font's glyphs with the table kbd takes from it.
          ASSERT_EQ(Tool("/usr/bin/psfxtable", {"-i", "L15.PSF", "-ot", "L15.TAB"}), 0);
          WriteHostFile("L15.FNT", ReadHostFile("L15.PSF").substr(4, 4096));
-         ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"L15.FNT", "L15-2.PSF"}).Status, 0);
+         ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"L15.FNT", "L15-2.PSF", "/PSF2"}).Status, 0);
          ASSERT_EQ(Tool("/usr/bin/psfxtable", {"-i", "L15-2.PSF", "-it", "L15.TAB", "-o", "FILE"}), 0);
        },
        0xDB, 15, 7, {"/usr/bin/psfxtable", "-i", "BACK", "-ot", "TABLE"}},
@@ -115,7 +115,7 @@ TEST_F(WriteBack, OnePixelChangesOneByte) {
     ASSERT_TRUE(std::filesystem::exists("FILE")) << c.Name;
     const std::string original = ReadHostFile("FILE");
     FontSource source;
-    ASSERT_EQ(ReadFontSource(c.Kind, Bytes(original), false, source), FontOk) << c.Name << source.Why;
+    ASSERT_EQ(ReadFontSource(c.Kind, Bytes(original), false, DefaultCodePage, source), FontOk) << c.Name << source.Why;
     Cp437Font edited = source.Font;
     edited.Glyphs[size_t(c.Code) * edited.Height + c.Row] ^= static_cast<uint8_t>(0x80 >> c.Column);
     std::vector<uint8_t> out;
@@ -123,7 +123,7 @@ TEST_F(WriteBack, OnePixelChangesOneByte) {
     ASSERT_TRUE(WriteFontBack(source, edited, out, why)) << c.Name << why;
     // Read again, it is the edited font.
     FontSource again;
-    ASSERT_EQ(ReadFontSource(c.Kind, out, false, again), FontOk) << c.Name;
+    ASSERT_EQ(ReadFontSource(c.Kind, out, false, DefaultCodePage, again), FontOk) << c.Name;
     EXPECT_TRUE(again.Font.Glyphs == edited.Glyphs) << c.Name;
     std::string was = original, now = Text(out);
     if (c.Kind == KindPsfGz) {
@@ -194,9 +194,9 @@ TEST_F(WriteBack, NewGlyphsAndRefusals) {
        "SWIDTH 500 0\r\nDWIDTH 4 0\r\nBBX 4 4 0 -1\r\nBITMAP\r\n00\r\n00\r\n00\r\nF0\r\nENDCHAR\r\nENDFONT\r\n",
        true},
       {"C numbers left out: the array anew", KindH, "char glyphs[256][1] = {1, 0x02};", {{3, 0, 0x33}}, "", true},
-      {"PSF 1 has no room", KindPsfGz, lat2, {{0, 0, 0xFF}, {16, 2, 1}, {17, 2, 1}, {22, 0, 1}},
-       "This PSF file has no place for a new glyph (only a PSF 2 file with a Unicode table takes one): codes 0, 16, "
-       "17, 22 have none in it.",
+      {"PSF 1 has no room", KindPsfGz, lat2, {{0, 0, 0xFF}, {134, 2, 1}, {141, 2, 1}, {22, 0, 1}},
+       "This PSF file has no place for a new glyph (only a PSF 2 file with a Unicode table takes one): codes 0, 22, "
+       "134, 141 have none in it.",
        false},
       {"codes drawn from one glyph", KindPsfGz, lat2, {{255, 0, 0x18}},
        "Codes 32, 255 are drawn from one glyph of the PSF file and cannot differ.", false},
@@ -204,7 +204,7 @@ TEST_F(WriteBack, NewGlyphsAndRefusals) {
   };
   for (const Case& c : cases) {
     FontSource source;
-    ASSERT_EQ(ReadFontSource(c.Kind, Bytes(c.File), false, source), FontOk) << c.Name;
+    ASSERT_EQ(ReadFontSource(c.Kind, Bytes(c.File), false, DefaultCodePage, source), FontOk) << c.Name;
     Cp437Font edited = source.Font;
     for (const Edit& e : c.Edits) edited.Glyphs[size_t(e.Code) * edited.Height + e.Row] = e.Bits;
     std::vector<uint8_t> out = {'x'};
@@ -219,7 +219,7 @@ TEST_F(WriteBack, NewGlyphsAndRefusals) {
       EXPECT_EQ(Text(out), c.Result) << c.Name;
     }
     FontSource again;
-    ASSERT_EQ(ReadFontSource(c.Kind, out, false, again), FontOk) << c.Name;
+    ASSERT_EQ(ReadFontSource(c.Kind, out, false, DefaultCodePage, again), FontOk) << c.Name;
     EXPECT_TRUE(again.Font.Glyphs == edited.Glyphs) << c.Name;
     if (c.Kind == KindH) {
       EXPECT_EQ(again.ArrayName, "glyphs");
@@ -232,24 +232,24 @@ TEST_F(WriteBack, Psf2TakesANewGlyph) {
   WriteHostFile("L15.PSF", Gunzip(ReadHostFile(ConsoleFonts + "Lat15-Fixed16.psf.gz")));
   ASSERT_EQ(Tool("/usr/bin/psfxtable", {"-i", "L15.PSF", "-ot", "L15.TAB"}), 0);
   WriteHostFile("L15.FNT", ReadHostFile("L15.PSF").substr(4, 4096));
-  ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"L15.FNT", "L15-2.PSF"}).Status, 0);
+  ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"L15.FNT", "L15-2.PSF", "/PSF2"}).Status, 0);
   ASSERT_EQ(Tool("/usr/bin/psfxtable", {"-i", "L15-2.PSF", "-it", "L15.TAB", "-o", "FILE.PSF"}), 0);
   FontSource source;
-  ASSERT_EQ(ReadFontSource(KindPsf, Bytes(ReadHostFile("FILE.PSF")), false, source), FontOk);
-  ASSERT_FALSE(source.Font.Placed[16]);
+  ASSERT_EQ(ReadFontSource(KindPsf, Bytes(ReadHostFile("FILE.PSF")), false, DefaultCodePage, source), FontOk);
+  ASSERT_FALSE(source.Font.Placed[18]);
   Cp437Font edited = source.Font;
-  edited.Glyphs[16 * 16 + 8] = 0x7E;
+  edited.Glyphs[18 * 16 + 8] = 0x7E;
   std::vector<uint8_t> out;
   std::string why;
   ASSERT_TRUE(WriteFontBack(source, edited, out, why)) << why;
   FontSource again;
-  ASSERT_EQ(ReadFontSource(KindPsf, out, false, again), FontOk);
+  ASSERT_EQ(ReadFontSource(KindPsf, out, false, DefaultCodePage, again), FontOk);
   EXPECT_EQ(again.Summary, "PSF 2, 257 glyphs, Unicode table");
   EXPECT_TRUE(again.Font.Glyphs == edited.Glyphs);
-  EXPECT_TRUE(again.Font.Placed[16]);
+  EXPECT_TRUE(again.Font.Placed[18]);
   WriteHostFile("BACK.PSF", Text(out));
   EXPECT_EQ(Tool("/usr/bin/psfxtable", {"-i", "BACK.PSF", "-ot", "BACK.TAB"}), 0);
-  EXPECT_NE(ReadHostFile("BACK.TAB").find("0x100\tU+25ba"), std::string::npos);
+  EXPECT_NE(ReadHostFile("BACK.TAB").find("0x100\tU+2195"), std::string::npos);
 }
 
 // A sheet an image editor zoomed by a whole factor reads as the sheet it shows; the
@@ -273,7 +273,7 @@ TEST_F(WriteBack, ZoomedSheets) {
   for (const Case& c : cases) {
     ASSERT_EQ(Tool("/usr/bin/convert", {"S.PNG", "-scale", c.Scale, "PNG:Z.PNG"}), 0) << c.Scale;
     FontSource source;
-    EXPECT_EQ(ReadFontSource(KindPng, Bytes(ReadHostFile("Z.PNG")), false, source), c.Status) << c.Scale;
+    EXPECT_EQ(ReadFontSource(KindPng, Bytes(ReadHostFile("Z.PNG")), false, DefaultCodePage, source), c.Status) << c.Scale;
     if (c.Status != FontOk) {
       EXPECT_TRUE(source.Why.ends_with(c.Said)) << c.Scale << source.Why;
       continue;

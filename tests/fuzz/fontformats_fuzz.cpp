@@ -31,13 +31,13 @@ void ReadBack(FontStatus status, const Cp437Font& again, const Cp437Font& font) 
 // back: a write that is not refused reads again as the flipped font.
 void WriteBack(FontKind kind, const std::vector<uint8_t>& bytes, bool byCodes) {
   FontSource source, again;
-  if (ReadFontSource(kind, bytes, byCodes, source) != FontOk) return;
+  if (ReadFontSource(kind, bytes, byCodes, DefaultCodePage, source) != FontOk) return;
   Cp437Font edited = source.Font;
   edited.Glyphs[bytes.size() % edited.Glyphs.size()] ^= static_cast<uint8_t>(0x80 >> bytes.size() % 8);
   std::vector<uint8_t> out;
   std::string why;
   if (!WriteFontBack(source, edited, out, why)) return;
-  if (ReadFontSource(kind, out, byCodes, again) != FontOk) std::abort();
+  if (ReadFontSource(kind, out, byCodes, DefaultCodePage, again) != FontOk) std::abort();
   Same(again.Font, edited);
 }
 
@@ -49,19 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
   const std::vector<uint8_t> bytes(data + 2, data + size);
   Cp437Font font, again;
+  const CodePage& page = PageOrDefault(DefaultCodePage);
   static constexpr FontKind Kinds[] = {KindBdf, KindHex, KindC, KindPsf, KindPng};
   WriteBack(Kinds[data[0] % 5], bytes, byCodes);
   switch (data[0] % 5) {
     case 0: {
       BdfFacts facts;
-      if (ReadBdf(text, byCodes, font, facts) != FontOk) break;
-      ReadBack(ReadBdf(WriteBdf(font, "fuzz", facts.ByCodes), facts.ByCodes, again, facts), again, font);
+      if (ReadBdf(text, byCodes, page, font, facts) != FontOk) break;
+      ReadBack(ReadBdf(WriteBdf(font, "fuzz", page, facts.ByCodes), facts.ByCodes, page, again, facts), again, font);
       break;
     }
     case 1: {
       HexFacts facts;
-      if (ReadHexFont(text, byCodes, font, facts) != FontOk) break;
-      ReadBack(ReadHexFont(WriteHexFont(font, byCodes), byCodes, again, facts), again, font);
+      if (ReadHexFont(text, byCodes, page, font, facts) != FontOk) break;
+      ReadBack(ReadHexFont(WriteHexFont(font, page, byCodes), byCodes, page, again, facts), again, font);
       break;
     }
     case 2: {
@@ -72,9 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     case 3: {
       PsfFont psf;
-      if (ReadPsf(bytes, !byCodes, psf) != FontOk) break;
+      if (ReadPsf(bytes, !byCodes, page, psf) != FontOk) break;
       ArrangeCp437(psf, byCodes, font);
-      if (ReadPsf(WritePsf(font, 2), true, psf) != FontOk) std::abort();
+      if (ReadPsf(WritePsf(font, page, 2), true, page, psf) != FontOk) std::abort();
       ArrangeCp437(psf, false, again);
       Same(again, font);
       break;
