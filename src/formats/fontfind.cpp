@@ -90,7 +90,7 @@ void Award(Points& points, bool passed, uint32_t worth, std::string_view words) 
 }
 
 // What glyphs 0-127 are worth, of LowerWorth.
-constexpr uint32_t LowerWorth = 60;
+constexpr uint32_t LowerWorth = 64;
 // What glyphs 128-255 are worth, of UpperWorth.
 constexpr uint32_t UpperWorth = 40;
 
@@ -99,21 +99,14 @@ constexpr std::string_view XHeight = "acemnorsuvwxz";
 constexpr std::string_view Descenders = "gpqy";
 
 // Letters and digits in their places, on one baseline, and cells with a blank margin row.
-// Zero when the glyphs of the letters and digits are not there at all.
+// Nothing when the capitals share no baseline or the letters and digits are not there.
 Points ScoreLowerHalf(const Table& t) {
   Points points;
-  std::vector<std::string_view> letters;
-  for (int c : {'0', 'A', 'a'})
-    for (int k = 0; k < (c == '0' ? 10 : 26); ++k)
-      if (!Blank(t, c + k)) letters.push_back(GlyphBytes(t, c + k));
-  if (letters.size() < 56) return points;
-  std::sort(letters.begin(), letters.end());
-  const size_t distinct = static_cast<size_t>(std::unique(letters.begin(), letters.end()) - letters.begin());
-  if (distinct < 56) return points;
-
-  Award(points, Blank(t, 0), 8, "blank 0 and space");
-  Award(points, true, static_cast<uint32_t>(14 * distinct / 62), distinct >= 60 ? "letters and digits" : "");
-
+  constexpr std::array<std::pair<int, int>, 3> Runs = {{{'0', 10}, {'A', 26}, {'a', 26}}};
+  int inked = 0;
+  for (const auto& [first, count] : Runs)
+    for (int c = first; c < first + count; ++c) inked += Blank(t, c) ? 0 : 1;
+  if (inked < 56) return points;
   std::vector<int> tops, bottoms;
   for (char c : Capitals) tops.push_back(TopRow(t, c)), bottoms.push_back(BottomRow(t, c));
   int capitalTops = 0, onBaseline = 0;
@@ -121,7 +114,18 @@ Points ScoreLowerHalf(const Table& t) {
   const int baseline = Shared(bottoms, onBaseline);
   // Ink from the first row to the last is no letter: bytes of code or data can share both.
   const bool capitalsFit = capitalTop >= 0 && baseline - capitalTop + 1 < static_cast<int>(t.Height);
-  Award(points, capitalsFit && onBaseline >= 21 && capitalTops >= 18, 8, "one baseline");
+  // Letters that share no baseline are no font: the gate that spares the rest.
+  if (!capitalsFit || onBaseline < 21 || capitalTops < 18) return {};
+  std::vector<std::string_view> letters;
+  for (const auto& [first, count] : Runs)
+    for (int c = first; c < first + count; ++c)
+      if (!Blank(t, c)) letters.push_back(GlyphBytes(t, c));
+  std::sort(letters.begin(), letters.end());
+  const size_t distinct = static_cast<size_t>(std::unique(letters.begin(), letters.end()) - letters.begin());
+  if (distinct < 56) return {};
+  Award(points, Blank(t, 0), 8, "blank 0 and space");
+  Award(points, true, static_cast<uint32_t>(14 * distinct / 62), distinct >= 60 ? "letters and digits" : "");
+  Award(points, true, 8, "one baseline");
 
   tops.clear(), bottoms.clear();
   std::vector<int> widths;
@@ -143,7 +147,7 @@ Points ScoreLowerHalf(const Table& t) {
   int smallTops = 0, smallBottoms = 0;
   const int smallTop = Shared(tops, smallTops);
   const int smallBottom = Shared(bottoms, smallBottoms);
-  points.Cased = capitalsFit && smallTops >= 10 && smallBottoms >= 11 && smallTop > capitalTop && smallBottom == baseline;
+  points.Cased = smallTops >= 10 && smallBottoms >= 11 && smallTop > capitalTop && smallBottom == baseline;
   Award(points, points.Cased, 8, "lower case");
   int below = 0;
   for (char c : Descenders) below += BottomRow(t, c) > baseline ? 1 : 0;
@@ -151,11 +155,16 @@ Points ScoreLowerHalf(const Table& t) {
 
   // Cells of the right height leave their top or bottom row blank in most glyphs;
   // read at another height or from another row, the ink spreads over every row.
-  std::vector<int> inked(t.Height, 0);
+  std::vector<int> rows(t.Height, 0);
   for (int c = 0x21; c < 0x7F; ++c)
-    for (uint32_t r = 0; r < t.Height; ++r) inked[r] += Rows(t, c)[r] != 0 ? 1 : 0;
-  const int most = *std::max_element(inked.begin(), inked.end());
-  Award(points, 4 * std::min(inked.front(), inked.back()) <= most, 6, "cell margins");
+    for (uint32_t r = 0; r < t.Height; ++r) rows[r] += Rows(t, c)[r] != 0 ? 1 : 0;
+  const int most = *std::max_element(rows.begin(), rows.end());
+  Award(points, 4 * std::min(rows.front(), rows.back()) <= most, 6, "cell margins");
+  // The inverse bullet and circle fill the first and the last row, which tells where a
+  // cell begins when the letters leave rows blank above and below.
+  const uint32_t last = t.Height - 1;
+  Award(points, Rows(t, 0x08)[0] == 0xFF && Rows(t, 0x08)[last] == 0xFF && Rows(t, 0x0A)[0] == 0xFF &&
+                    Rows(t, 0x0A)[last] == 0xFF, 4, "inverse cells");
   return points;
 }
 
