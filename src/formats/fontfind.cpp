@@ -9,20 +9,18 @@
 
 namespace {
 
-// Runs of 00h and of FFh bytes from each position, capped at 255: a glyph is blank
-// (or a full block) when the run from its first row covers its height, which makes
-// the first tests of a candidate table one look-up each.
+// Runs of 00h bytes from each position, capped at 255: a glyph is blank when the run
+// from its first row covers its height, which makes the first tests of a candidate
+// table one look-up each.
 struct ByteRuns {
-  std::vector<uint8_t> Zeros, Ones;
+  std::vector<uint8_t> Zeros;
 };
 
 void CountRuns(std::span<const uint8_t> bytes, ByteRuns& runs) {
   const size_t n = bytes.size();
   runs.Zeros.assign(n + 1, 0);
-  runs.Ones.assign(n + 1, 0);
   for (size_t i = n; i-- > 0;) {
     runs.Zeros[i] = bytes[i] == 0x00 ? static_cast<uint8_t>(std::min(255, runs.Zeros[i + 1] + 1)) : 0;
-    runs.Ones[i] = bytes[i] == 0xFF ? static_cast<uint8_t>(std::min(255, runs.Ones[i + 1] + 1)) : 0;
   }
 }
 
@@ -38,7 +36,11 @@ struct Table {
 size_t At(const Table& t, int code) { return static_cast<size_t>(t.Base + int64_t{code} * t.Height); }
 const uint8_t* Rows(const Table& t, int code) { return t.Bytes.data() + At(t, code); }
 bool Blank(const Table& t, int code) { return t.Runs->Zeros[At(t, code)] >= t.Height; }
-bool Full(const Table& t, int code) { return t.Runs->Ones[At(t, code)] >= t.Height; }
+// Every row the same, with seven or eight pixels: some fonts draw their blocks a pixel narrower.
+bool Solid(const Table& t, int code) {
+  const uint8_t* rows = Rows(t, code);
+  return std::popcount(rows[0]) >= 7 && std::all_of(rows, rows + t.Height, [rows](uint8_t b) { return b == rows[0]; });
+}
 std::string_view GlyphBytes(const Table& t, int code) {
   return {reinterpret_cast<const char*>(Rows(t, code)), t.Height};
 }
@@ -209,9 +211,11 @@ Points ScoreUpperHalf(const Table& t) {
 
   const uint8_t* lower = Rows(t, 0xDC);
   const uint8_t* upper = Rows(t, 0xDF);
-  bool halves = !Blank(t, 0xDC) && !Blank(t, 0xDF);
-  for (uint32_t r = 0; halves && r < h; ++r) halves = (lower[r] | upper[r]) == 0xFF && (lower[r] & upper[r]) == 0;
-  Award(points, Full(t, 0xDB), 6, "blocks");
+  const bool solid = Solid(t, 0xDB);
+  const uint8_t block = Rows(t, 0xDB)[0];
+  bool halves = solid && !Blank(t, 0xDC) && !Blank(t, 0xDF);
+  for (uint32_t r = 0; halves && r < h; ++r) halves = (lower[r] | upper[r]) == block && (lower[r] & upper[r]) == 0;
+  Award(points, solid, 6, "blocks");
   Award(points, halves, 6, "blocks");
 
   std::array<int, 3> ink = {};
@@ -294,7 +298,7 @@ void ScanShapes(std::span<const uint8_t> bytes, const ByteRuns& runs, std::vecto
   // Upper halves of 8x8 tables, by their full block and vertical line first.
   for (size_t u = 0; u + 128 * 8 <= size; ++u) {
     Table t = {bytes, &runs, static_cast<int64_t>(u) - 128 * 8, 8};
-    if (!Full(t, 0xDB) || Blank(t, 0xB3)) continue;
+    if (!Solid(t, 0xDB) || Blank(t, 0xB3)) continue;
     const Points upper = ScoreUpperHalf(t);
     FoundFont font;
     font.Offset = static_cast<uint32_t>(u);
