@@ -356,7 +356,8 @@ void ReadCodePageFile(std::span<const uint8_t> bytes, std::vector<Candidate>& li
         at += 6 + glyphBytes;
       }
     }
-    if (next == 0 || next == entry) break;
+    // The entries follow one another; one that points back would go round for ever.
+    if (next <= entry) break;
     entry = next;
   }
 }
