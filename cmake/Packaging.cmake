@@ -3,7 +3,7 @@
 # package of the same files (cpack --config build/CPackConfig.cmake, or the "package"
 # target).
 include(GNUInstallDirs)
-set(GLYF_PROGRAM_NAMES glyfdesk glyflist glyffit bytelist glyfpsf glyfconv)
+set(GLYF_PROGRAM_NAMES glyfdesk glyflist glyffit bytelist glyfpsf glyfconv glyffind)
 install(TARGETS ${GLYF_PROGRAM_NAMES} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS glyfdesk-window glyfdesk-sixel LIBRARY DESTINATION ${GLYF_MODULE_DIR})
 set(GLYF_MAINTAINER "GLYFDESK developers <glyfdesk@example.org>" CACHE STRING "Maintainer of the Debian package")
@@ -90,5 +90,6 @@ makes font loader programs and runs DOS programs in DOSBox.
 The converters turn fonts into assembler DB listings (glyflist, bytelist),
 into another glyph height (glyffit), into Linux console fonts and back
 (glyfpsf), and between font files, PSF, BDF, PNG sheets, hex lines and C
-arrays (glyfconv).")
+arrays (glyfconv); glyffind finds the fonts inside video BIOS dumps, font
+loaders, programs and CPI code page files.")
 include(CPack)

@@ -8,7 +8,7 @@ if ! command -v man >/dev/null 2>&1; then
 fi
 pages="$(dirname "${BASH_SOURCE[0]}")/../../docs/man"
 failures=0
-for program in glyfdesk glyflist glyffit bytelist glyfpsf glyfconv; do
+for program in glyfdesk glyflist glyffit bytelist glyfpsf glyfconv glyffind; do
   page="$pages/$program.1"
   if [ ! -f "$page" ]; then
     echo "FAIL: no man page for $program"

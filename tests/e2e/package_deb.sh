@@ -18,7 +18,7 @@ fi
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-programs="glyfdesk glyflist glyffit bytelist glyfpsf glyfconv"
+programs="glyfdesk glyflist glyffit bytelist glyfpsf glyfconv glyffind"
 expected=$(
   for p in $programs; do echo "bin/$p" "share/man/man1/$p.1.gz"; done | tr ' ' '\n'
   echo lib/glyfdesk/glyfdesk-window.so

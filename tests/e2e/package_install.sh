@@ -49,7 +49,7 @@ if ! DEBIAN_FRONTEND=noninteractive dpkg -i "$deb" > "$WORK/dpkg.log" 2>&1; then
   exit 1
 fi
 
-for program in glyfdesk glyflist glyffit bytelist glyfpsf glyfconv; do
+for program in glyfdesk glyflist glyffit bytelist glyfpsf glyfconv glyffind; do
   [ "$(command -v "$program")" = "/usr/bin/$program" ] || fail "$program is not installed in /usr/bin"
   page=$(MANWIDTH=80 MANPAGER=cat man "$program" 2>/dev/null)
   grep -q "^NAME" <<<"$page" && grep -q "$program" <<<"$page" || fail "man $program shows no page"

@@ -1,0 +1,149 @@
+// GLYFFIND: lists the fonts inside files (video BIOS dumps, font loaders, programs,
+// code page information files), one line each: FILE#N, the offset of its first glyph,
+// the glyph size, how sure the find is and what found it. /P draws a few glyphs of
+// each under its line.
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "converters/frame.h"
+#include "formats/fontfind.h"
+
+namespace {
+
+constexpr ConverterTexts GlyfFindTexts = {
+    "GLYFFIND - Fonts inside ROMs, programs and CPI files. Version 1.0",
+    "",
+    false,
+    false,
+    {" All done . . .",
+     "Syntax: [file] [file ...] [/P]\r\n"
+     "  Lists the fonts inside each file: FILE#N, offset, glyph size, how sure, found by.\r\n"
+     "  /P draws a few glyphs of each font.",
+     "Error: Some files cannot be opened!", "No font found."},
+    "Usage: glyffind FILE... [/P]\n"
+    "Lists the fonts inside each file (video BIOS dumps, font loaders, programs, games,\n"
+    ".CPI code page files), one line each: FILE#N, the offset of the first glyph in\n"
+    "hexadecimal, the glyph size (8x8 split in halves says which), how sure in percent\n"
+    "and what found it (a CPI font's code page and device, or the shapes that fit).\n"
+    "  /P  draws the glyphs A, g, 5 and a box-drawing cross of each font under its line\n"
+    "Exit status: 0 fonts found, 1 syntax, 2 a file not opened (the others are listed),\n"
+    "3 no font found; a failure while reading gives the run-time error.",
+};
+
+enum : uint8_t { ExitSyntax = 1, ExitCannotOpen = 2, ExitNoFont = 3 };
+
+// The checks, in run order.
+constexpr IoSite SizeChecked = {0x0000, 0x0134};
+constexpr IoSite ReadChecked = {0x0000, 0x0171};
+constexpr IoSite SourceClosed = {0x0000, 0x01A2};
+constexpr IoSite LineChecked = {0x0000, 0x01D5};
+
+// Larger files are searched as far as this.
+constexpr uint32_t MostBytes = 64u << 20;
+
+// The glyphs /P draws; the cross stands for the upper half.
+constexpr int PreviewCodes[] = {'A', 'g', '5', 0xC5};
+
+struct GlyfFindRun {
+  bool Preview;
+  bool OpenFailed;
+  bool AnyFound;
+};
+GlyfFindRun Run;
+
+// Takes /P (also -P, in either case) from among the names.
+bool TakePreviewOption() {
+  const auto isPreview = [](const std::string& w) {
+    return w.size() == 2 && (w[0] == '/' || w[0] == '-') && (w[1] == 'P' || w[1] == 'p');
+  };
+  const size_t before = Frame.Words.size();
+  std::erase_if(Frame.Words, isPreview);
+  return Frame.Words.size() != before;
+}
+
+std::vector<uint8_t> ReadWholeFile(DosHandle handle, bool& cut) {
+  SourceSizeResult size = TakeSourceSize(handle);
+  SetIoError(size.Error);
+  CheckIo(SizeChecked);
+  cut = size.Size > MostBytes;
+  std::vector<uint8_t> bytes(std::min(size.Size, MostBytes));
+  if (!bytes.empty()) {
+    SourceRead r = ReadSource(handle, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (r.Got < bytes.size()) SetIoError(r.Error);
+  }
+  CheckIo(ReadChecked);
+  CloseFile(handle);
+  CheckIo(SourceClosed);
+  return bytes;
+}
+
+// The glyphs side by side, "#" for ink, "." for none; a half that is not there is left out.
+std::string PreviewText(const std::vector<uint8_t>& glyphs, const FoundFont& font) {
+  std::vector<int> codes;
+  for (int code : PreviewCodes) {
+    const bool upper = code >= 128;
+    if (upper ? font.Part == LowerHalf && font.UpperOffset == NoOffset : font.Part == UpperHalf) continue;
+    codes.push_back(code);
+  }
+  std::string text;
+  for (uint32_t r = 0; r < font.Height; ++r) {
+    text += "   ";
+    for (int code : codes) {
+      const uint8_t row = glyphs[static_cast<size_t>(code) * font.Height + r];
+      for (int bit = 7; bit >= 0; --bit) text += (row >> bit & 1) != 0 ? '#' : '.';
+      text += "  ";
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    text += "\r\n";
+  }
+  return text;
+}
+
+void ListFile(const std::string& word) {
+  DosHandle handle = 0;
+  if (!OpenSource(DosNameFromHost(word), handle)) {
+    Run.OpenFailed = true;
+    WriteOutput("Error: Cannot open " + word + "!\r\n");
+    CheckIo(LineChecked);
+    return;
+  }
+  bool cut = false;
+  const std::vector<uint8_t> bytes = ReadWholeFile(handle, cut);
+  std::vector<FoundFont> found;
+  FindFonts(bytes, found);
+  std::string text;
+  if (cut) text += word + ": only the first 64 MiB searched\r\n";
+  if (found.empty()) text += word + ": no font found\r\n";
+  std::vector<uint8_t> glyphs;
+  for (size_t n = 0; n < found.size(); ++n) {
+    const FoundFont& font = found[n];
+    text += word + "#" + std::to_string(n + 1) + " " + OffsetText(font.Offset) + " " + FoundShapeText(font) + " " +
+            std::to_string(font.Score) + "% " + font.Reason;
+    text += "\r\n";
+    if (Run.Preview) {
+      ReadFoundFont(bytes, font, glyphs);
+      text += PreviewText(glyphs, font);
+    }
+  }
+  Run.AnyFound = Run.AnyFound || !found.empty();
+  WriteOutput(text);
+  CheckIo(LineChecked);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  StartConverter(argc, argv, GlyfFindTexts);
+  Run.Preview = TakePreviewOption();
+  if (ArgumentCount() == 0 ||
+      std::any_of(Frame.Words.begin(), Frame.Words.end(), [](const std::string& w) { return w.empty(); }))
+    ExitWithMessage(ExitSyntax);
+  for (int n = 1; n <= ArgumentCount(); ++n) ListFile(Argument(n));
+  WriteOutput("\r\n");
+  CheckIo(LineChecked);
+  if (Run.OpenFailed) ExitWithMessage(ExitCannotOpen);
+  ExitWithMessage(Run.AnyFound ? 0 : ExitNoFont);
+}
