@@ -203,4 +203,13 @@ TEST_F(EditorSampleTest, CompareShowsTheGlyphAsSaved) {
   EXPECT_EQ(ScreenChars(5, 10, 12), std::string(12, ' '));
 }
 
+// The second help page names N and K, and its last line still fits in the box.
+TEST_F(EditorSampleTest, HelpNamesTheNewKeys) {
+  Dir.Write("A.FNT", GlyphTable(16));
+  ASSERT_EQ(Edit("A.FNT", "F1 PgDn"), 124);
+  EXPECT_TRUE(ScreenShows("N         - Fit between heights: top/centre/bottom/baseline."));
+  EXPECT_TRUE(ScreenShows("E / K     - Back as last saved / show it beside, or hide."));
+  EXPECT_TRUE(ScreenHas(17, "the wheel steps through the glyphs."));
+}
+
 }  // namespace
