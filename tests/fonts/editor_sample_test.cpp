@@ -78,11 +78,12 @@ TEST_F(EditorSampleTest, LeavingGivesTheGeneratorBack) {
   Dir.Write("A.FNT", GlyphTable(16));
   const auto before = Video.CharGen;
   ASSERT_EQ(Edit("A.FNT", "G A Enter Space"), 124);
-  for (int code = 0; code < 256; ++code)
-    if (code < SampleFirst || code >= SampleFirst + 6)
-      ASSERT_EQ(Generated(code), std::vector<uint8_t>(before.begin() + code * MaxGlyphRows,
-                                                      before.begin() + (code + 1) * MaxGlyphRows))
-          << code;
+  for (int code = 0; code < 256; ++code) {
+    if (code >= SampleFirst && code < SampleFirst + 6) continue;
+    ASSERT_EQ(Generated(code),
+              std::vector<uint8_t>(before.begin() + code * MaxGlyphRows, before.begin() + (code + 1) * MaxGlyphRows))
+        << code;
+  }
   Use(AdapterVga);
   const auto start = Video.CharGen;
   ASSERT_EQ(Edit("A.FNT", "G A Enter Space Esc Y"), -1);
