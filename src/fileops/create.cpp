@@ -3,6 +3,8 @@
 #include "fileops/fileops.h"
 #include "fileops/loader.h"
 #include "fileops/printout.h"
+#include "fontdata/font_tables.h"
+#include "fonts/editor.h"
 #include "fonts/fonts.h"
 #include "host/dos.h"
 #include "state/state.h"
@@ -63,11 +65,32 @@ bool CreateLoader() {
   return SaveOutputFile(program, bytes.data(), bytes.size(), fontName);
 }
 
+// The program's own glyphs of a height it has: 16 and 14 as they are, 8 from every
+// other row of the 16-row glyphs, as the emulated PC makes its 8x8 font.
+std::vector<uint8_t> BuiltInGlyphs(uint8_t height) {
+  if (height == 16) return {BuiltInTable16.begin(), BuiltInTable16.end()};
+  if (height == 14) return {BuiltInTable14.begin(), BuiltInTable14.end()};
+  std::vector<uint8_t> glyphs(256u * height);
+  for (size_t i = 0; i < glyphs.size(); ++i) glyphs[i] = BuiltInTable16[2 * i];
+  return glyphs;
+}
+
+// A height (1 to 32) gives an empty font; 8x8, 8x14 or 8x16 starts from the program's own.
 bool CreateNewFont() {
-  DrawEntryBox(58, "Enter font height [1..32]: ");
-  int32_t height = ReadNumber();
+  DrawEntryBox(68, "Font height [1..32], or 8x8, 8x14, 8x16: ");
+  const std::string line = ReadLine(40);
   CloseEntryBox();
-  if (height < 0 || !AcceptedHeight(static_cast<uint32_t>(height))) {
+  // The first word is the answer; an empty line goes back to the dialog.
+  const size_t first = line.find_first_not_of(' ');
+  if (first == std::string::npos) return false;
+  const std::string answer = AsciiUpper(line.substr(first, line.find(' ', first) - first));
+  for (uint8_t height : {8, 14, 16})
+    if (answer == "8X" + std::to_string(height)) {
+      EditNewFontFrom(BuiltInGlyphs(height), height);
+      return true;
+    }
+  int32_t height = 0;
+  if (!ParseNumber(answer, height) || height < 0 || !AcceptedHeight(static_cast<uint32_t>(height))) {
     ShowMessage("Incorrect height!");
     return false;
   }

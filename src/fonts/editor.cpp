@@ -1,6 +1,8 @@
 // The font editor: one glyph of the font buffer as a grid of pixel cells, a cursor
 // over them, Space or a click to invert a pixel, F2 and F3 to save; the letters undo
-// and redo, copy and paste, transform, go to a glyph and preview the font.
+// and redo, copy and paste, transform, go to a glyph and preview the font. Beside the
+// grid the glyph and its neighbours show at their real size, and K shows the glyph
+// as last saved.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -19,12 +21,14 @@ EditorState Editor;
 
 namespace {
 
-// A new empty font of the given height.
-void StartNewFont(uint8_t height) {
+// A new font of the given glyphs and height.
+void StartNewFont(std::vector<uint8_t> glyphs, uint8_t height) {
   MatrixHeight = height;
-  FontBuffer.assign(256 * MatrixHeight, 0);
+  FontBuffer = std::move(glyphs);
   Editor.Origin = FontOrigin{};
 }
+
+std::vector<uint8_t> BlankGlyphs(uint8_t height) { return std::vector<uint8_t>(256u * height, 0); }
 
 // The name gives a new font only while no such file exists; a real NONAME.FNT is edited.
 bool NewFontFileExists() {
@@ -35,6 +39,21 @@ bool NewFontFileExists() {
 // The grid's place: pixel cells from column GridLeft, glyph row r of the band
 // (0-based, from Editor.BandTop) on screen row GridTop + 2 + r.
 constexpr int GridLeft = 30, GridTop = 3;
+// K's grid of the glyph as saved: the same band of rows, framed from column SavedLeft - 1.
+constexpr int SavedLeft = 48;
+
+// The real size goes through the character generator, the one thing every front end
+// draws a cell from (the window, terminal pictures, the Linux console's font, the PNG
+// dump): the glyphs go into codes that no screen of the editor writes, its frame,
+// boxes and help included, and the sample writes those codes. Code page 437 has
+// arrows and symbols there. A second font block would not do: the console and the
+// terminal know one font. Codes from SampleFirst on hold the glyph two before the
+// current one to two after it, then the glyph as saved.
+constexpr uint8_t SampleFirst = 0x12;
+constexpr int SampleGlyphs = 5;
+constexpr int SampleCodes = SampleGlyphs + 1;
+// The sample's place: column SampleLeft on row SampleRow, the saved glyph under the current one.
+constexpr int SampleLeft = 14, SampleRow = 9;
 
 // Glyphs taller than the grid show a band of their rows, which follows the cursor:
 // the one mapping from the cursor's glyph row to the grid.
@@ -71,6 +90,10 @@ void DrawEditorFields() {
   WriteNumber(Editor.Row, 2);
   MoveCursor(14, 6);
   WriteNumber(Editor.Column, 2);
+  std::string anchor(AnchorName(Editor.Anchor));
+  anchor.resize(8, ' ');
+  MoveCursor(14, 7);
+  WriteText(anchor);
   LowIntensity();
   DrawMarkAndClip(Editor.Mark, Editor.Glyph);
   DrawNote(Editor.Note);
@@ -100,7 +123,7 @@ void PasteKey() {
     return;
   }
   const GlyphRange range = PasteRange(Editor.Glyph);
-  ChangeGlyphs(range, [] { PasteGlyphs(FontBuffer, MatrixHeight, Editor.Glyph); });
+  ChangeGlyphs(range, [] { PasteGlyphs(FontBuffer, MatrixHeight, Editor.Glyph, Editor.Anchor); });
   Editor.Note = range.Count < count ? "Pasted " + std::to_string(range.Count) + " of " + std::to_string(count) + "."
                                     : "Pasted: " + RangeText(range);
   if (Clipboard.Height != MatrixHeight)
@@ -143,11 +166,14 @@ void EditorLetter(uint8_t letter) {
     case 'C': Editor.Note = CopyMarked(FontBuffer, MatrixHeight, Editor.Mark, Editor.Glyph); return;
     case 'V': PasteKey(); return;
     case 'E': RevertKey(range); return;
+    case 'N': Editor.Anchor = static_cast<FitAnchor>((Editor.Anchor + 1) % FitAnchorCount); return;
+    // The saved grid's frame comes and goes with the screen.
+    case 'K': Editor.Compare = !Editor.Compare; break;
     case 'G': AskGlyph(Editor.Glyph); break;
     case 'T': PreviewFont(FontBuffer, MatrixHeight, Editor.FileName); break;
     default: return;
   }
-  // The box or the preview drew over the editor.
+  // The box or the preview drew over the editor, or K changed it.
   DrawEditorFrame(Editor.FileName);
 }
 
@@ -241,6 +267,30 @@ void EditorKey(uint8_t scan) {
   DrawEditorFrame(Editor.FileName);
 }
 
+// The glyph and its neighbours in the font as edited, at their real size, the
+// current one in high intensity; with K, the glyph as saved under it.
+void DrawTrueSize() {
+  std::vector<uint8_t> glyphs;
+  const auto append = [&glyphs](const std::vector<uint8_t>& font, uint8_t glyph) {
+    const auto from = font.begin() + static_cast<ptrdiff_t>(size_t{glyph} * MatrixHeight);
+    glyphs.insert(glyphs.end(), from, from + MatrixHeight);
+  };
+  for (int i = 0; i < SampleGlyphs; ++i)
+    append(FontBuffer, static_cast<uint8_t>(Editor.Glyph + i - SampleGlyphs / 2));
+  append(Editor.SavedFont, Editor.Glyph);
+  PutGlyphsAtCodes(glyphs.data(), MatrixHeight, SampleFirst, SampleCodes);
+  for (int i = 0; i < SampleGlyphs; ++i) {
+    if (i == SampleGlyphs / 2) HighIntensity();
+    VideoPutCell(SampleLeft - 1 + i, SampleRow - 1, static_cast<uint8_t>(SampleFirst + i), Console.TextAttr);
+    LowIntensity();
+  }
+  if (Editor.Compare) {
+    HighIntensity();
+    VideoPutCell(SampleLeft - 1 + SampleGlyphs / 2, SampleRow, SampleFirst + SampleGlyphs, Console.TextAttr);
+    LowIntensity();
+  }
+}
+
 // Esc leaves at once when nothing changed since the last read or save.
 bool ConfirmLeave() {
   if (FontBuffer == Editor.SavedFont) return true;
@@ -263,11 +313,16 @@ void RunEditor(std::string_view name) {
   Editor.Painting = false;
   Editor.History = EditHistory{};
   Editor.BandTop = 0;
+  Editor.Anchor = AnchorTop;
+  Editor.Compare = false;
+  const auto held = Video.CharGen.begin() + SampleFirst * MaxGlyphRows;
+  Editor.HeldCodes.assign(held, held + SampleCodes * MaxGlyphRows);
   DrawEditorFrame(Editor.FileName);
   MouseSetEvents(true);
   bool leave = false;
   do {
     DrawGlyphCells();
+    DrawTrueSize();
     DrawEditorFields();
     PlaceCursorOnCell();
     UnsavedWorkFlag = FontBuffer == Editor.SavedFont ? 0 : 1;
@@ -291,6 +346,7 @@ void RunEditor(std::string_view name) {
   UnsavedWorkFlag = 0;
   HideCursor();
   ResetScreen();
+  PutGlyphsAtCodes(Editor.HeldCodes.data(), MaxGlyphRows, SampleFirst, SampleCodes);
   FontBuffer = {};
   Editor.SavedFont = {};
   Editor.History = EditHistory{};
@@ -298,13 +354,17 @@ void RunEditor(std::string_view name) {
 
 }  // namespace
 
-// The one place that draws the band of the glyph's rows.
+// The one place that draws the band of the glyph's rows, and with K the same rows as saved.
 void DrawGlyphCells() {
   HideCursor();
-  for (int i = 0; i < GridRows(); ++i) {
-    MoveCursor(GridLeft, GridTop + 2 + i);
-    uint8_t b = FontBuffer[static_cast<size_t>(Editor.Glyph) * MatrixHeight + Editor.BandTop + i];
+  const auto drawRow = [](const std::vector<uint8_t>& font, int left, int i) {
+    MoveCursor(left, GridTop + 2 + i);
+    uint8_t b = font[static_cast<size_t>(Editor.Glyph) * MatrixHeight + Editor.BandTop + i];
     WriteText(BitPattern(b, ' ', FullBlock));
+  };
+  for (int i = 0; i < GridRows(); ++i) {
+    drawRow(FontBuffer, GridLeft, i);
+    if (Editor.Compare) drawRow(Editor.SavedFont, SavedLeft, i);
   }
   ShowCursor();
 }
@@ -332,12 +392,29 @@ void DrawEditorFrame(std::string_view name) {
   WriteText("Row    :");
   MoveCursor(5, 6);
   WriteText("Col    :");
+  // N: what a paste from a font of another height keeps in place.
+  MoveCursor(5, 7);
+  WriteText("Fit    :");
+  MoveCursor(5, SampleRow);
+  WriteText("True   :");
+  if (!Editor.Compare) return;
+  MoveCursor(5, SampleRow + 1);
+  WriteText("Saved  :");
+  MoveCursor(SavedLeft + 1, GridTop);
+  WriteText("Saved");
+  SetTextColor(0);
+  SetBackground(7);
+  DrawBox(SavedLeft - 1, GridTop + 1, SavedLeft + 8, GridTop + GridRows() + 2, SingleBox, 0);
+  SetWindow(1, 1, 80, 25);
+  SetTextColor(7);
+  SetBackground(1);
 }
 
 void EditFont(std::string_view name) {
   if (name == NewFontName && !NewFontFileExists()) {
     // A refused file may have left any height; a new font then takes the adapter's own.
-    StartNewFont(AcceptedHeight(MatrixHeight) ? MatrixHeight : AdapterClass == ClassEga ? 14 : 16);
+    const uint8_t height = AcceptedHeight(MatrixHeight) ? MatrixHeight : AdapterClass == ClassEga ? 14 : 16;
+    StartNewFont(BlankGlyphs(height), height);
   } else {
     if (ReadFontFile(name, true) != FontRead) return;
     KeepFontOrigin(name);
@@ -345,7 +422,9 @@ void EditFont(std::string_view name) {
   RunEditor(name);
 }
 
-void EditNewFont(uint8_t height) {
-  StartNewFont(height);
+void EditNewFont(uint8_t height) { EditNewFontFrom(BlankGlyphs(height), height); }
+
+void EditNewFontFrom(std::vector<uint8_t> glyphs, uint8_t height) {
+  StartNewFont(std::move(glyphs), height);
   RunEditor(NewFontName);
 }

@@ -33,6 +33,9 @@ struct EditorState {
   GlyphMark Mark;
   EditHistory History;             // behind undo and redo
   std::string Note;                // what the last action did, for the note rows
+  FitAnchor Anchor;                // N: what a paste between heights keeps in place
+  bool Compare;                    // K: the glyph as last saved beside the grid
+  std::vector<uint8_t> HeldCodes;  // the generator's sample codes as the editor found them
   // A stroke of the mouse: the value its first pixel got, which the others take,
   // and the last cell it painted (row and column as the cursor counts them).
   bool Painting;
@@ -41,3 +44,6 @@ struct EditorState {
   uint8_t PaintColumn;
 };
 extern EditorState Editor;
+
+// The editor on a new font named NONAME.FNT that starts as the glyphs (256 of the height).
+void EditNewFontFrom(std::vector<uint8_t> glyphs, uint8_t height);

@@ -2,6 +2,7 @@
 #include "fonts/glyphedit.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 #include "fontrules/glyphfit.h"
@@ -58,18 +59,49 @@ uint16_t ClipboardCount() {
   return Clipboard.Height == 0 ? 0 : static_cast<uint16_t>(Clipboard.Rows.size() / Clipboard.Height);
 }
 
+int FontBaseline(const std::vector<uint8_t>& font, uint8_t height) {
+  std::array<int, 256> lowest{};  // how many capitals have their lowest ink on each row
+  for (int g = 'A'; g <= 'Z'; ++g)
+    for (int r = height - 1; r >= 0; --r)
+      if (font[size_t(g) * height + size_t(r)] != 0) {
+        ++lowest[size_t(r)];
+        break;
+      }
+  int baseline = height - 1;
+  for (int r = 0; r < height; ++r)
+    if (lowest[size_t(r)] > 0 && lowest[size_t(r)] >= lowest[size_t(baseline)]) baseline = r;
+  return baseline;
+}
+
 void CopyGlyphs(const std::vector<uint8_t>& font, uint8_t height, GlyphRange range) {
   Clipboard.Height = height;
   Clipboard.Rows = RangeRows(font, height, range);
+  Clipboard.Baseline = FontBaseline(font, height);
 }
 
 GlyphRange PasteRange(uint8_t first) {
   return {first, static_cast<uint16_t>(std::min<int>(ClipboardCount(), 256 - first))};
 }
 
-void PasteGlyphs(std::vector<uint8_t>& font, uint8_t height, uint8_t first) {
+std::string_view AnchorName(FitAnchor anchor) {
+  constexpr std::string_view Names[FitAnchorCount] = {"top", "centre", "bottom", "baseline"};
+  return Names[anchor];
+}
+
+void PasteGlyphs(std::vector<uint8_t>& font, uint8_t height, uint8_t first, FitAnchor anchor) {
   const GlyphRange range = PasteRange(first);
-  FitGlyphs(Clipboard.Rows.data(), Clipboard.Height, font.data() + RangeStart(range, height), height, range.Count);
+  // The clipboard's rows passed over at the top (blank rows added there when negative);
+  // the font's baseline is taken before the paste changes its capitals.
+  const int32_t extra = int32_t{Clipboard.Height} - height;
+  int32_t skip = 0;
+  if (extra != 0) switch (anchor) {
+      case AnchorTop: break;
+      case AnchorCentre: skip = extra / 2; break;
+      case AnchorBottom: skip = extra; break;
+      case AnchorBaseline: skip = Clipboard.Baseline - FontBaseline(font, height); break;
+    }
+  FitGlyphs(Clipboard.Rows.data(), Clipboard.Height, font.data() + RangeStart(range, height), height, range.Count,
+            skip);
 }
 
 void OpenChange(EditHistory& history, const std::vector<uint8_t>& font, uint8_t height, GlyphRange range, uint8_t row,

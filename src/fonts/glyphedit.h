@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string_view>
 #include <vector>
 
 // Glyphs First to First + Count - 1 (Count 1 to 256, never past glyph 255).
@@ -27,10 +28,16 @@ enum GlyphTransform : uint8_t {
 // The transform on every glyph of the range.
 void TransformGlyphs(std::vector<uint8_t>& font, uint8_t height, GlyphRange range, GlyphTransform transform);
 
-// The clipboard: Count glyphs of Height rows, empty at first (Height 0).
+// The row (0-based) a font's capitals stand on: the lowest row of ink that most of A
+// to Z share (the lower one of a tie); the last row when they have no ink.
+int FontBaseline(const std::vector<uint8_t>& font, uint8_t height);
+
+// The clipboard: Count glyphs of Height rows, empty at first (Height 0), with the
+// baseline of the font they came from.
 struct GlyphClipboard {
   uint8_t Height = 0;
   std::vector<uint8_t> Rows;
+  int Baseline = 0;
 };
 extern GlyphClipboard Clipboard;
 uint16_t ClipboardCount();
@@ -38,8 +45,16 @@ void CopyGlyphs(const std::vector<uint8_t>& font, uint8_t height, GlyphRange ran
 // The glyphs a paste at glyph first changes: the clipboard's, as many as the font
 // has from first on.
 GlyphRange PasteRange(uint8_t first);
-// Puts the clipboard's glyphs at the paste range, their rows fitted to the font's height.
-void PasteGlyphs(std::vector<uint8_t>& font, uint8_t height, uint8_t first);
+
+// What glyphs pasted into a font of another height keep in place: their top rows,
+// their middle (an odd row left over goes to the bottom), their bottom rows, or
+// their font's baseline on this font's.
+enum FitAnchor : uint8_t { AnchorTop, AnchorCentre, AnchorBottom, AnchorBaseline };
+inline constexpr int FitAnchorCount = 4;
+std::string_view AnchorName(FitAnchor anchor);
+// Puts the clipboard's glyphs at the paste range. Between heights their rows are
+// fitted to the font's height about the anchor; at the same height they come as copied.
+void PasteGlyphs(std::vector<uint8_t>& font, uint8_t height, uint8_t first, FitAnchor anchor);
 
 // One change of the font: the rows of its glyphs before and after, and where the
 // edit cursor stood, so that undo and redo go back there.

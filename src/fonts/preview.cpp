@@ -112,6 +112,16 @@ void DrawPreviewScreen(std::string_view name, uint8_t height) {
 
 }  // namespace
 
+void PutGlyphsAtCodes(const uint8_t* table, uint8_t height, uint8_t first, int count) {
+  GeneratorCopy copy = ReadGenerator();
+  const int rows = std::min<int>(height, MaxGlyphRows);
+  for (int i = 0; i < count; ++i) {
+    uint8_t* glyph = &copy.Rows[size_t(first + i) * MaxGlyphRows];
+    std::fill_n(std::copy_n(table + size_t(i) * height, rows, glyph), MaxGlyphRows - rows, 0);
+  }
+  if (copy.Rows != Video.CharGen) LoadCharGenerator(copy.Rows.data(), MaxGlyphRows);
+}
+
 void PreviewFont(const std::vector<uint8_t>& font, uint8_t height, std::string_view name) {
   const GeneratorCopy held = ReadGenerator();
   PutFontInGenerator(font.data(), height);

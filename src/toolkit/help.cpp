@@ -66,8 +66,8 @@ constexpr HelpText HelpTexts[] = {
       "rows."}},
     {HelpCreateChoices + 2, HelpCreateChoices + 2,
      {"With this option you can create a new font.||After pressing ENTER you can choose the height|of the font:| "
-      "8x14,8x16       - for EGA/VGA/MCGA cards| \"Another height\"- you can create a font with|                   "
-      "a different height|"}},
+      "8x8,8x14,8x16   - starts from the program's own|                   font of that size| "
+      "1 to 32         - an empty font of that height|"}},
     {HelpCreateChoices + 3, HelpCreateChoices + 3,
      {"With this option this program will create|a FONTLOAD.PAS file that will load fonts.||The FONTLOAD.PAS file "
       "is a public domain file,|so you can use it for your own purposes.|"}},
@@ -94,10 +94,10 @@ constexpr MoreKeysText MoreKeysTexts[] = {
      "~U~ / ~R~     - Undo / redo a change.|"
      "~M~         - Mark the first glyph of a range; again: unmark.|"
      "~C~ / ~V~     - Copy the glyph or range / paste it from here on.|"
+     "~N~         - Fit between heights: top/centre/bottom/baseline.|"
      "~W~ ~A~ ~S~ ~D~   - Shift up / left / down / right, rolling round.|"
-     "~H~ / ~F~     - Flip left-right / top-bottom.|"
-     "~I~ / ~Z~     - Invert / clear.|"
-     "~E~         - Back as last saved.|"
+     "~H~ ~F~ ~I~ ~Z~   - Flip left-right / top-bottom, invert, clear.|"
+     "~E~ / ~K~     - Back as last saved / show it beside, or hide.|"
      "~G~         - Go to a glyph: ~A~ or ~65~ or ~$41~, then ~Enter~.|"
      "~T~         - Preview the font as text.|"
      "~Mouse~     - A click flips a pixel, a drag paints its value,|"

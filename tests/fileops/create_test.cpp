@@ -311,8 +311,52 @@ TEST_F(CreateTest, NewFontIsEmptyAlsoBesideANonameFile) {
   EXPECT_EQ(Dir.Read("NONAME.FNT"), existing);
 }
 
+// 8x8, 8x14 or 8x16 at the height question starts from the program's own font; a
+// bare number still gives an empty font.
+TEST_F(CreateTest, NewFontFromABuiltInOne) {
+  std::string table8;
+  for (int g = 0; g < 256; ++g)
+    for (int r = 0; r < 8; ++r) table8 += static_cast<char>(BuiltInTable16[g * 16 + r * 2]);
+  struct Case {
+    const char* Answer;
+    std::string Font;
+  } cases[] = {
+      {"8x14", Table14()},          {"8x16", Table16()},          {"8x8", table8},
+      {"8X14", Table14()},          {"Space 8x16 Space x", Table16()},
+      {"14", std::string(3584, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Answer);
+    Use(AdapterVga);
+    ASSERT_EQ(Create(std::string("Enter ") + c.Answer + " Enter"), 124);
+    EXPECT_TRUE(ScreenHas(1, "NONAME.FNT"));
+    EXPECT_EQ(MatrixHeight, c.Font.size() / 256);
+    EXPECT_EQ(std::string(FontBuffer.begin(), FontBuffer.end()), c.Font);
+  }
+  // Saved as it started, less the pixel Space inverts.
+  Use(AdapterVga);
+  fs::remove(Dir.Path / "NEW.FNT");
+  ASSERT_EQ(Create("Enter 8x14 Enter Space F2 NEW.FNT Enter Esc"), -1);
+  std::string saved = Table14();
+  saved[0] = static_cast<char>(saved[0] ^ 0x80);
+  EXPECT_EQ(Dir.Read("NEW.FNT"), saved);
+}
+
+// An empty line goes back to the dialog, as at every other question.
+TEST_F(CreateTest, EmptyHeightGoesBackToTheDialog) {
+  for (const char* line : {"Enter", "Space Space Enter"}) {
+    SCOPED_TRACE(line);
+    Use(AdapterVga);
+    ASSERT_EQ(Create(std::string("Enter ") + line), 124);
+    EXPECT_TRUE(DialogShown());
+    EXPECT_EQ(MarkerRows(), std::vector<int>{9});
+    EXPECT_FALSE(ScreenShows("Incorrect height!"));
+    EXPECT_TRUE(FontBuffer.empty());
+  }
+}
+
 TEST_F(CreateTest, HeightOutsideTheRangeGoesBack) {
-  for (const char* height : {"0", "33", "-1", "x"}) {
+  for (const char* height : {"0", "33", "-1", "x", "8x15", "8x"}) {
     SCOPED_TRACE(height);
     Use(AdapterVga);
     ASSERT_EQ(Create(std::string("Enter ") + height + " Enter"), 124);

@@ -247,8 +247,11 @@ TEST_F(EditorToolsTest, PreviewShowsTheEditedFontAndGivesTheGeneratorBack) {
     SCOPED_TRACE(c.Height);
     Use(c.Kind);
     Dir.Write("A.FNT", GlyphTable(c.Height));
-    const auto generator = Video.CharGen;
     const uint8_t cells = Video.CharHeight;
+    // The generator as the editor holds it, its true-size sample included.
+    ASSERT_EQ(Edit("A.FNT", "G A Enter Space"), 124);
+    const auto generator = Video.CharGen;
+    Use(c.Kind);
     ASSERT_EQ(Edit("A.FNT", "G A Enter Space T"), 124);
     EXPECT_TRUE(ScreenHas(1, "Preview of A.FNT, 8x" + std::to_string(c.Height)));
     EXPECT_EQ(ScreenChars(6, 8, 31), "@ A B C D E F G H I J K L M N O");

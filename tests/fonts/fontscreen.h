@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fonts/fonts.h"
+#include "fonts/glyphedit.h"
 #include "host/screendump.h"
 #include "list/entries.h"
 #include "state/state.h"
@@ -27,7 +28,11 @@ inline const std::string FonHeader = "FON HEADER 20 BYTES!";
 
 struct FontScreenTest : ::testing::Test {
   TempDir Dir;
-  void SetUp() override { Use(AdapterVga); }
+  // The clipboard lasts for the whole run: a test starts with it empty, whatever ran before.
+  void SetUp() override {
+    Use(AdapterVga);
+    Clipboard = GlyphClipboard{};
+  }
   void TearDown() override { FontBuffer.clear(); }
   void Use(AdapterKind kind) {
     TestPcStart(kind);
