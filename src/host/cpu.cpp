@@ -173,7 +173,10 @@ unsigned MemIo(x86emu_t*, uint32_t address, uint32_t* value, unsigned type) {
 void Serve(uint8_t vector) {
   x86emu_regs_t& r = Regs();
   switch (vector) {
-    case 0x10: BiosVideo(); break;
+    case 0x10:
+      BiosVideo();
+      CpuSyncBiosData();  // the BIOS keeps its data area up to date as it goes
+      break;
     case 0x11: r.R_AX = Video.Mode == 7 ? 0x0030 : 0x0020; break;  // 80-column display, no drives
     case 0x12: r.R_AX = MemoryTopSegment / 64; break;
     case 0x15:  // none of the system services
