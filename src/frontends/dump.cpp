@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <span>
 
 #include "frontends/frontends_internal.h"
 #include "host/pc.h"
@@ -60,7 +61,12 @@ constexpr std::array<uint64_t, 256> PixelMasks = [] {
 
 }  // namespace
 
-int ScreenPixelHeight() { return ScreenRows * CellHeight(); }
+int ScreenPixelHeight() { return VideoScanLines(); }
+
+int ScreenRowAt(int y, int pictureHeight) {
+  if (Video.DisplayLines == 0) return y * ScreenRows / pictureHeight;
+  return std::min(y * Video.DisplayLines / pictureHeight / CellHeight(), VideoShownRows() - 1);
+}
 
 void RenderCharacterRow(int row, bool blinkVisible, bool cursorVisible, uint8_t* indices, int firstColumn,
                         int endColumn) {
@@ -83,12 +89,15 @@ void RenderCharacterRow(int row, bool blinkVisible, bool cursorVisible, uint8_t*
 
 void RenderScreenRgb(std::vector<uint8_t>& rgb, bool blinkVisible, bool cursorVisible) {
   const size_t rowPixels = static_cast<size_t>(ScreenPixelWidth) * CellHeight();
-  rgb.resize(rowPixels * ScreenRows * 3);
+  const size_t screenPixels = static_cast<size_t>(ScreenPixelWidth) * ScreenPixelHeight();
+  rgb.resize(screenPixels * 3);
   std::vector<uint8_t> indices(rowPixels);
   uint8_t* p = rgb.data();
-  for (int row = 0; row < ScreenRows; ++row) {
+  for (int row = 0; row < VideoShownRows(); ++row) {
     RenderCharacterRow(row, blinkVisible, cursorVisible, indices.data());
-    for (uint8_t index : indices) {
+    // A last row in part shows its top lines.
+    const size_t shown = std::min(rowPixels, screenPixels - row * rowPixels);
+    for (uint8_t index : std::span(indices).first(shown)) {
       const Rgb& c = PcPalette[index];
       *p++ = c.R;
       *p++ = c.G;

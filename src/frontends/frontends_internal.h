@@ -18,12 +18,15 @@ struct Rgb {
 };
 extern const Rgb PcPalette[16];
 
-// Rows of the picture: 25 character rows of Video.CharHeight scan lines.
+// Lines of the picture: the adapter's scan lines (VideoScanLines), which show
+// VideoShownRows() character rows of Video.CharHeight lines, the last perhaps in part.
 int ScreenPixelHeight();
 inline constexpr int ScreenPixelWidth = 640;
-// Draws character row row (0 to 24) from the character generator as palette
-// indices, 640 x ScreenPixelHeight() / 25 of them, line after line; only the cells
-// from firstColumn up to endColumn are drawn.
+// The character row under line y of the picture drawn pictureHeight lines high.
+int ScreenRowAt(int y, int pictureHeight);
+// Draws character row row from the character generator as palette indices, 640 x
+// Video.CharHeight of them, line after line; only the cells from firstColumn up to
+// endColumn are drawn.
 void RenderCharacterRow(int row, bool blinkVisible, bool cursorVisible, uint8_t* indices, int firstColumn = 0,
                         int endColumn = ScreenColumns);
 // Draws the screen from the character generator into rgb (3 bytes a pixel,

@@ -48,7 +48,7 @@ struct GraphicsState {
   int LaidOutHeight;
   std::vector<int> SourceColumn, SourceLine;  // per picture column and line: the screen's, -1 in the margin
   std::vector<uint8_t> Screen;                // palette indices, 640 x ScreenPixelHeight()
-  std::array<TextCell, ScreenColumns * ScreenRows> ShownCells;
+  std::array<TextCell, ScreenColumns * MaxTextRows> ShownCells;
   uint32_t ShownScreenSerial, ShownFontSerial;
   CursorLook ShownCursor;
   std::vector<uint8_t> Row;                   // a character row as it is now

@@ -56,10 +56,11 @@ bool LayOut() {
   return true;
 }
 
-// The cells of each character row that differ from what the terminal shows.
-std::array<Span, ScreenRows> ChangedCells() {
-  std::array<Span, ScreenRows> changed;
-  for (int row = 0; row < ScreenRows; ++row) {
+// The cells of each character row shown that differ from what the terminal shows.
+std::array<Span, MaxTextRows> ChangedCells() {
+  std::array<Span, MaxTextRows> changed;
+  const int rows = VideoShownRows();
+  for (int row = 0; row < rows; ++row) {
     const TextCell* now = &Video.Cells[row * ScreenColumns];
     const TextCell* was = &Gfx.ShownCells[row * ScreenColumns];
     if (std::memcmp(now, was, sizeof(TextCell) * ScreenColumns) == 0) continue;
@@ -72,8 +73,8 @@ std::array<Span, ScreenRows> ChangedCells() {
   const CursorLook cursor = CurrentCursor();
   if (!(cursor == Gfx.ShownCursor)) {
     const CursorLook& old = Gfx.ShownCursor;
-    if (old.Shown) changed[old.Row].Add(old.Column, old.Column + 1);
-    if (cursor.Shown) changed[cursor.Row].Add(cursor.Column, cursor.Column + 1);
+    if (old.Shown && old.Row < rows) changed[old.Row].Add(old.Column, old.Column + 1);
+    if (cursor.Shown && cursor.Row < rows) changed[cursor.Row].Add(cursor.Column, cursor.Column + 1);
   }
   return changed;
 }
@@ -173,7 +174,7 @@ bool PicturePointAt(const PictureLayout& l, int x, int y, int& cellColumn, int& 
   y -= l.Top;
   if (x < 0 || y < 0 || x >= l.ScaledWidth || y >= l.ScaledHeight) return false;
   cellColumn = x * ScreenColumns / l.ScaledWidth;
-  cellRow = y * ScreenRows / l.ScaledHeight;
+  cellRow = ScreenRowAt(y, l.ScaledHeight);
   return true;
 }
 
@@ -207,7 +208,7 @@ bool GraphicsPresent(bool whole) {
   }
   if (Gfx.Valid && Gfx.ShownScreenSerial == Video.ScreenSerial && Gfx.ShownFontSerial == Video.FontSerial)
     return true;
-  std::array<Span, ScreenRows> changed;
+  std::array<Span, MaxTextRows> changed;
   const bool all = !Gfx.Valid || Gfx.ShownFontSerial != Video.FontSerial || Gfx.LaidOutHeight != ScreenPixelHeight();
   if (all) {
     if (!LayOut()) {
@@ -218,16 +219,18 @@ bool GraphicsPresent(bool whole) {
   } else {
     changed = ChangedCells();
   }
-  // The changed rows drawn again; the lines whose pixels differ noted.
-  const int charHeight = Gfx.LaidOutHeight / ScreenRows;
+  // The changed rows drawn again; the lines whose pixels differ noted (of a last row
+  // in part, those shown).
+  const int charHeight = std::clamp<int>(Video.CharHeight, 1, MaxGlyphRows);
   const size_t rowPixels = static_cast<size_t>(ScreenPixelWidth) * charHeight;
   Gfx.Row.resize(rowPixels);
-  for (int row = 0; row < ScreenRows; ++row) {
+  for (int row = 0; row < VideoShownRows(); ++row) {
     if (changed[row].Empty()) continue;
     RenderCharacterRow(row, true, true, Gfx.Row.data(), changed[row].From, changed[row].To);
     uint8_t* shown = &Gfx.Screen[row * rowPixels];
     const int left = changed[row].From * 8, width = (changed[row].To - changed[row].From) * 8;
-    for (int line = 0; line < charHeight; ++line) {
+    const int lines = std::min(charHeight, Gfx.LaidOutHeight - row * charHeight);
+    for (int line = 0; line < lines; ++line) {
       const uint8_t* now = &Gfx.Row[static_cast<size_t>(line) * ScreenPixelWidth];
       uint8_t* was = shown + line * ScreenPixelWidth;
       if (std::memcmp(now + left, was + left, static_cast<size_t>(width)) == 0) continue;

@@ -240,7 +240,8 @@ void TerminalPresent() {
   }
   Term.ShownValid = true;
   Term.ShownSerial = Video.ScreenSerial;
-  const bool shown = VideoCursorShown();
+  // The text shows GLYFDESK's 25 rows: a cursor below them is not on it.
+  const bool shown = VideoCursorShown() && Video.CursorRow < ScreenRows;
   // A hidden cursor need not be placed: ncurses then spares the move after the update.
   leaveok(stdscr, shown ? FALSE : TRUE);
   move(Video.CursorRow, Video.CursorColumn);

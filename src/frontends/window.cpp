@@ -267,7 +267,7 @@ constexpr PcKeyCode CtrlCodes[] = {
 bool WindowPointToCell(int x, int y, int pictureHeight, uint8_t& column, uint8_t& row) {
   if (x < 0 || y < 0 || x >= ScreenPixelWidth || y >= pictureHeight) return false;
   column = static_cast<uint8_t>(x * ScreenColumns / ScreenPixelWidth);
-  row = static_cast<uint8_t>(y * ScreenRows / pictureHeight);
+  row = static_cast<uint8_t>(ScreenRowAt(y, pictureHeight));
   return true;
 }
 

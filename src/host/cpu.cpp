@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <span>
 
 #include "fontdata/font_tables.h"
 #include "host/cpu_internal.h"
@@ -29,6 +30,14 @@ constexpr uint64_t SliceInstructions = 100000;
 constexpr auto RunLimit = std::chrono::minutes(5);
 constexpr uint16_t HostStackSegment = 0x0060;  // below the arena: the stack of calls from the host
 constexpr uint16_t HostStackTop = 0x0400;
+// Where the host's own calls find what ES:BP points to (a font), in the ROM segment.
+constexpr uint16_t HostDataOffset = 0x1000;
+constexpr size_t HostDataBytes = Font16Offset - HostDataOffset;
+// The timer's 18.2 ticks a second (1193182 Hz / 65536), and the most that a program
+// busy elsewhere (waiting for a key in the BIOS) gets late; the rest are dropped.
+constexpr uint64_t TimerHz = 1193182;
+constexpr uint64_t MaxLateTicks = 18;
+constexpr uint32_t TicksPerDay = 0x1800B0;
 
 uint32_t StubLinear(uint8_t vector) { return Linear(RomSegment, static_cast<uint16_t>(vector * StubBytes)); }
 
@@ -50,11 +59,12 @@ bool PlaneOffset(uint32_t address, uint32_t& offset) {
   return true;
 }
 
-// The text cells of page 0, while the controller maps the text window.
+// The text cells (the regen memory from page 0 on), while the controller maps the
+// text window.
 bool CellOffset(uint32_t address, uint32_t& offset) {
+  constexpr uint32_t Window = 0x8000;
   const uint32_t base = Video.Mode == 7 ? 0xB0000 : 0xB8000;
-  if (((Machine.Gc[6] >> 2) & 3) < 2 || address < base || address >= base + ScreenColumns * ScreenRows * 2)
-    return false;
+  if (((Machine.Gc[6] >> 2) & 3) < 2 || address < base || address >= base + Window) return false;
   offset = address - base;
   return true;
 }
@@ -89,7 +99,7 @@ void CrtcWrite(uint8_t index, uint8_t value) {
     case 0x0E:
     case 0x0F: {
       const int position = Machine.Crtc[0x0E] << 8 | Machine.Crtc[0x0F];
-      if (position < ScreenColumns * ScreenRows)
+      if (position < ScreenColumns * VideoShownRows())
         VideoSetCursorPosition(static_cast<uint8_t>(position % ScreenColumns),
                                static_cast<uint8_t>(position / ScreenColumns));
       break;
@@ -163,7 +173,10 @@ unsigned MemIo(x86emu_t*, uint32_t address, uint32_t* value, unsigned type) {
 void Serve(uint8_t vector) {
   x86emu_regs_t& r = Regs();
   switch (vector) {
-    case 0x10: BiosVideo(); break;
+    case 0x10:
+      BiosVideo();
+      CpuSyncBiosData();  // the BIOS keeps its data area up to date as it goes
+      break;
     case 0x11: r.R_AX = Video.Mode == 7 ? 0x0030 : 0x0020; break;  // 80-column display, no drives
     case 0x12: r.R_AX = MemoryTopSegment / 64; break;
     case 0x15:  // none of the system services
@@ -175,11 +188,20 @@ void Serve(uint8_t vector) {
       Machine.LastKeyboard = std::chrono::steady_clock::now();
       break;
     case 0x1A: BiosTime(); break;
-    case 0x08:
+    case 0x08: {
+      uint32_t ticks = CpuLoadWord(0x46C) | uint32_t{CpuLoadWord(0x46E)} << 16;
+      if (++ticks >= TicksPerDay) {
+        ticks = 0;
+        Machine.Ram[0x470] = 1;  // midnight passed, for 1Ah/00h
+      }
+      CpuStoreWord(0x46C, static_cast<uint16_t>(ticks));
+      CpuStoreWord(0x46E, static_cast<uint16_t>(ticks >> 16));
+      break;
+    }
     case 0x1B:
     case 0x1C:
     case 0x28:
-    case 0x2F: break;  // timer, break, idle, multiplex: nothing answers
+    case 0x2F: break;  // break, user tick, idle, multiplex: nothing answers
     case 0x20: CpuTerminate(0, false, 0); break;
     case 0x21: DosService(); break;
     case 0x23: CpuBreak(); break;
@@ -234,6 +256,9 @@ void BuildRom() {
     StoreBlock(StubLinear(static_cast<uint8_t>(v)), stub, sizeof stub);
     SetVector(static_cast<uint8_t>(v), RomSegment, static_cast<uint16_t>(v * StubBytes));
   }
+  // The timer's handler: the tick counted, then the user's hook (1Ch), then back.
+  const uint8_t timer[] = {0xCD, 0x08, 0xCD, 0x1C, 0xCF};
+  StoreBlock(StubLinear(0x08), timer, sizeof timer);
   Machine.Ram[Linear(RomSegment, HostReturnOffset)] = 0xF4;
   StoreBlock(Linear(RomSegment, Font16Offset), BuiltInTable16.data(), BuiltInTable16.size());
   StoreBlock(Linear(RomSegment, Font14Offset), BuiltInTable14.data(), BuiltInTable14.size());
@@ -259,12 +284,47 @@ bool Setup() {
   return true;
 }
 
+void SetSegment(sel_t* segment, uint16_t value) { x86emu_set_seg_register(Machine.Emu, segment, value); }
+
+void Push(uint16_t word) {
+  x86emu_regs_t& r = Regs();
+  r.R_SP = static_cast<uint16_t>(r.R_SP - 2);
+  CpuStoreWord(Linear(r.R_SS, r.R_SP), word);
+}
+
+// The timer's interrupt, between two instructions, as the hardware raises it: the ticks
+// due by the wall clock since the program started, one at a time while the program
+// lets interrupts in. A program halted for one goes on with it.
+void TimerTick() {
+  x86emu_regs_t& r = Regs();
+  const auto elapsed = std::chrono::steady_clock::now() - Machine.TimerStart;
+  const uint64_t due =
+      static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()) * TimerHz /
+      (65536 * uint64_t{1000000});
+  if (due <= Machine.TicksGiven || (r.R_FLG & F_IF) == 0) return;
+  if (due - Machine.TicksGiven > MaxLateTicks) Machine.TicksGiven = due - 1;
+  ++Machine.TicksGiven;
+  Push(static_cast<uint16_t>(r.R_FLG));
+  Push(r.R_CS);
+  Push(r.R_IP);
+  r.R_FLG &= ~uint32_t{F_IF | F_TF};
+  SetSegment(r.R_CS_SEL, CpuLoadWord(0x08 * 4 + 2));
+  r.R_EIP = CpuLoadWord(0x08 * 4);
+  Machine.Emu->x86.mode &= ~uint32_t{_MODE_HALTED};
+}
+
 void Run() {
   x86emu_t* emu = Machine.Emu;
   x86emu_regs_t& r = Regs();
   Machine.LastKeyboard = std::chrono::steady_clock::now();
+  Machine.TimerStart = Machine.LastKeyboard;
+  Machine.TicksGiven = 0;
+  const uint32_t ticks = CpuTicksSinceMidnight();
+  CpuStoreWord(0x46C, static_cast<uint16_t>(ticks));
+  CpuStoreWord(0x46E, static_cast<uint16_t>(ticks >> 16));
   while (Machine.Running) {
     CpuSyncBiosData();
+    TimerTick();
     emu->max_instr = r.R_TSC + SliceInstructions;
     x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
     if (!Machine.Running) break;
@@ -277,6 +337,8 @@ void Run() {
       Machine.Running = false;
       break;
     }
+    // HLT waits for the next tick without spinning.
+    if ((emu->x86.mode & _MODE_HALTED) != 0) PcWaitBeside(-1, 0, 5);
     PcKeepFrontEnd();
     CpuCheckBreak();
   }
@@ -327,8 +389,6 @@ void BuildPsp(uint16_t psp, uint16_t endSegment, uint16_t environment, std::stri
   Machine.Ram[base + 0x81 + cut.size()] = '\r';
   Machine.Dta = base + 0x80;
 }
-
-void SetSegment(sel_t* segment, uint16_t value) { x86emu_set_seg_register(Machine.Emu, segment, value); }
 
 struct ExeHeader {
   uint32_t ImageBytes;
@@ -491,7 +551,7 @@ void CpuSyncBiosData() {
   word(0x13, MemoryTopSegment / 64);
   bda[0x49] = Video.Mode;
   word(0x4A, ScreenColumns);
-  word(0x4C, 4096);
+  word(0x4C, static_cast<uint16_t>(Video.DisplayLines != 0 ? Video.Rows * ScreenColumns * 2 : 4096));
   word(0x4E, 0);
   bda[0x50] = Video.CursorColumn;
   bda[0x51] = Video.CursorRow;
@@ -499,9 +559,7 @@ void CpuSyncBiosData() {
   bda[0x61] = Video.CursorStart;
   bda[0x62] = 0;
   word(0x63, mono ? 0x3B4 : 0x3D4);
-  const uint32_t ticks = CpuTicksSinceMidnight();
-  for (int i = 0; i < 4; ++i) bda[0x6C + i] = static_cast<uint8_t>(ticks >> (8 * i));
-  bda[0x84] = ScreenRows - 1;
+  bda[0x84] = static_cast<uint8_t>(std::min<int>(Video.Rows, 256) - 1);
   word(0x85, Video.CharHeight);
   bda[0x87] = 0x60;
   bda[0x88] = 0x09;
@@ -515,6 +573,11 @@ void CpuResetVgaRegisters() {
   std::memcpy(Machine.Seq, seq, sizeof seq);
   std::memcpy(Machine.Gc, gc, sizeof gc);
   Machine.Crtc[9] = static_cast<uint8_t>(Video.CharHeight - 1);
+  // Vertical display end, 0-based (bits 8 and 9 in the overflow register): the mode's
+  // scan lines, which a font load with recalculation leaves as they are.
+  const int lastLine = VideoScanLines() - 1;
+  Machine.Crtc[0x12] = static_cast<uint8_t>(lastLine);
+  Machine.Crtc[0x07] = static_cast<uint8_t>(0x1D | (lastLine >> 8 & 1) << 1 | (lastLine >> 9 & 1) << 6);
 }
 
 uint16_t CpuRunProgram(const std::string& hostPath, std::string_view dosPath, std::string_view tail,
@@ -598,31 +661,52 @@ uint16_t CpuRunProgram(const std::string& hostPath, std::string_view dosPath, st
   return DosOk;
 }
 
-void CpuVideoSetMode(uint8_t mode) {
-  if (Machine.Emu == nullptr || VectorTarget(0x10) == StubLinear(0x10)) {
-    VideoSetMode(mode);
-    return;
-  }
-  // The call runs the hook as an INT 10h from the host would; the registers of
-  // whoever ran last are of no further use, but are kept for tidiness.
+bool CpuVideoHooked() { return Machine.Emu != nullptr && VectorTarget(0x10) != StubLinear(0x10); }
+
+void VideoInterrupt(VideoCallRegisters& call, std::span<const uint8_t> data) {
+  if (!Setup()) return;
+  // The registers of whoever ran last are of no further use, but are kept for tidiness.
   x86emu_regs_t& r = Regs();
   const x86emu_regs_t saved = r;
-  r.R_EAX = mode;
-  SetSegment(r.R_SS_SEL, HostStackSegment);
-  r.R_ESP = HostStackTop;
-  for (uint16_t word : {uint16_t{0x0202}, RomSegment, HostReturnOffset}) {
-    r.R_ESP -= 2;
-    CpuStoreWord(Linear(HostStackSegment, static_cast<uint16_t>(r.R_ESP)), word);
+  StoreBlock(Linear(RomSegment, HostDataOffset), data.data(), std::min(data.size(), HostDataBytes));
+  r.R_EAX = call.Ax;
+  r.R_EBX = call.Bx;
+  r.R_ECX = call.Cx;
+  r.R_EDX = call.Dx;
+  r.R_EBP = HostDataOffset;
+  SetSegment(r.R_ES_SEL, RomSegment);
+  Machine.HostCall = true;
+  if (!CpuVideoHooked()) {
+    BiosVideo();
+  } else {
+    // The hook runs as for an INT 10h, and returns to a HLT of the ROM.
+    SetSegment(r.R_SS_SEL, HostStackSegment);
+    r.R_ESP = HostStackTop;
+    for (uint16_t word : {uint16_t{0x0202}, RomSegment, HostReturnOffset}) Push(word);
+    SetSegment(r.R_CS_SEL, CpuLoadWord(0x10 * 4 + 2));
+    r.R_EIP = CpuLoadWord(0x10 * 4);
+    Machine.Running = true;
+    Machine.Outcome = CpuOutcome{};
+    for (int slice = 0; slice < 100 && Machine.Running; ++slice) {
+      Machine.Emu->x86.mode &= ~uint32_t{_MODE_HALTED};
+      Machine.Emu->max_instr = r.R_TSC + SliceInstructions;
+      x86emu_run(Machine.Emu, X86EMU_RUN_MAX_INSTR);
+      if (r.R_CS == RomSegment && r.R_IP == HostReturnOffset + 1) break;
+    }
+    Machine.Running = false;
   }
-  SetSegment(r.R_CS_SEL, CpuLoadWord(0x10 * 4 + 2));
-  r.R_EIP = CpuLoadWord(0x10 * 4);
-  Machine.Running = true;
-  Machine.Outcome = CpuOutcome{};
-  for (int slice = 0; slice < 100 && Machine.Running; ++slice) {
-    Machine.Emu->max_instr = r.R_TSC + SliceInstructions;
-    x86emu_run(Machine.Emu, X86EMU_RUN_MAX_INSTR);
-    if (r.R_CS == RomSegment && r.R_IP == HostReturnOffset + 1) break;
-  }
-  Machine.Running = false;
+  Machine.HostCall = false;
+  call = VideoCallRegisters{static_cast<uint16_t>(r.R_AX), static_cast<uint16_t>(r.R_BX),
+                            static_cast<uint16_t>(r.R_CX), static_cast<uint16_t>(r.R_DX)};
   r = saved;
+}
+
+void CpuVideoSetMode(uint8_t mode) {
+  VideoCallRegisters call{mode, 0, 0, 0};
+  VideoInterrupt(call);
+}
+
+void CpuReset() {
+  if (Machine.Emu != nullptr) x86emu_done(Machine.Emu);
+  Machine = CpuMachine{};
 }

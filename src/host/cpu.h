@@ -4,6 +4,7 @@
 // so its text and the fonts it loads land on the emulated screen itself. A program
 // that stays resident keeps its memory and its hooked vectors until GLYFDESK ends.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,18 @@ struct CpuOutcome {
 uint16_t CpuRunProgram(const std::string& hostPath, std::string_view dosPath, std::string_view tail,
                        CpuOutcome& outcome);
 
-// Sets a video mode through interrupt 10h as a program would, so that a resident
-// program that hooked it sees the call; without one, straight to the video BIOS.
+// GLYFDESK's own calls of the video BIOS (interrupt 10h), made as a program makes
+// them, so that a resident program that hooked the interrupt sees them as on a PC;
+// without one, straight to the service. data is what ES:BP points to (a font table),
+// copied into the PC's memory for the call; the registers come back as the call left
+// them. A font load that recalculates keeps GLYFDESK's 25 rows (VideoLoadFont).
+struct VideoCallRegisters {
+  uint16_t Ax, Bx, Cx, Dx;
+};
+void VideoInterrupt(VideoCallRegisters& call, std::span<const uint8_t> data = {});
+// Whether a resident program hooked interrupt 10h.
+bool CpuVideoHooked();
+// Sets a video mode through VideoInterrupt.
 void CpuVideoSetMode(uint8_t mode);
+// A machine with no program in memory and every vector at the BIOS, as after a boot.
+void CpuReset();

@@ -23,7 +23,7 @@ struct Window {
 };
 Window WindowFromRegisters() {
   x86emu_regs_t& r = R();
-  return Window{r.R_CL, r.R_CH, std::min<int>(r.R_DL, ScreenColumns - 1), std::min<int>(r.R_DH, ScreenRows - 1)};
+  return Window{r.R_CL, r.R_CH, std::min<int>(r.R_DL, ScreenColumns - 1), std::min<int>(r.R_DH, VideoShownRows() - 1)};
 }
 
 void Scroll(bool up) {
@@ -46,20 +46,20 @@ void Scroll(bool up) {
 void WriteCells(bool withAttribute) {
   x86emu_regs_t& r = R();
   int at = Video.CursorRow * ScreenColumns + Video.CursorColumn;
-  for (uint16_t i = 0; i < r.R_CX && at < ScreenColumns * ScreenRows; ++i, ++at) {
+  for (uint16_t i = 0; i < r.R_CX && at < ScreenColumns * VideoShownRows(); ++i, ++at) {
     const int column = at % ScreenColumns, row = at / ScreenColumns;
     VideoPutCell(column, row, r.R_AL, withAttribute ? r.R_BL : VideoGetCell(column, row).Attr);
   }
 }
 
 // The cursor a row down, the screen scrolled up (blanks in the attribute under the
-// cursor) when it stands on the last row.
+// cursor) when it stands on the last whole row.
 void NewLine(uint8_t column, uint8_t row) {
-  if (row + 1 < ScreenRows) {
+  if (row + 1 < Video.Rows) {
     VideoSetCursorPosition(column, static_cast<uint8_t>(row + 1));
     return;
   }
-  VideoScrollUp(0, 0, ScreenColumns - 1, ScreenRows - 1, VideoGetCell(column, row).Attr);
+  VideoScrollUp(0, 0, ScreenColumns - 1, Video.Rows - 1, VideoGetCell(column, row).Attr);
   VideoSetCursorPosition(column, row);
 }
 
@@ -90,6 +90,13 @@ void WriteString() {
   if ((r.R_AL & 1) == 0) VideoSetCursorPosition(column, row);
 }
 
+// A program's load that recalculates makes the screen hold as many rows as the
+// adapter's scan lines take; GLYFDESK's own keeps its 25 rows.
+void LoadFont(const uint8_t* table, uint8_t height, bool recalculate) {
+  VideoLoadFontService(table, height, recalculate);
+  if (recalculate && !Machine.HostCall) VideoFitRowsToDisplay();
+}
+
 // Loads count glyphs from ES:BP into font block 0 from code first on, the rest of the
 // generator kept: the table given to the adapter is the whole block as it would be.
 void LoadUserFont(bool recalculate) {
@@ -103,7 +110,7 @@ void LoadUserFont(bool recalculate) {
   uint16_t offset = r.R_BP;
   for (uint32_t i = 0; i < r.R_CX && r.R_DX + i < 256; ++i)
     for (int row = 0; row < height; ++row) table[(r.R_DX + i) * height + row] = CpuLoad(Linear(r.R_ES, offset++));
-  VideoLoadFont(table.data(), height, recalculate);
+  LoadFont(table.data(), height, recalculate);
 }
 
 void LoadRomFont(uint8_t which, bool recalculate) {
@@ -111,11 +118,11 @@ void LoadRomFont(uint8_t which, bool recalculate) {
     std::vector<uint8_t> table(256 * 8);
     for (int g = 0; g < 256; ++g)
       for (int row = 0; row < 8; ++row) table[g * 8 + row] = BuiltInTable16[g * 16 + row * 2];
-    VideoLoadFont(table.data(), 8, recalculate);
+    LoadFont(table.data(), 8, recalculate);
   } else if (which == 0x01) {
-    VideoLoadFont(BuiltInTable14.data(), 14, recalculate);
+    LoadFont(BuiltInTable14.data(), 14, recalculate);
   } else {
-    VideoLoadFont(BuiltInTable16.data(), 16, recalculate);
+    LoadFont(BuiltInTable16.data(), 16, recalculate);
   }
 }
 
@@ -273,13 +280,12 @@ void BiosTime() {
   tm local{};
   localtime_r(&now, &local);
   switch (r.R_AH) {
-    case 0x00: {
-      const uint32_t ticks = CpuTicksSinceMidnight();
-      r.R_CX = static_cast<uint16_t>(ticks >> 16);
-      r.R_DX = static_cast<uint16_t>(ticks);
-      r.R_AL = 0;
+    case 0x00:  // the count the timer keeps, and whether midnight passed since the last read
+      r.R_DX = CpuLoadWord(0x46C);
+      r.R_CX = CpuLoadWord(0x46E);
+      r.R_AL = CpuLoad(0x470);
+      CpuStore(0x470, 0);
       break;
-    }
     case 0x02:
       r.R_CH = Bcd(local.tm_hour), r.R_CL = Bcd(local.tm_min), r.R_DH = Bcd(local.tm_sec), r.R_DL = 0;
       SetCarry(false);

@@ -53,6 +53,10 @@ struct CpuMachine {
   uint16_t LastError = 0;   // 59h
   uint8_t PendingScan = 0;  // the scan code an extended key still owes to 01h/07h/08h
   bool BreakChecking = false;
+  bool HostCall = false;  // the video call under way is GLYFDESK's own (VideoInterrupt)
+  // The timer: when the program started, and the ticks it got since.
+  std::chrono::steady_clock::time_point TimerStart;
+  uint64_t TicksGiven = 0;
   // When the program last read or asked for a key: the time limit counts from there.
   std::chrono::steady_clock::time_point LastKeyboard;
   std::vector<DosHandle> Opened;          // files the program opened, closed at its end

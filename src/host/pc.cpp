@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "fontdata/font_tables.h"
+#include "host/cpu.h"
 
 PcVideo Video;
 AdapterKind Adapter = AdapterVga;
@@ -37,6 +38,19 @@ int MaxCellHeight() {
   if (Adapter == AdapterCga) return 8;
   if (IsEga(Adapter) || Adapter == AdapterMono) return 14;
   return MaxGlyphRows;
+}
+
+// The scan lines of the adapter's text modes.
+int AdapterScanLines() {
+  if (Adapter == AdapterCga) return 200;
+  if (IsEga(Adapter) || Adapter == AdapterMono) return 350;
+  return 400;
+}
+
+int CellLines() { return std::max<int>(Video.CharHeight, 1); }
+
+void ClampCursor() {
+  Video.CursorRow = static_cast<uint8_t>(std::min<int>(Video.CursorRow, VideoShownRows() - 1));
 }
 
 void BlankScreen(uint8_t attr) {
@@ -113,6 +127,8 @@ void VideoSetMode(uint8_t mode) {
   if (mode == 7 && Adapter != AdapterMono) mode = 3;
   if (mode != 7 && Adapter == AdapterMono) mode = 7;
   Video.Mode = mode;
+  Video.Rows = ScreenRows;
+  Video.DisplayLines = 0;
   LoadRomFont();
   BlankScreen(0x07);
   Video.CursorColumn = 0;
@@ -128,7 +144,7 @@ void VideoSetCursorShape(uint8_t start, uint8_t end) {
 
 void VideoSetCursorPosition(uint8_t column, uint8_t row) {
   Video.CursorColumn = std::min<uint8_t>(column, ScreenColumns - 1);
-  Video.CursorRow = std::min<uint8_t>(row, ScreenRows - 1);
+  Video.CursorRow = static_cast<uint8_t>(std::min<int>(row, VideoShownRows() - 1));
   Touch();
 }
 
@@ -160,21 +176,50 @@ void VideoDisplayCombination(uint8_t& al, uint8_t& bl) {
 }
 
 void VideoLoadFont(const uint8_t* table, uint8_t bytesPerGlyph, bool recalculate) {
+  if (CpuVideoHooked()) {
+    VideoCallRegisters call{static_cast<uint16_t>(recalculate ? 0x1110 : 0x1100),
+                            static_cast<uint16_t>(bytesPerGlyph << 8), 256, 0};
+    VideoInterrupt(call, {table, 256u * bytesPerGlyph});
+    return;
+  }
+  VideoLoadFontService(table, bytesPerGlyph, recalculate);
+}
+
+void VideoLoadFontService(const uint8_t* table, uint8_t bytesPerGlyph, bool recalculate) {
   int rows = std::min<int>(bytesPerGlyph, MaxGlyphRows);
   for (int g = 0; g < 256; ++g)
     std::memcpy(&Video.CharGen[g * MaxGlyphRows], table + g * bytesPerGlyph, rows);
   if (recalculate && bytesPerGlyph > 0) {
-    // Function 11h/10h reprograms the character height and resets the cursor lines.
+    // Function 11h/10h reprograms the character height and resets the cursor lines;
+    // the screen keeps its 25 rows and grows or shrinks with the cells.
     Video.CharHeight = static_cast<uint8_t>(std::min(rows, MaxCellHeight()));
+    Video.Rows = ScreenRows;
+    Video.DisplayLines = 0;
+    ClampCursor();
     SetDefaultCursor();
   }
   ++Video.FontSerial;
   Touch();
 }
 
+void VideoFitRowsToDisplay() {
+  Video.DisplayLines = static_cast<uint16_t>(AdapterScanLines());
+  Video.Rows = static_cast<uint16_t>(std::clamp(Video.DisplayLines / CellLines(), 1, MaxTextRows));
+  ClampCursor();
+  ++Video.FontSerial;
+  Touch();
+}
+
+int VideoShownRows() {
+  if (Video.DisplayLines == 0) return Video.Rows;
+  return std::min((Video.DisplayLines + CellLines() - 1) / CellLines(), MaxTextRows);
+}
+
+int VideoScanLines() { return Video.DisplayLines != 0 ? Video.DisplayLines : Video.Rows * CellLines(); }
+
 void VideoFontInformation(uint16_t& points, uint8_t& lastRow) {
   points = Video.CharHeight;
-  lastRow = ScreenRows - 1;
+  lastRow = static_cast<uint8_t>(std::min<int>(Video.Rows, 256) - 1);
 }
 
 void VideoSetBlockSpecifier(uint8_t block) {
@@ -185,13 +230,13 @@ void VideoSetBlockSpecifier(uint8_t block) {
 bool VideoCursorShown() { return (Video.CursorStart & 0x20) == 0 && Video.CursorStart <= Video.CursorEnd; }
 
 void VideoPutCell(int column, int row, uint8_t ch, uint8_t attr) {
-  if (column < 0 || column >= ScreenColumns || row < 0 || row >= ScreenRows) return;
+  if (column < 0 || column >= ScreenColumns || row < 0 || row >= MaxTextRows) return;
   Video.Cells[row * ScreenColumns + column] = TextCell{ch, attr};
   Touch();
 }
 
 TextCell VideoGetCell(int column, int row) {
-  if (column < 0 || column >= ScreenColumns || row < 0 || row >= ScreenRows) return TextCell{0x20, 0x07};
+  if (column < 0 || column >= ScreenColumns || row < 0 || row >= MaxTextRows) return TextCell{0x20, 0x07};
   return Video.Cells[row * ScreenColumns + column];
 }
 
@@ -199,7 +244,7 @@ void VideoScrollUp(int left, int top, int right, int bottom, uint8_t attr) {
   left = std::max(left, 0);
   top = std::max(top, 0);
   right = std::min(right, ScreenColumns - 1);
-  bottom = std::min(bottom, ScreenRows - 1);
+  bottom = std::min(bottom, VideoShownRows() - 1);
   if (left > right || top > bottom) return;
   for (int row = top; row < bottom; ++row)
     std::copy_n(&Video.Cells[(row + 1) * ScreenColumns + left], right - left + 1,

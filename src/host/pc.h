@@ -8,7 +8,9 @@
 #include <string_view>
 
 inline constexpr int ScreenColumns = 80;
-inline constexpr int ScreenRows = 25;
+inline constexpr int ScreenRows = 25;  // GLYFDESK's own screen, and every mode set's
+// The most rows a program's font load can fit in: 400 scan lines of 1-line cells.
+inline constexpr int MaxTextRows = 400;
 inline constexpr int MaxGlyphRows = 32;  // bytes per glyph in a font block
 
 enum AdapterKind : uint8_t { AdapterVga, AdapterMcga, AdapterEga, AdapterEgaOld, AdapterCga, AdapterMono };
@@ -19,9 +21,13 @@ struct TextCell {
 };
 
 struct PcVideo {
-  std::array<TextCell, ScreenColumns * ScreenRows> Cells;  // row-major, row 0 first
+  std::array<TextCell, ScreenColumns * MaxTextRows> Cells;  // row-major, row 0 first
   uint8_t Mode;          // BIOS data area 0040h:0049h
   uint8_t CharHeight;    // scan lines per character row
+  uint16_t Rows;         // whole character rows (0040h:0084h + 1)
+  // 0: the screen is Rows rows of CharHeight scan lines, growing with the cells; else
+  // the scan lines the adapter shows whatever the cells (the BIOS fitted Rows to them).
+  uint16_t DisplayLines;
   uint8_t CursorColumn;  // 0-based
   uint8_t CursorRow;     // 0-based
   uint8_t CursorStart;   // bit 5 set: cursor off
@@ -51,14 +57,25 @@ uint8_t VideoReadMode();                                                        
 void VideoEgaInformation(uint16_t& cx);                                                  // 12h, BL=10h
 void VideoDisplayCombination(uint8_t& al, uint8_t& bl);                                  // 1Ah/00h
 // With recalculate, the character rows take the glyph height, up to the tallest
-// cells the adapter shows (32 scan lines on VGA and MCGA, 14 on EGA and MDA, 8 on CGA).
+// cells the adapter shows (32 scan lines on VGA and MCGA, 14 on EGA and MDA, 8 on CGA),
+// and the screen keeps 25 rows. GLYFDESK's own loads: through a resident program's
+// hook of interrupt 10h where there is one (VideoInterrupt), else the service itself.
 void VideoLoadFont(const uint8_t* table, uint8_t bytesPerGlyph, bool recalculate);       // 11h/00h, 11h/10h
+void VideoLoadFontService(const uint8_t* table, uint8_t bytesPerGlyph, bool recalculate);
+// What the video BIOS adds to a recalculating load for a program: the adapter keeps its
+// scan lines (400 on VGA and MCGA, 350 on EGA and MDA, 200 on CGA) and the screen then
+// holds as many rows as fit, the last perhaps in part. A mode set gives 25 rows again.
+void VideoFitRowsToDisplay();
+// The character rows the screen shows (a partial last row counted) and its scan lines.
+int VideoShownRows();
+int VideoScanLines();
 // Scan lines per character row (CX) and the last text row, 0-based (DL).
 void VideoFontInformation(uint16_t& points, uint8_t& lastRow);                           // 11h/30h
 void VideoSetBlockSpecifier(uint8_t block);                                              // 11h/03h
 bool VideoCursorShown();
 
-// Text memory (segment B800h), 0-based cell coordinates.
+// Text memory (segment B800h), 0-based cell coordinates: the whole regen memory, of
+// which the first VideoShownRows() rows are shown.
 void VideoPutCell(int column, int row, uint8_t ch, uint8_t attr);
 TextCell VideoGetCell(int column, int row);
 // Scrolls the rectangle up one row and blanks the last row in attr (function 06h, AL=1).

@@ -1,15 +1,20 @@
 ; A resident font loader: loads its font with AX=1100h and hooks INT 10h, so that
-; after every mode set the font is loaded again; then stays resident (31h) with
+; after every mode set, and every font load that sets the rows anew as a mode set
+; does (AX=1110h to 1114h), the font is loaded again; then stays resident (31h) with
 ; its code and table.
 org 100h
 start:  jmp install
 
 old10   dd 0
 
-hook:   ; a mode set (AH=00h) is done, then the font loaded again
+hook:   ; the call is done, then the font loaded again
         cmp ah, 0
-        jne .chain
-        push ax
+        je .again
+        cmp ax, 1110h
+        jb .chain
+        cmp ax, 1114h
+        ja .chain
+.again: push ax
         pushf
         call far [cs:old10]
         pop ax

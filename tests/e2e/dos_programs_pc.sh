@@ -5,7 +5,8 @@
 #   font in the character generator GLYFDESK draws with, and "Type EXIT" stands
 #   where the loader left the cursor;
 # - loaders written with nasm in common styles (tests/dos): AX=1110h; AX=1100h staying
-#   resident with INT 10h hooked, whose font survives a later program's mode set;
+#   resident with INT 10h hooked, whose font survives a later program's mode set and
+#   F2; AX=1112h, after which the picture holds 50 rows in 400 scan lines;
 #   plane 2 written through the VGA ports;
 # - a program that asks for a line and a key (INT 21h 0Ah, INT 16h);
 # - programs needing what the PC lacks (mode 13h, INT 33h) are stopped with the
@@ -117,6 +118,28 @@ run_in "$dir" "Down Down Enter"
 run_in "$dir" "Down Enter Down Enter"
 [ "$(dump_value font "$dir/dump.txt")" = "$(expected_hash "$WORK/resident.FNT" 16 "$data/builtin-8x16.bin" 16)" ] ||
   fail "resident: the font did not survive the mode set"
+# F2 loads the built-in font through INT 10h, where the resident hook meets it.
+run_in "$dir" "Down Enter F2"
+[ "$(dump_value font "$dir/dump.txt")" = "$(expected_hash "$WORK/resident.FNT" 16 "$data/builtin-8x16.bin" 16)" ] ||
+  fail "resident: the font did not survive F2"
+
+# A program's load of the 8x8 font: 50 rows in 400 scan lines on the picture; the
+# text dump keeps GLYFDESK's 25 rows.
+dir="$WORK/rows"
+mkdir "$dir"
+assemble "$dir" rows8.asm A_ROWS8.COM
+(cd "$dir" && GLYFDESK_ADAPTER=vga run_headless 60 "Down Enter" dump.png >/dev/null)
+size=$(python3 - "$dir/dump.png" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+print("%dx%d" % struct.unpack(">II", data[16:24]) if data[:8] == b"\x89PNG\r\n\x1a\n" else "none")
+PY
+)
+# 25 rows of 8 lines would be 200.
+[ "$size" = 640x400 ] || fail "rows: the picture is $size, not 640x400"
+run_in "$dir" "Down Enter"
+[ "$(dump_value char-height "$dir/dump.txt")" = 8 ] || fail "rows: character height $(dump_value char-height "$dir/dump.txt")"
+[ "$(grep -c '' "$dir/dump.txt")" = 57 ] || fail "rows: the text dump is not 25 rows"
 
 # 3. A line and a key from the key script.
 dir="$WORK/greet"

@@ -140,6 +140,35 @@ TEST_F(DumpTest, PngFollowsTheCharacterHeight) {
   EXPECT_EQ(p.Height, 350u);
 }
 
+// After a program's font load that recalculates, the picture keeps the adapter's
+// scan lines and shows every row that fits, the last in part; the text dump keeps
+// GLYFDESK's 25 rows.
+TEST_F(DumpTest, PngShowsTheRowsTheAdaptersScanLinesHold) {
+  struct Case {
+    AdapterKind Kind;
+    int Height, Lines, LastRow;
+  } cases[] = {{AdapterVga, 8, 400, 49}, {AdapterVga, 14, 400, 28}, {AdapterEga, 8, 350, 43}, {AdapterVga, 32, 400, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(PcAdapterName(c.Kind)) + " " + std::to_string(c.Height));
+    PcReset(c.Kind);
+    std::vector<uint8_t> table(256u * c.Height, 0);
+    std::fill_n(&table[0xDB * c.Height], c.Height, 0xFF);
+    VideoLoadFontService(table.data(), static_cast<uint8_t>(c.Height), true);
+    VideoFitRowsToDisplay();
+    VideoPutCell(1, c.LastRow, 0xDB, 0x0E);
+    std::string error;
+    ASSERT_TRUE(WriteScreenDump("rows.png", 0, error)) << error;
+    Picture p;
+    ASSERT_TRUE(ReadPng(Dir.Path / "rows.png", p));
+    EXPECT_EQ(p.Width, 640u);
+    ASSERT_EQ(p.Height, static_cast<png_uint_32>(c.Lines));
+    EXPECT_EQ(p.At(8, c.LastRow * c.Height), 0xFFFF55u);
+    EXPECT_EQ(p.At(15, c.Lines - 1), 0xFFFF55u);
+    EXPECT_EQ(p.At(16, c.Lines - 1), 0x000000u);
+    EXPECT_EQ(Lines(Report(0)).size(), 57u);  // 25 rows, 25 of attributes, the status
+  }
+}
+
 TEST_F(DumpTest, RenderingShowsCursorLinesAndBlinkOffPhase) {
   VideoPutCell(0, 0, 0xDB, 0x8E);
   VideoSetCursorPosition(1, 0);

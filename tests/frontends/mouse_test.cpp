@@ -64,6 +64,25 @@ TEST(MouseTranslation, WindowPointsBecomeCells) {
   }
 }
 
+// With the rows a program's font load fitted to 400 scan lines (8 lines: 50 rows; 14:
+// 28 and the top of a 29th), a point falls in the row of its scan line.
+TEST(MouseTranslation, WindowPointsFollowTheAdaptersRows) {
+  struct Case {
+    int Height, Y, PictureHeight, Row;
+  } cases[] = {{8, 399, 400, 49}, {8, 7, 400, 0}, {8, 8, 400, 1}, {8, 799, 800, 49},
+               {14, 399, 400, 28}, {14, 391, 400, 27}, {14, 392, 400, 28}};
+  for (const Case& c : cases) {
+    PcReset(AdapterVga);
+    std::vector<uint8_t> table(256u * c.Height, 0);
+    VideoLoadFontService(table.data(), static_cast<uint8_t>(c.Height), true);
+    VideoFitRowsToDisplay();
+    uint8_t column = 0, row = 0;
+    ASSERT_TRUE(WindowPointToCell(0, c.Y, c.PictureHeight, column, row)) << c.Y;
+    EXPECT_EQ(row, c.Row) << c.Height << " lines, y " << c.Y;
+  }
+  PcReset(AdapterVga);
+}
+
 // Terminal cells of 10 x 20 pixels: the 640 x 400 screen stands unscaled in the
 // middle of the 800 x 500 picture, from terminal row 2.5 to 22.5; cells of 6 x 12
 // take it scaled down to 480 x 300, a cell to a cell.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "fontdata/font_tables.h"
@@ -90,7 +91,11 @@ std::string ExeImage() {
 struct CpuTest : ::testing::Test {
   TempDir Dir;
   CpuOutcome Outcome;
-  void SetUp() override { TestPcStart(); }
+  // No resident program of an earlier test stays.
+  void SetUp() override {
+    CpuReset();
+    TestPcStart();
+  }
   uint16_t Run(const std::string& name, const std::string& image, std::string_view tail = "") {
     Dir.Write(name, image);
     return CpuRunProgram((Dir.Path / name).string(), "C:\\" + name, tail, Outcome);
@@ -211,6 +216,109 @@ TEST_F(CpuTest, AResidentHookMeetsTheHostsOwnModeSet) {
   // A program run later still has the memory it had before the hook stayed.
   ASSERT_EQ(Run("MEM.COM", MemCom), 0);
   EXPECT_EQ(Outcome.ExitCode, 0);
+}
+
+// ROWS.COM: a font load of function 11h (AL patched, BH the height for 10h, no glyphs
+// for 10h), then the BIOS rows - 1 (0040h:0084h) as the exit code.
+//   mov ax,1110h / mov bx,0800h / xor cx,cx / xor dx,dx / int 10h
+//   mov ax,40h / mov es,ax / mov al,[es:84h] / mov ah,4Ch / int 21h
+const std::string RowsCom("\xB8\x10\x11\xBB\x00\x08\x31\xC9\x31\xD2\xCD\x10\xB8\x40\x00\x8E\xC0\x26\xA0\x84\x00\xB4\x4C\xCD\x21",
+                          25);
+
+// A program's load that recalculates keeps the adapter's scan lines and fits rows to
+// them, as a VGA or EGA BIOS does; GLYFDESK's own load gives its 25 rows again.
+TEST_F(CpuTest, AProgramsRecalculatingFontLoadFitsTheRowsToTheScanLines) {
+  struct Case {
+    AdapterKind Kind;
+    uint8_t Function, Height;  // AL, and BH for 10h
+    int CharHeight, Rows, Shown, Lines;
+  } cases[] = {
+      {AdapterVga, 0x10, 8, 8, 50, 50, 400},    {AdapterVga, 0x11, 0, 14, 28, 29, 400},
+      {AdapterVga, 0x12, 0, 8, 50, 50, 400},    {AdapterVga, 0x14, 0, 16, 25, 25, 400},
+      {AdapterVga, 0x10, 32, 32, 12, 13, 400},  {AdapterEga, 0x11, 0, 14, 25, 25, 350},
+      {AdapterEga, 0x12, 0, 8, 43, 44, 350},    {AdapterEga, 0x10, 8, 8, 43, 44, 350},
+      {AdapterVga, 0x00, 8, 16, 25, 25, 400},  // no recalculation
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(PcAdapterName(c.Kind)) + " 11" + std::to_string(c.Function) + "h height " +
+                 std::to_string(c.Height));
+    CpuReset();
+    TestPcStart(c.Kind);
+    std::string program = RowsCom;
+    program[1] = static_cast<char>(c.Function);
+    program[5] = static_cast<char>(c.Height);
+    ASSERT_EQ(Run("ROWS.COM", program), 0);
+    EXPECT_EQ(Outcome.ExitCode, c.Rows - 1);
+    EXPECT_EQ(Video.CharHeight, c.CharHeight);
+    EXPECT_EQ(Video.Rows, c.Rows);
+    EXPECT_EQ(VideoShownRows(), c.Shown);
+    EXPECT_EQ(VideoScanLines(), c.Lines);
+    // GLYFDESK's own load with recalculation: 25 rows of the cells, the screen grows.
+    VideoLoadFont(BuiltInTable16.data(), 16, true);
+    EXPECT_EQ(Video.Rows, 25);
+    EXPECT_EQ(VideoScanLines(), 25 * Video.CharHeight);
+  }
+}
+
+// FONTHOOK.COM: stays resident with INT 10h hooked: a call of function 11h goes on to
+// the BIOS, then "F" goes to the top left cell.
+//   jmp install / old dd 0 / hook: cmp ah,11h / jne chain / pushf / call far [cs:old]
+//   push ds / push ax / mov ax,0B800h / mov ds,ax / mov byte [0],'F' / pop ax / pop ds / iret
+//   chain: jmp far [cs:old] / install: as HOOK.COM
+const std::string FontHookCom(
+    "\xEB\x23\x00\x00\x00\x00\x80\xFC\x11\x75\x15\x9C\x2E\xFF\x1E\x02\x01\x1E\x50\xB8\x00\xB8\x8E\xD8\xC6\x06"
+    "\x00\x00\x46\x58\x1F\xCF\x2E\xFF\x2E\x02\x01\xB8\x10\x35\xCD\x21\x89\x1E\x02\x01\x8C\x06\x04\x01\xB8\x10"
+    "\x25\xBA\x06\x01\xCD\x21\xBA\x20\x00\xB8\x00\x31\xCD\x21",
+    66);
+
+TEST_F(CpuTest, GlyfdesksOwnFontLoadsMeetAResidentHook) {
+  struct Case {
+    bool Recalculate;
+    int Height, CharHeight;
+  } cases[] = {{true, 8, 8}, {false, 8, 16}, {true, 20, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Height) + (c.Recalculate ? " recalculated" : ""));
+    CpuReset();
+    TestPcStart();
+    ASSERT_EQ(Run("FONTHOOK.COM", FontHookCom), 0);
+    ASSERT_TRUE(Outcome.Resident);
+    VideoPutCell(0, 0, 'x', 0x07);
+    std::vector<uint8_t> table(256u * c.Height, 0x3C);
+    VideoLoadFont(table.data(), static_cast<uint8_t>(c.Height), c.Recalculate);
+    EXPECT_EQ(VideoGetCell(0, 0).Char, 'F');
+    // The BIOS behind the hook loaded the font as GLYFDESK's own load does.
+    EXPECT_EQ(Glyph('A')[c.Height - 1], 0x3C);
+    EXPECT_EQ(Video.CharHeight, c.CharHeight);
+    EXPECT_EQ(Video.Rows, 25);
+  }
+}
+
+// TICKS.COM: hooks INT 1Ch to count its calls, waits until the BIOS tick count
+// (0040h:006Ch) moved on by 3, puts the vector back and ends with the count; the
+// byte at offset 31 is the wait: NOP (busy) or HLT (for the next interrupt).
+//   mov ax,351Ch / int 21h / mov [old],bx / mov [old+2],es / mov ax,251Ch / mov dx,hook
+//   int 21h / xor ax,ax / mov es,ax / mov bx,[es:46Ch]
+//   again: sti / nop or hlt / mov ax,[es:46Ch] / sub ax,bx / cmp ax,3 / jb again
+//   push ds / lds dx,[old] / mov ax,251Ch / int 21h / pop ds / mov al,[count]
+//   mov ah,4Ch / int 21h / hook: inc byte [cs:count] / iret / count db 0 / old dd 0
+const std::string TicksCom(
+    "\xB8\x1C\x35\xCD\x21\x89\x1E\x44\x01\x8C\x06\x46\x01\xB8\x1C\x25\xBA\x3D\x01\xCD\x21\x31\xC0\x8E\xC0\x26"
+    "\x8B\x1E\x6C\x04\xFB\x90\x26\xA1\x6C\x04\x29\xD8\x83\xF8\x03\x72\xF3\x1E\xC5\x16\x44\x01\xB8\x1C\x25\xCD"
+    "\x21\x1F\xA0\x43\x01\xB4\x4C\xCD\x21\x2E\xFE\x06\x43\x01\xCF\x00\x00\x00\x00\x00",
+    72);
+
+TEST_F(CpuTest, TheTimerTicksWhileAProgramWaitsForIt) {
+  for (const char wait : {'\x90', '\xF4'}) {
+    SCOPED_TRACE(wait == '\x90' ? "busy" : "halted");
+    CpuReset();
+    TestPcStart();
+    std::string program = TicksCom;
+    program[31] = wait;
+    ASSERT_EQ(Run("TICKS.COM", program), 0);
+    EXPECT_FALSE(Outcome.TimedOut);
+    EXPECT_TRUE(Outcome.Missing.empty()) << Outcome.Missing;
+    EXPECT_GE(Outcome.ExitCode, 3);
+  }
 }
 
 TEST_F(CpuTest, AMissingProgramIsAnError) {
