@@ -91,8 +91,11 @@ for r, bits in enumerate(glyph):
             sys.exit(f"row {r} column {c}: {pixel}")
 PY
 [ "$(run_headless 20 "Down Down F4 G A Enter I T x" back.txt)" = 124 ] || fail "back: exit status"
-[ "$(field font back.txt)" = "$(field font start.txt)" ] || fail "back: the generator did not get its font back"
 grep -q 'F1 - More keys' back.txt || fail "back: the editor is not shown again"
+# The editor's true-size sample holds spare codes while it runs: the program's font is
+# whole again once the editor is left (Y answers the question about the unsaved change).
+[ "$(run_headless 20 "Down Down F4 G A Enter I T x Esc Y" left.txt)" = 124 ] || fail "left: exit status"
+[ "$(field font left.txt)" = "$(field font start.txt)" ] || fail "back: the generator did not get its font back"
 cmp -s B.FNT B.ORIG || fail "preview: the font was written without a save"
 
 [ "$failures" = 0 ] || exit 1
