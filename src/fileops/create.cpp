@@ -71,7 +71,8 @@ std::vector<uint8_t> BuiltInGlyphs(uint8_t height) {
   if (height == 16) return {BuiltInTable16.begin(), BuiltInTable16.end()};
   if (height == 14) return {BuiltInTable14.begin(), BuiltInTable14.end()};
   std::vector<uint8_t> glyphs(256u * height);
-  for (size_t i = 0; i < glyphs.size(); ++i) glyphs[i] = BuiltInTable16[2 * i];
+  for (int g = 0; g < 256; ++g)
+    for (int row = 0; row < 8; ++row) glyphs[g * 8u + row] = BuiltIn8Row(g, row);
   return glyphs;
 }
 

@@ -264,7 +264,7 @@ void BuildRom() {
   StoreBlock(Linear(RomSegment, Font14Offset), BuiltInTable14.data(), BuiltInTable14.size());
   for (int g = 0; g < 256; ++g)
     for (int row = 0; row < 8; ++row)
-      Machine.Ram[Linear(RomSegment, static_cast<uint16_t>(Font8Offset + g * 8 + row))] = BuiltInTable16[g * 16 + row * 2];
+      Machine.Ram[Linear(RomSegment, static_cast<uint16_t>(Font8Offset + g * 8 + row))] = BuiltIn8Row(g, row);
   // Data, not code: the 8x8 font's halves, as graphics modes find them.
   SetVector(0x43, RomSegment, Font8Offset);
   SetVector(0x1F, RomSegment, Font8Offset + 128 * 8);

@@ -64,7 +64,7 @@ void LoadRomFont() {
   Video.CharGen.fill(0);
   if (Adapter == AdapterCga) {
     for (int g = 0; g < 256; ++g)
-      for (int r = 0; r < 8; ++r) Video.CharGen[g * MaxGlyphRows + r] = BuiltInTable16[g * 16 + r * 2];
+      for (int r = 0; r < 8; ++r) Video.CharGen[g * MaxGlyphRows + r] = BuiltIn8Row(g, r);
     Video.CharHeight = 8;
   } else if (IsEga(Adapter) || Adapter == AdapterMono) {
     for (int g = 0; g < 256; ++g)
