@@ -294,7 +294,7 @@ bool WriteFontBack(const FontSource& source, const Cp437Font& edited, std::vecto
       if (!WriteSheetBack(source.Bytes, source.SheetScale, font, edited, bytes, why)) return false;
       break;
     case KindHex:
-      text = WriteHexBack(Text(source.Bytes), source.ByCodes, page, font, edited);
+      if (!WriteHexBack(Text(source.Bytes), source.ByCodes, page, font, edited, text, why)) return false;
       break;
     case KindH:
     case KindC:

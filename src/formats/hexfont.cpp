@@ -84,12 +84,35 @@ FontStatus ReadHexFont(std::string_view text, bool byCodes, const CodePage& page
   return ReadHexText(text, byCodes, page, font, facts, nullptr);
 }
 
-std::string WriteHexBack(std::string_view text, bool byCodes, const CodePage& page, const Cp437Font& font,
-                         const Cp437Font& edited) {
+bool WriteHexBack(std::string_view text, bool byCodes, const CodePage& page, const Cp437Font& font,
+                  const Cp437Font& edited, std::string& written, std::string& why) {
   Cp437Font again;
   HexFacts facts;
   std::array<size_t, 256> rowsAt{};
   ReadHexText(text, byCodes, page, again, facts, &rowsAt);
+  // A changed code must have a line of its own to go to, and the codes drawn from one
+  // line one picture, else part of the edit would be lost.
+  const uint32_t h = HexFontHeight;
+  std::array<bool, 256> shared = {}, homeless = {};
+  bool anyShared = false, anyHomeless = false;
+  for (int code = 0; code < 256; ++code) {
+    const uint8_t* now = &edited.Glyphs[size_t(code) * h];
+    if (std::equal(now, now + h, &font.Glyphs[size_t(code) * h])) continue;
+    if (!font.Placed[code]) {
+      if (NumberOfCode(code, page, byCodes) == NoCharacter) homeless[code] = anyHomeless = true;
+      continue;
+    }
+    for (int other = 0; other < 256; ++other)
+      if (other != code && font.Placed[other] && rowsAt[other] == rowsAt[code] &&
+          !std::equal(now, now + h, &edited.Glyphs[size_t(other) * h]))
+        shared[code] = shared[other] = anyShared = true;
+  }
+  if (anyHomeless || anyShared) {
+    why = anyHomeless ? "Codes " + CodeRuns(homeless, &page) + " have no character of their own in " + page.Name +
+                            ", so this HEX file has no line for them."
+                      : "Codes " + CodeRuns(shared, &page) + " are drawn from one line of the HEX file and cannot differ.";
+    return false;
+  }
   std::string out(text);
   // New lines by where they go in the text, in the order of their numbers.
   std::multimap<size_t, std::string> added;
@@ -116,7 +139,6 @@ std::string WriteHexBack(std::string_view text, bool byCodes, const CodePage& pa
     }
     // Before the first line of a higher number, else at the end.
     const char32_t number = NumberOfCode(code, page, byCodes);
-    if (number == NoCharacter) continue;
     size_t at = 0, lineAt = 0, where = text.size();
     std::string_view line;
     for (; NextLine(text, at, line); lineAt = at)
@@ -137,5 +159,6 @@ std::string WriteHexBack(std::string_view text, bool byCodes, const CodePage& pa
     out.insert(where, lines);
     it = std::make_reverse_iterator(range.first);
   }
-  return out;
+  written.swap(out);
+  return true;
 }

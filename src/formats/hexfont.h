@@ -25,7 +25,8 @@ FontStatus ReadHexFont(std::string_view text, bool byCodes, const CodePage& page
 
 // The text of font (read from text with byCodes) with the glyphs of edited in place
 // of those that differ, only their changed digits rewritten; a code without a glyph
-// that now has pixels gets a line, before the first line of a higher number (none
-// for a code without a character of its own).
-std::string WriteHexBack(std::string_view text, bool byCodes, const CodePage& page, const Cp437Font& font,
-                         const Cp437Font& edited);
+// that now has pixels gets a line, before the first line of a higher number. False
+// with why, out untouched, when a changed code has no character of its own or codes
+// drawn from one line would differ.
+bool WriteHexBack(std::string_view text, bool byCodes, const CodePage& page, const Cp437Font& font,
+                  const Cp437Font& edited, std::string& out, std::string& why);

@@ -176,6 +176,7 @@ TEST_F(WriteBack, NewGlyphsAndRefusals) {
     std::vector<Edit> Edits;
     std::string Result;  // the file written back, "" when only read again; the why when refused
     bool Written;
+    uint16_t Page = DefaultCodePage;
   };
   const std::string a = "0041:" + std::string(30, '0') + "80\n";
   const Case cases[] = {
@@ -201,10 +202,18 @@ TEST_F(WriteBack, NewGlyphsAndRefusals) {
       {"codes drawn from one glyph", KindPsfGz, lat2, {{255, 0, 0x18}},
        "Codes 32, 255 are drawn from one glyph of the PSF file and cannot differ.", false},
       {"both alike", KindPsfGz, lat2, {{255, 0, 0x18}, {32, 0, 0x18}}, "", true},
+      // 857 leaves 213 undefined and has § as a letter (245) and as the picture of 21
+      {"HEX has no line for a code without a character", KindHex, a, {{21, 0, 0x18}, {213, 0, 1}},
+       "Codes 21 (§), 213 have no character of their own in CP857, so this HEX file has no line for them.", false,
+       857},
+      {"HEX line of two codes", KindHex, a + "00A7:" + std::string(32, '0') + "\n", {{21, 0, 0x18}},
+       "Codes 21 (§), 245 (§) are drawn from one line of the HEX file and cannot differ.", false, 857},
+      {"HEX line of two codes alike", KindHex, a + "00A7:" + std::string(32, '0') + "\n",
+       {{21, 0, 0x18}, {245, 0, 0x18}}, a + "00A7:18" + std::string(30, '0') + "\n", true, 857},
   };
   for (const Case& c : cases) {
     FontSource source;
-    ASSERT_EQ(ReadFontSource(c.Kind, Bytes(c.File), false, DefaultCodePage, source), FontOk) << c.Name;
+    ASSERT_EQ(ReadFontSource(c.Kind, Bytes(c.File), false, c.Page, source), FontOk) << c.Name;
     Cp437Font edited = source.Font;
     for (const Edit& e : c.Edits) edited.Glyphs[size_t(e.Code) * edited.Height + e.Row] = e.Bits;
     std::vector<uint8_t> out = {'x'};
@@ -219,7 +228,7 @@ TEST_F(WriteBack, NewGlyphsAndRefusals) {
       EXPECT_EQ(Text(out), c.Result) << c.Name;
     }
     FontSource again;
-    ASSERT_EQ(ReadFontSource(c.Kind, out, false, DefaultCodePage, again), FontOk) << c.Name;
+    ASSERT_EQ(ReadFontSource(c.Kind, out, false, c.Page, again), FontOk) << c.Name;
     EXPECT_TRUE(again.Font.Glyphs == edited.Glyphs) << c.Name;
     if (c.Kind == KindH) {
       EXPECT_EQ(again.ArrayName, "glyphs");

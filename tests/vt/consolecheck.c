@@ -12,6 +12,8 @@
  *   6. GLYFDESK_CONSOLE=off: the console is left alone;
  *   7. as nobody without tty1 as its controlling terminal, so that the console
  *      refuses: one message on standard error, the console untouched, a normal end.
+ * Last, glyfpsf's PSF fonts of code pages 866 and 852, loaded with kbd's setfont, show
+ * each character of the code page with its code's glyph (expect_code_page).
  * Prints PASS/FAIL lines and "CONSOLECHECK RESULT: PASS|FAIL" on the serial line,
  * then powers the VM off. */
 #define _GNU_SOURCE
@@ -297,17 +299,85 @@ static void write_fnt(const char *path, const struct font *f, unsigned h)
     if (!out || fclose(out)) { printf("FAIL writing %s\n", path); failures++; }
 }
 
-static int read_builtin(void)
+/* Reads an 8x16 bare glyph table (a .FNT file) into f. */
+static int read_fnt(const char *path, struct font *f)
 {
     unsigned char raw[4096];
-    FILE *in = fopen("/builtin-8x16.bin", "rb");
+    FILE *in = fopen(path, "rb");
     size_t n = in ? fread(raw, 1, sizeof raw, in) : 0;
     if (in) fclose(in);
     if (n != sizeof raw) return -1;
-    memset(&builtin, 0, sizeof builtin);
-    builtin.width = 8; builtin.height = 16; builtin.count = 256;
-    for (unsigned c = 0; c < 256; c++) memcpy(builtin.data + 32 * c, raw + 16 * c, 16);
+    memset(f, 0, sizeof *f);
+    f->width = 8; f->height = 16; f->count = 256;
+    for (unsigned c = 0; c < 256; c++) memcpy(f->data + 32 * c, raw + 16 * c, 16);
     return 0;
+}
+
+/* A code page's font as glyfpsf made it (/NAME.psf, from the 8x16 /NAME.fnt in code
+ * order), loaded with kbd's setfont: the console holds the .FNT's glyphs, and each
+ * character of /NAME.map (lines "code hex-character", from iconv), written to tty1 in
+ * UTF-8, lands on the glyph of its code. */
+static void expect_code_page(const char *name)
+{
+    char path[64], what[160], detail[96] = "";
+    static struct font want;
+    unsigned codes[256], chars[256], count = 0;
+    snprintf(path, sizeof path, "/%s.map", name);
+    FILE *map = fopen(path, "r");
+    while (map && count < 256 && fscanf(map, "%u %x", &codes[count], &chars[count]) == 2) count++;
+    if (map) fclose(map);
+    snprintf(path, sizeof path, "/%s.fnt", name);
+    if (count == 0 || read_fnt(path, &want) != 0) {
+        printf("FAIL no map or .FNT file for %s\n", name);
+        failures++;
+        return;
+    }
+
+    snprintf(path, sizeof path, "/%s.psf", name);
+    pid_t p = fork();
+    if (p == 0) {
+        int e = open("/stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(e, 1); dup2(e, 2);
+        char *env[] = { "PATH=/", NULL };
+        execle("/setfont", "setfont", "-C", "/dev/tty1", path, (char *)NULL, env);
+        _exit(127);
+    }
+    snprintf(what, sizeof what, "%s: setfont loads glyfpsf's PSF", name);
+    finish(p, what, 0);
+    snprintf(what, sizeof what, "%s: the console holds the .FNT's glyphs in code order", name);
+    expect_font(&want, what);
+
+    /* Clear the screen, then every character in a row, as UTF-8. */
+    static char text[4 + 4 * 256];
+    size_t size = 0;
+    size += (size_t)sprintf(text, "\033c");
+    for (unsigned i = 0; i < count; i++) {
+        unsigned u = chars[i];
+        if (u < 0x80) text[size++] = (char)u;
+        else if (u < 0x800) { text[size++] = (char)(0xC0 | u >> 6); text[size++] = (char)(0x80 | (u & 0x3F)); }
+        else {
+            text[size++] = (char)(0xE0 | u >> 12);
+            text[size++] = (char)(0x80 | (u >> 6 & 0x3F));
+            text[size++] = (char)(0x80 | (u & 0x3F));
+        }
+    }
+    unsigned char screen[80 * 60];
+    int ok = write(tty, text, size) == (ssize_t)size;
+    if (!ok) snprintf(detail, sizeof detail, "write: %s", strerror(errno));
+    /* The glyph codes of tty1's cells (through /dev/vcs1), from the top left. */
+    for (int i = 0; ok && i < WAIT_SECONDS * 10; i++, nap()) {
+        int fd = open("/dev/vcs1", O_RDONLY);
+        ssize_t n = fd >= 0 ? read(fd, screen, sizeof screen) : -1;
+        if (fd >= 0) close(fd);
+        unsigned c = 0;
+        while (n >= (ssize_t)count && c < count && screen[c] == codes[c]) c++;
+        if (c == count) { detail[0] = 0; break; }
+        if (n < (ssize_t)count) snprintf(detail, sizeof detail, "/dev/vcs1 gave %d cells", (int)n);
+        else snprintf(detail, sizeof detail, "U+%04X shows glyph %u, not %u", chars[c], screen[c], codes[c]);
+    }
+    ok = ok && !detail[0];
+    snprintf(what, sizeof what, "%s: each of its %u characters written in UTF-8 shows its code's glyph", name, count);
+    result(ok, what, detail);
 }
 
 int main(void)
@@ -322,7 +392,7 @@ int main(void)
     printf("CONSOLECHECK start\n");
 
     tty = open("/dev/tty1", O_RDWR | O_NOCTTY);
-    if (tty < 0 || get_font(&got) != 0 || read_builtin() != 0) {
+    if (tty < 0 || get_font(&got) != 0 || read_fnt("/builtin-8x16.bin", &builtin) != 0) {
         printf("FAIL no console font on tty1, or no built-in font file: %s\n", strerror(errno));
         failures++;
         goto out;
@@ -405,6 +475,9 @@ int main(void)
     expect_one_refusal("run 7: the refusal is reported once on standard error");
     expect_font(&own, "run 7: the console keeps its own font");
     expect_own_map("run 7: the console keeps its own Unicode map");
+
+    expect_code_page("cp866");
+    expect_code_page("cp852");
 
 out:
     printf("CONSOLECHECK RESULT: %s\n", failures ? "FAIL" : "PASS");
