@@ -51,10 +51,11 @@ bool DirectionGiven(bool psfOnly) {
   return Run.SourceKind != KindOther && Run.DestinationKind != KindOther;
 }
 
-// Words after the two names: /PSF1 (or /1), /PSF2, /O, /CP:nnn, /9 and /NAME:family
-// (one word, quoted where it has spaces), also with "-" and in either case. A code page that is not known (or that the C library cannot
-// convert) ends the run with the known ones.
-bool TakeOptions() {
+// Words after the two names: /PSF1 (or /1), /PSF2, /O, /CP:nnn, and but for GLYFPSF
+// /9 and /NAME:family (one word, quoted where it has spaces), also with "-" and in
+// either case. A code page that is not known (or that the C library cannot convert)
+// ends the run with the known ones.
+bool TakeOptions(bool psfOnly) {
   Run.Version = 0;
   Run.CodePage = DefaultCodePage;
   for (int n = 3; n <= ArgumentCount(); ++n) {
@@ -67,9 +68,9 @@ bool TakeOptions() {
       Run.Version = 2;
     } else if (name == "O") {
       Run.ByCodes = true;
-    } else if (name == "9") {
+    } else if (!psfOnly && name == "9") {
       Run.NineDot = true;
-    } else if (name.starts_with("NAME:") && word.size() > 6) {
+    } else if (!psfOnly && name.starts_with("NAME:") && word.size() > 6) {
       Run.Family = word.substr(6);
     } else if (name.starts_with("CP:")) {
       const std::string text = word.substr(4);
@@ -226,7 +227,7 @@ void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly
   StartConverter(argc, argv, texts);
   std::string sourceName = DosNameFromHost(Argument(1));
   std::string destinationName = DosNameFromHost(Argument(2));
-  if (sourceName.empty() || destinationName.empty() || !TakeOptions()) ExitWithMessage(ExitSyntax);
+  if (sourceName.empty() || destinationName.empty() || !TakeOptions(psfOnly)) ExitWithMessage(ExitSyntax);
   if (Run.Family.empty()) {
     const std::string host = Argument(2);
     const std::string base = host.substr(host.rfind('/') + 1);
