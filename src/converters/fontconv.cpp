@@ -29,6 +29,8 @@ struct FontRun {
   uint8_t Version;  // of the PSF written: 1, 2, or 0 for the one its table fits
   bool ByCodes;     // /O
   uint16_t CodePage;  // /CP:nnn
+  bool NineDot;        // /9: a .TTF's or .OTB's cells 9 pixels wide
+  std::string Family;  // /NAME:, else the destination's host name before its dot
   FontKind SourceKind;
   FontKind DestinationKind;
   DosHandle Source;
@@ -49,10 +51,11 @@ bool DirectionGiven(bool psfOnly) {
   return Run.SourceKind != KindOther && Run.DestinationKind != KindOther;
 }
 
-// Words after the two names: /PSF1 (or /1), /PSF2, /O and /CP:nnn, also with "-" and
-// in either case. A code page that is not known (or that the C library cannot
-// convert) ends the run with the known ones.
-bool TakeOptions() {
+// Words after the two names: /PSF1 (or /1), /PSF2, /O, /CP:nnn, and but for GLYFPSF
+// /9 and /NAME:family (one word, quoted where it has spaces), also with "-" and in
+// either case. A code page that is not known (or that the C library cannot convert)
+// ends the run with the known ones.
+bool TakeOptions(bool psfOnly) {
   Run.Version = 0;
   Run.CodePage = DefaultCodePage;
   for (int n = 3; n <= ArgumentCount(); ++n) {
@@ -65,6 +68,10 @@ bool TakeOptions() {
       Run.Version = 2;
     } else if (name == "O") {
       Run.ByCodes = true;
+    } else if (!psfOnly && name == "9") {
+      Run.NineDot = true;
+    } else if (!psfOnly && name.starts_with("NAME:") && word.size() > 6) {
+      Run.Family = word.substr(6);
     } else if (name.starts_with("CP:")) {
       const std::string text = word.substr(4);
       if (!FindCodePage(text, Run.CodePage) || CodePageTable(Run.CodePage) == nullptr)
@@ -203,6 +210,12 @@ void ReportDestination(std::string_view destinationName, const CodePage& page) {
     case KindC:
       return AddReport("Destination",
                        "C array " + CArrayName(fileName) + "[256][" + std::to_string(font.Height) + "]");
+    case KindTtf:
+    case KindOtb:
+      AddReport("Destination", (Run.DestinationKind == KindTtf ? "TrueType font \"" : "OpenType bitmap font \"") +
+                                   Run.Family + "\" of " + Cell(Run.NineDot ? 9 : 8, font.Height) + " pixels" +
+                                   (Run.DestinationKind == KindTtf ? " as outlines" : ""));
+      return AddReport("Character map", codes);
     default:
       return;
   }
@@ -214,7 +227,12 @@ void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly
   StartConverter(argc, argv, texts);
   std::string sourceName = DosNameFromHost(Argument(1));
   std::string destinationName = DosNameFromHost(Argument(2));
-  if (sourceName.empty() || destinationName.empty() || !TakeOptions()) ExitWithMessage(ExitSyntax);
+  if (sourceName.empty() || destinationName.empty() || !TakeOptions(psfOnly)) ExitWithMessage(ExitSyntax);
+  if (Run.Family.empty()) {
+    const std::string host = Argument(2);
+    const std::string base = host.substr(host.rfind('/') + 1);
+    Run.Family = base.substr(0, base.find('.'));
+  }
   Run.SourceKind = KindOfName(sourceName);
   Run.DestinationKind = KindOfName(destinationName);
   if (!DirectionGiven(psfOnly)) ExitWithMessage(ExitNoDirection);
@@ -238,7 +256,8 @@ void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly
   ReportDestination(destinationName, page);
   // Empty when a library cannot get its memory.
   std::vector<uint8_t> made =
-      MakeFontFile(Run.DestinationKind, font, BaseName(destinationName), Run.ByCodes, page.Number, Run.Version);
+      MakeFontFile(Run.DestinationKind, font, BaseName(destinationName), Run.ByCodes, page.Number, Run.Version,
+                   Run.Family, Run.NineDot);
   // The header of a .FON source goes along, as GLYFFIT keeps it; zeros otherwise.
   if (Run.DestinationKind == KindFon && !made.empty()) std::copy(Run.FonHeader.begin(), Run.FonHeader.end(), made.begin());
   if (made.empty()) SetIoError(203);

@@ -144,7 +144,7 @@ void SaveFontAsKey() {
   if (name.empty()) return;
   AddFontExtension(name);
   if (FontKindOfName(name) == KindOther) {
-    ShowMessage("Save as a font file only!| .FNT .FON .PSF .PSF.GZ .BDF .PNG .HEX .H .C");
+    ShowMessage("Save as a font file only!| .FNT .FON .PSF .PSF.GZ .BDF .PNG .HEX .H .C .TTF .OTB");
     return;
   }
   if (SaveFont(name, true)) Editor.FileName = name;

@@ -33,12 +33,16 @@ constexpr KindInfo Kinds[] = {
     {"HEX font", 64 * MiB},
     {"C font array", 64 * MiB},
     {"C font array", 64 * MiB},
+    // Far more than 256 glyphs of 9x32 pixels traced take.
+    {"TrueType font", 16 * MiB},
+    {"bitmap OpenType font", 16 * MiB},
 };
 // The other kinds by the end of the name, in upper case; .PSF.GZ before .GZ would
 // matter if .GZ were one.
 constexpr std::pair<std::string_view, FontKind> Extensions[] = {
     {".PSF", KindPsf},   {".PSFU", KindPsf}, {".PSF.GZ", KindPsfGz}, {".PSFU.GZ", KindPsfGz}, {".BDF", KindBdf},
     {".PNG", KindPng},   {".HEX", KindHex},  {".H", KindH},          {".C", KindC},
+    {".TTF", KindTtf},   {".OTB", KindOtb},
 };
 
 std::string Cell(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
@@ -176,6 +180,44 @@ FontStatus ReadCArraySource(FontSource& s) {
   return FontOk;
 }
 
+// Each code's character in the character map: its number in the code page, none
+// for a code without one.
+std::array<char32_t, 256> CharactersOfCodes(const CodePage& page, bool byCodes) {
+  std::array<char32_t, 256> characters;
+  for (int code = 0; code < 256; ++code) characters[code] = NumberOfCode(code, page, byCodes);
+  return characters;
+}
+
+FontStatus ReadTrueTypeSource(FontSource& s) {
+  const CodePage& page = PageOrDefault(s.CodePageNumber);
+  if (FontStatus status = ReadTrueType(s.Bytes, s.Font, CharactersOfCodes(page, s.ByCodes), s.TrueType);
+      status != FontOk)
+    return status;
+  const TrueTypeFacts& facts = s.TrueType;
+  const std::string cell = Cell(facts.NineDot ? 9 : 8, s.Font.Height);
+  s.ByNumber = true;
+  s.Summary = facts.Bitmap ? "OpenType bitmap, " + cell : "TrueType, " + cell + " pixels";
+  s.Report = {{"Source", (facts.Bitmap ? "OpenType bitmap font \"" : "TrueType font \"") + facts.Family + "\" of " +
+                             cell + " pixels"},
+              {"Glyph order", s.ByCodes ? "the character map's numbers as " + CodePageWords(page) + " codes (/O)"
+                                        : CodePageWords(page) + ", by the character map"}};
+  return FontOk;
+}
+
+// The characters a code page has no place for in the character map (a byte it leaves
+// undefined) keep their glyphs out of it.
+std::vector<uint8_t> MakeTrueType(bool bitmap, const Cp437Font& font, const CodePage& page, bool byCodes,
+                                  std::string_view family, bool nineDot) {
+  const std::array<char32_t, 256> characters = CharactersOfCodes(page, byCodes);
+  Cp437Font mapped = font;
+  for (int code = 0; code < 256; ++code) mapped.Placed[code] = mapped.Placed[code] && characters[code] < 0xFFFF;
+  std::vector<uint8_t> bytes;
+  const bool made = bitmap ? WriteOpenTypeBitmap(mapped, characters, family, nineDot, bytes)
+                           : WriteTrueType(mapped, characters, family, nineDot, bytes);
+  if (!made) bytes.clear();
+  return bytes;
+}
+
 }  // namespace
 
 FontKind KindOfName(std::string_view name) {
@@ -223,13 +265,16 @@ FontStatus ReadFontSource(FontKind kind, std::vector<uint8_t> bytes, bool byCode
       return ReadHexSource(source);
     case KindPng:
       return ReadSheetSource(source);
+    case KindTtf:
+    case KindOtb:
+      return ReadTrueTypeSource(source);
     default:
       return ReadCArraySource(source);
   }
 }
 
 std::vector<uint8_t> MakeFontFile(FontKind kind, const Cp437Font& font, std::string_view fileName, bool byCodes,
-                                  uint16_t codePage, uint8_t version) {
+                                  uint16_t codePage, uint8_t version, std::string_view family, bool nineDot) {
   const CodePage& page = PageOrDefault(codePage);
   std::vector<uint8_t> bytes;
   std::string text;
@@ -258,6 +303,11 @@ std::vector<uint8_t> MakeFontFile(FontKind kind, const Cp437Font& font, std::str
     case KindC:
       text = WriteCArray(font, CArrayName(fileName), kind == KindH);
       break;
+    case KindTtf:
+    case KindOtb:
+      return MakeTrueType(kind == KindOtb, font, page, byCodes,
+                          family.empty() ? HostFormOf(fileName.substr(0, fileName.find('.'))) : std::string(family),
+                          nineDot);
     default:
       return {};
   }
@@ -300,6 +350,22 @@ bool WriteFontBack(const FontSource& source, const Cp437Font& edited, std::vecto
     case KindC:
       text = WriteCArrayBack(Text(source.Bytes), font, edited, source.Kind == KindH);
       break;
+    case KindTtf:
+    case KindOtb: {
+      // Made anew alike: the codes the map held, and those that gained pixels.
+      Cp437Font placed = edited;
+      for (int code = 0; code < 256; ++code)
+        placed.Placed[code] = font.Placed[code] || !std::equal(edited.Glyphs.begin() + code * edited.Height,
+                                                               edited.Glyphs.begin() + (code + 1) * edited.Height,
+                                                               font.Glyphs.begin() + code * font.Height);
+      bytes = MakeTrueType(source.Kind == KindOtb, placed, page, source.ByCodes, source.TrueType.Family,
+                           source.TrueType.NineDot);
+      if (bytes.empty()) {
+        why = "It cannot be made again in its format.";
+        return false;
+      }
+      break;
+    }
     default:
       why = "Only fonts of the other systems' kinds are written back here.";
       return false;

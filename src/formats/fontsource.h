@@ -11,11 +11,14 @@
 
 #include "formats/fontformat.h"
 #include "formats/psf.h"
+#include "formats/truetype.h"
 
-enum FontKind : uint8_t { KindOther, KindFnt, KindFon, KindPsf, KindPsfGz, KindBdf, KindPng, KindHex, KindH, KindC };
+enum FontKind : uint8_t {
+  KindOther, KindFnt, KindFon, KindPsf, KindPsfGz, KindBdf, KindPng, KindHex, KindH, KindC, KindTtf, KindOtb
+};
 
 // By the name's extension, in any letter case: .FNT, .FON, .PSF and .PSFU, .PSF.GZ
-// and .PSFU.GZ, .BDF, .PNG, .HEX, .H, .C; KindOther for the rest. Give it the host
+// and .PSFU.GZ, .BDF, .PNG, .HEX, .H, .C, .TTF, .OTB; KindOther for the rest. Give it the host
 // name where there is one: an alias (LAT2-V~1.GZ) keeps only the last extension.
 FontKind KindOfName(std::string_view name);
 // The font files of GLYFDESK's own kind (.FNT, .FON).
@@ -36,7 +39,8 @@ struct FontSource {
   bool ByNumber = false; // the glyphs were placed by number: some places may have stayed blank
   // The panel's words: "PSF 2, 512 glyphs, Unicode table", "BDF, 8x13, ISO10646",
   // "BDF, 8x16, IBM-CP852" (a charset that names a code page),
-  // "PNG sheet 128x256", "HEX, 8x16", "C array font[256][16]".
+  // "PNG sheet 128x256", "HEX, 8x16", "C array font[256][16]",
+  // "TrueType, 8x16 pixels", "OpenType bitmap, 9x16" (the cell's width).
   std::string Summary;
   // The converters' report lines (label, text) for the source, as they print them.
   std::vector<std::pair<std::string, std::string>> Report;
@@ -50,6 +54,7 @@ struct FontSource {
   PsfFont Psf;
   std::string ArrayName;      // a C array's
   uint32_t SheetScale = 1;    // a PNG sheet's pixels per font pixel
+  TrueTypeFacts TrueType;     // a .TTF's or .OTB's family and cell width, made again alike
 };
 
 // Reads a whole file of the kind (bytes as they are on disk, packed or not) into
@@ -69,12 +74,15 @@ FontStatus ReadFontSource(FontKind kind, std::vector<uint8_t> bytes, bool byCode
 bool WriteFontBack(const FontSource& source, const Cp437Font& edited, std::vector<uint8_t>& out, std::string& why);
 
 // A new file of the kind from a font: what the converters write for a destination.
-// fileName (without folders) names a BDF family and a C array; the glyphs are the
-// codes of codePage; version is a PSF's (1 or 2, 0 for the one the table fits,
-// PsfVersionFor). Empty when a library cannot get its memory, libpng cannot be loaded, or
-// the kind cannot hold the font (a .HEX file holds only 8x16 glyphs).
+// fileName (a DOS name without folders) names a BDF family and a C array; the glyphs
+// are the codes of codePage; version is a PSF's (1 or 2, 0 for the one the table fits,
+// PsfVersionFor). A .TTF or .OTB takes family (UTF-8; the file name before its dot
+// when empty) and, with nineDot, cells 9 pixels wide. Empty when a library cannot get
+// its memory, libpng cannot be loaded, or the kind cannot hold the font (a .HEX file
+// holds only 8x16 glyphs).
 std::vector<uint8_t> MakeFontFile(FontKind kind, const Cp437Font& font, std::string_view fileName, bool byCodes,
-                                  uint16_t codePage, uint8_t version);
+                                  uint16_t codePage, uint8_t version, std::string_view family = {},
+                                  bool nineDot = false);
 
 // The places that found no glyph, by code in decimal with its character in the code
 // page, runs as ranges: "1-31 (☺-▼), 127 (⌂), 158 (₧)".

@@ -687,10 +687,33 @@ FontStatus ReadStrikeGlyphs(SfntReader& r, TableSpan eblc, TableSpan ebdt,
   return r.Damaged ? FontNotKind : FontOk;
 }
 
+// The family of the Windows Unicode names (UTF-16), empty where there is none.
+std::string ReadFamily(SfntReader& r, TableSpan name) {
+  const uint32_t count = r.U16(name.At + 2);
+  const size_t strings = name.At + r.U16(name.At + 4);
+  for (uint32_t i = 0; i < count && !r.Damaged; ++i) {
+    const size_t record = name.At + 6 + 12 * size_t{i};
+    if (r.U16(record) != 3 || r.U16(record + 2) != 1 || r.U16(record + 6) != 1) continue;
+    const size_t at = strings + r.U16(record + 10), size = r.U16(record + 8);
+    if (!r.Fits(at, size)) return {};
+    std::string family;
+    for (size_t p = at; p + 1 < at + size; p += 2) {
+      char32_t ch = r.U16(p);
+      if (ch >= 0xD800 && ch < 0xDC00 && p + 3 < at + size) {
+        ch = 0x10000 + ((ch - 0xD800) << 10) + (r.U16(p + 2) & 0x3FF);
+        p += 2;
+      }
+      AppendUtf8(family, ch);
+    }
+    return family;
+  }
+  return {};
+}
+
 }  // namespace
 
 FontStatus ReadTrueType(const std::vector<uint8_t>& bytes, Cp437Font& font,
-                        const std::array<char32_t, 256>& unicodeOfCode) {
+                        const std::array<char32_t, 256>& unicodeOfCode, TrueTypeFacts& facts) {
   SfntReader r{bytes};
   if (r.U32(0) != VersionOne) return FontNotKind;
   std::map<uint32_t, TableSpan> tables;
@@ -710,6 +733,12 @@ FontStatus ReadTrueType(const std::vector<uint8_t>& bytes, Cp437Font& font,
   }
   std::array<uint32_t, 256> glyphOfCode;
   if (!ReadCharacterMap(r, cmap, unicodeOfCode, glyphOfCode)) return FontNotKind;
+  // The advance in pixels: the em is the height.
+  const uint32_t em = r.U16(head.At + 18), height = r.U16(head.At + 46);
+  facts.Bitmap = !outlines;
+  facts.NineDot = em != 0 && uint64_t{r.U16(hhea.At + 10)} * height == 9u * em;
+  const TableSpan name = tables[TableTag("name")];
+  facts.Family = name.Found ? ReadFamily(r, name) : std::string();
   if (outlines) return ReadOutlineGlyphs(r, head, hhea, loca, glyf, r.U16(maxp.At + 4), glyphOfCode, font);
   return ReadStrikeGlyphs(r, eblc, ebdt, glyphOfCode, font);
 }

@@ -14,6 +14,7 @@
 // the reader takes the grid from.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,9 +35,16 @@ bool WriteTrueType(const Cp437Font& font, const std::array<char32_t, 256>& unico
 bool WriteOpenTypeBitmap(const Cp437Font& font, const std::array<char32_t, 256>& unicodeOfCode,
                          std::string_view family, bool nineDot, std::vector<uint8_t>& out);
 
+// What a file says beyond its glyphs, so that it can be made again as it was.
+struct TrueTypeFacts {
+  bool Bitmap = false;   // a strike, no outlines
+  bool NineDot = false;  // cells 9 pixels wide
+  std::string Family;    // UTF-8; empty where the file names none
+};
+
 // A file of either kind, as these write them, into font: each code whose character
 // the character map holds gets its glyph (the leftmost 8 columns) and counts as
 // placed. FontNotKind for anything else or a damaged file, FontBadHeight for a height
 // out of range.
 FontStatus ReadTrueType(const std::vector<uint8_t>& bytes, Cp437Font& font,
-                        const std::array<char32_t, 256>& unicodeOfCode);
+                        const std::array<char32_t, 256>& unicodeOfCode, TrueTypeFacts& facts);

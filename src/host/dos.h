@@ -165,6 +165,8 @@ std::string DosGetEnvironment(std::string_view variable);
 // A name as it enters a program from the host (command line): UTF-8 becomes code
 // page 437 and "/" is read as "\".
 std::string DosNameFromHost(std::string_view text);
+// A DOS name (code page 437) as a host name: the characters above 127 in UTF-8.
+std::string HostFormOf(std::string_view dosName);
 // The last component of a DOS name: what follows its last "\" or ":".
 std::string_view BaseName(std::string_view name);
 // The extension of a bare name: from its first "." on, at most 4 characters, empty

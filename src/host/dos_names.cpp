@@ -159,16 +159,6 @@ std::string DosFormOf(std::string_view hostName) {
   return out;
 }
 
-// A DOS name (code page 437) as a host name: the characters above 127 in UTF-8.
-std::string HostFormOf(std::string_view dosName) {
-  std::string out;
-  for (char c : dosName) {
-    auto code = static_cast<uint8_t>(c);
-    AppendUtf8(out, code < 0x80 ? char32_t{code} : char32_t{Cp437Unicode[code]});
-  }
-  return out;
-}
-
 bool HostEntryExists(const std::string& directory, const std::string& hostName) {
   struct stat st;
   return lstat(JoinHostPath(directory, hostName).c_str(), &st) == 0;
@@ -239,6 +229,15 @@ std::string FindHostName(const std::string& directory, std::string_view componen
 }
 
 }  // namespace
+
+std::string HostFormOf(std::string_view dosName) {
+  std::string out;
+  for (char c : dosName) {
+    auto code = static_cast<uint8_t>(c);
+    AppendUtf8(out, code < 0x80 ? char32_t{code} : char32_t{Cp437Unicode[code]});
+  }
+  return out;
+}
 
 std::string HostParent(const std::string& path) {
   size_t slash = path.rfind('/');

@@ -5,12 +5,13 @@
 
 #include "converter_run.h"
 #include "formats/python_codepages.h"
+#include "formats/truetype.h"
 #include "glyfconv_cp437.h"
 #include "support/testpc.h"
 
 namespace {
 
-const std::string Title = "GLYFCONV - Fonts between FNT, FON, PSF, BDF, PNG, HEX and C. Version 1.0";
+const std::string Title = "GLYFCONV - Fonts between FNT, FON, PSF, BDF, PNG, HEX, C, TTF and OTB. Version 1.0";
 const char* const ImageMagick = "/usr/bin/convert";
 
 bool Installed(const char* program) { return access(program, X_OK) == 0; }
@@ -40,7 +41,8 @@ TEST_F(GlyfConv, RoundTripEveryFormatAndHeight) {
   };
   const Format formats[] = {{"OUT.FON", {}},     {"out.psf", {}},   {"OUT.PSF.GZ", {"/1"}}, {"out.bdf", {}},
                             {"OUT.BDF", {"/O"}}, {"Sheet.png", {}}, {"font.h", {}},         {"FONT.C", {}},
-                            {"OUT.HEX", {}},     {"OUT.HEX", {"-o"}}};
+                            {"OUT.HEX", {}},     {"OUT.HEX", {"-o"}},   {"OUT.TTF", {}},        {"out.otb", {"/9"}},
+                            {"OUT.TTF", {"/CP:866", "/9"}}};
   for (uint32_t height = 1; height <= 32; ++height) {
     const std::string font = PatternBytes(256 * height, height + 40);
     WriteHostFile("FONT.FNT", font);
@@ -98,6 +100,17 @@ TEST_F(GlyfConv, Reports) {
       {{"FONT.HEX", "BACK.FON"},
        "Source            : HEX font of 256 glyphs of 8x16\r\n"
        "Glyph order       : code page 437, by Unicode\r\n",
+       Blank({})},
+      {{"FONT.FNT", "MyFont.ttf", "/9"},
+       "Source            : font file of 256 glyphs of 8x16\r\n"
+       "Destination       : TrueType font \"MyFont\" of 9x16 pixels as outlines\r\n"
+       "Character map     : Unicode for code page 437\r\n",
+       ""},
+      {{"MyFont.ttf", "FONT.OTB", "/NAME:My Font"},
+       "Source            : TrueType font \"MyFont\" of 9x16 pixels\r\n"
+       "Glyph order       : code page 437, by the character map\r\n"
+       "Destination       : OpenType bitmap font \"My Font\" of 8x16 pixels\r\n"
+       "Character map     : Unicode for code page 437\r\n",
        Blank({})},
   };
   for (const Case& c : cases) {
@@ -365,6 +378,45 @@ TEST_F(GlyfConv, ReadsHexFromElsewhere) {
 }
 
 // Every refusal comes before the destination exists, with its own status, and the
+
+// The family (given, else the destination's name before its dot), the cells and the
+// code page of the character map, as the reader finds them in the file made; the
+// glyphs of every code the page has come back.
+TEST_F(GlyfConv, TrueTypeFamilyCellsAndCodePage) {
+  const std::string font = PatternBytes(4096, 9);
+  WriteHostFile("FONT.FNT", font);
+  struct Case {
+    std::string Name;
+    std::vector<std::string> Options;
+    std::string Family;
+    bool NineDot;
+    uint16_t CodePage;
+  };
+  const Case cases[] = {
+      {"MyFont.ttf", {}, "MyFont", false, 437},
+      {"my.font.otb", {"/NAME:Family Name"}, "Family Name", false, 437},
+      {"NINE.TTF", {"-9", "-name:Ré 9"}, "Ré 9", true, 437},
+      {"CYR.OTB", {"/CP:866"}, "CYR", false, 866},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(RunProgram(GLYFCONV_BIN, With({"FONT.FNT", c.Name}, c.Options)).Status, 0);
+    const std::string made = ReadHostFile(c.Name);
+    for (uint16_t number : {uint16_t{437}, uint16_t{866}}) {
+      const CodePage& page = PageOrDefault(number);
+      std::array<char32_t, 256> characters;
+      for (int code = 0; code < 256; ++code) characters[code] = NumberOfCode(code, page, false);
+      Cp437Font back;
+      TrueTypeFacts facts;
+      ASSERT_EQ(ReadTrueType({made.begin(), made.end()}, back, characters, facts), FontOk);
+      EXPECT_EQ(facts.Family, c.Family);
+      EXPECT_EQ(facts.NineDot, c.NineDot);
+      // Read in its own code page every code is there; in the other, 80h (Ç, А) is not.
+      EXPECT_EQ(back.Placed[0x80], number == c.CodePage) << number;
+      if (number == c.CodePage) EXPECT_TRUE(std::string(back.Glyphs.begin(), back.Glyphs.end()) == font);
+    }
+  }
+}
 // message of status 5 names the kind the source's name promised.
 TEST_F(GlyfConv, Refusals) {
   WriteHostFile("FONT.FNT", PatternBytes(4096, 5));
@@ -403,6 +455,8 @@ TEST_F(GlyfConv, Refusals) {
       {"TALL.H", "const unsigned char f[256][33] = {0};\n"},
       {"LONG.H", "const unsigned char f[256][1] = {" + ones(257) + "};\n"},
       {"BIG.H", "const unsigned char f[256][1] = {256};\n"},
+      {"JUNK.TTF", std::string("\0\1\0\0\0\0", 6)},
+      {"JUNK.OTB", good},
   };
   for (const Fixture& f : fixtures) WriteHostFile(f.Name, f.Bytes);
   if (Installed(ImageMagick)) {
@@ -417,19 +471,21 @@ TEST_F(GlyfConv, Refusals) {
     std::string Message;
   };
   const Case cases[] = {
-      {{"FONT.FNT"}, 1, "Syntax: [source_file] [destination_file] [/CP:nnn] [/PSF1|/PSF2] [/O]\r\n"
-                        "  Formats by extension: .FNT .FON .PSF .PSF.GZ .BDF .PNG .HEX .H .C\r\n"
+      {{"FONT.FNT"}, 1, "Syntax: [source_file] [destination_file] [/CP:nnn] [/PSF1|/PSF2] [/O] [/9] [/NAME:family]\r\n"
+                        "  Formats by extension: .FNT .FON .PSF .PSF.GZ .BDF .PNG .HEX .H .C .TTF .OTB\r\n"
                         "  /CP:nnn the font's code page (437; 737-869, 1250-1252, KOI8-R, KOI8-U);\r\n"
                         "  /PSF1 or /PSF2 the PSF version (else 1 where it fits); /O takes the codes as\r\n"
                         "  they stand: a PSF's own glyph order, and BDF encodings and HEX numbers 0 to 255\r\n"
-                        "  instead of Unicode."},
+                        "  instead of Unicode; /9 gives a .TTF or .OTB 9-pixel cells, /NAME: its family\r\n"
+                        "  (else the file name's)."},
+      {{"FONT.FNT", "OUT.TTF", "/NAME:"}, 1, ""},
       {{"FONT.FNT", "OUT.BDF", "/P"}, 1, ""},
       {{"FONT.FNT", "OUT.BDF", "/PSF3"}, 1, ""},
       {{"FONT.FNT", "OUT.BDF", "/CP:999"}, 1,
        "Unknown code page 999. Known: 437, 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 863, 864, 865, 866, "
        "869, 1250, 1251, 1252, 20866 (KOI8-R), 21866 (KOI8-U)."},
       {{"FONT.FNT", "OUT.BDF", "/cp:"}, 1, ""},
-      {{"FONT.FNT", "OUT.TXT"}, 4, "Error: Names must end in .FNT, .FON, .PSF, .PSF.GZ, .BDF, .PNG, .HEX, .H or .C!"},
+      {{"FONT.FNT", "OUT.TXT"}, 4, "Error: Names must end in .FNT, .FON, .PSF, .PSF.GZ, .BDF, .PNG, .HEX, .H, .C, .TTF or .OTB!"},
       {{"FONT.GZ", "OUT.BDF"}, 4, ""},
       {{"MISSING.BDF", "OUT.FNT"}, 2, "Error: Cannot open Source File MISSING.BDF: not found"},
       {{"FONT.FNT", "NODIR/OUT.BDF"}, 3, "Error: Cannot create Destination File NODIR/OUT.BDF: no such folder"},
@@ -441,6 +497,8 @@ TEST_F(GlyfConv, Refusals) {
       {{"JUNK.HEX", "OUT.FNT"}, 5, "Error: Source is not a HEX font!"},
       {{"JUNK.C", "OUT.FNT"}, 5, "Error: Source is not a C font array!"},
       {{"LONG.H", "OUT.FNT"}, 5, ""},
+      {{"JUNK.TTF", "OUT.FNT"}, 5, "Error: Source is not a TrueType font!"},
+      {{"JUNK.OTB", "OUT.FNT"}, 5, "Error: Source is not a bitmap OpenType font!"},
       {{"BIG.H", "OUT.FNT"}, 5, ""},
       {{"WIDE.BDF", "OUT.FNT"}, 6, tooWide},
       {{"WIDEGLYPH.BDF", "OUT.FNT"}, 6, tooWide},

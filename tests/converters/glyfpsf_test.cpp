@@ -529,6 +529,8 @@ TEST_F(GlyfPsf, Refusals) {
       {{"FONT.FNT"}, 1, Syntax},
       {{"FONT.FNT", "KEEP.PSF", "/X"}, 1, Syntax},
       {{"FONT.FNT", "KEEP.PSF", "/1O"}, 1, Syntax},
+      {{"FONT.FNT", "KEEP.PSF", "/9"}, 1, Syntax},
+      {{"FONT.FNT", "KEEP.PSF", "/NAME:Mine"}, 1, Syntax},
       // the name as typed and the host's reason
       {{"MISSING.PSF", "KEEP.FNT"}, 2, "Error: Cannot open Source File MISSING.PSF: not found"},
       {{"DIR.PSF", "KEEP.FNT"}, 2, "Error: Cannot open Source File DIR.PSF: access denied"},

@@ -8,7 +8,7 @@
 
 namespace {
 
-const std::string Title = "GLYFCONV - Fonts between FNT, FON, PSF, BDF, PNG, HEX and C. Version 1.0";
+const std::string Title = "GLYFCONV - Fonts between FNT, FON, PSF, BDF, PNG, HEX, C, TTF and OTB. Version 1.0";
 const std::string NotSheet = "Error: Source is not a PNG font sheet!";
 const char* const ImageMagick = "/usr/bin/convert";
 

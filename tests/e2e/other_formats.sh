@@ -2,7 +2,7 @@
 # Fonts of other formats as users have them, in GLYFDESK without converting by hand:
 # console fonts of the system (PSF 1 of 256 and 512 glyphs, packed) and a PSF 2, an X11 font through
 # pcf2bdf, a PNG sheet an image editor scaled 2x, HEX lines and a C array written by
-# hand. Each is listed with what it holds, loads into the generator as glyfconv
+# hand, a TrueType font and a bitmap-only OpenType one glyfconv made. Each is listed with what it holds, loads into the generator as glyfconv
 # reads it, and after one pixel edited and saved (F2) differs from the original only
 # in that pixel, and its format's own tool still reads it. Save as (F3) converts to
 # the extension typed.
@@ -40,7 +40,7 @@ PY
 }
 
 # The sources, each alone in a folder of its own (the list: "..", the font).
-mkdir psf1 psf512 psf2 bdf png hex c
+mkdir psf1 psf512 psf2 bdf png hex c ttf otb
 cp "$consolefonts/Lat2-VGA16.psf.gz" psf1/
 cp "$consolefonts/Uni2-VGA16.psf.gz" psf512/
 pcf2bdf -o bdf/8x13.bdf "$misc/8x13.pcf.gz"
@@ -48,6 +48,8 @@ cp "$here/../../src/fontdata/builtin-8x16.bin" plain.fnt
 "$glyfconv" plain.fnt psf2/Mine.psfu.gz /PSF2 >/dev/null
 "$glyfconv" plain.fnt sheet1x.png >/dev/null
 convert sheet1x.png -scale 200% png/Sheet2x.png
+"$glyfconv" plain.fnt ttf/Mine.ttf /9 "/NAME:My Font" >/dev/null
+"$glyfconv" plain.fnt otb/Mine.otb >/dev/null
 python3 - <<'PY'
 # HEX lines for the printable ASCII characters and a few beyond code page 437, and a
 # C array of 8 rows, written as a user would write them.
@@ -110,9 +112,12 @@ check_listed bdf bdf "BDF, 8x13, ISO10646"
 check_listed png png "PNG sheet 256x512"
 check_listed hex hex "HEX, 8x16"
 check_listed c c "C array tiny\[256\]\[8\]"
+check_listed ttf ttf "TrueType, 9x16 pixels"
+check_listed otb otb "OpenType bitmap, 8x16"
 grep -q "Lat2-VGA16.psf.gz" psf1-list.txt || fail "psf1: the panel does not show the host name"
 
-for f in psf1/Lat2-VGA16.psf.gz psf512/Uni2-VGA16.psf.gz psf2/Mine.psfu.gz bdf/8x13.bdf png/Sheet2x.png hex/mine.hex c/tiny.c; do
+for f in psf1/Lat2-VGA16.psf.gz psf512/Uni2-VGA16.psf.gz psf2/Mine.psfu.gz bdf/8x13.bdf png/Sheet2x.png hex/mine.hex c/tiny.c \
+  ttf/Mine.ttf otb/Mine.otb; do
   check_loaded "$(dirname "$f")" "$(dirname "$f")" "$(basename "$f")"
 done
 
@@ -139,12 +144,31 @@ edit_one_pixel png png Sheet2x.png
 changed=$(compare -metric AE png.orig png/Sheet2x.png null: 2>&1 || true)
 [ "$changed" = 4 ] || fail "png: $changed pixels changed, not the 4 of one font pixel"
 
+# A TrueType or OpenType font is made again whole, as it was made: its glyphs differ
+# by the pixel, and its family and cells stay.
+for f in ttf/Mine.ttf otb/Mine.otb; do
+  name=$(dirname "$f")
+  "$glyfconv" "$f" "$name.old.fnt" >/dev/null 2>&1
+  edit_one_pixel "$name" "$name" "$(basename "$f")"
+  "$glyfconv" "$f" "$name.new.fnt" >"$name.said" 2>&1 || { fail "$name: glyfconv refuses the saved font"; continue; }
+  one_byte_pixel "$name.old.fnt" "$name.new.fnt" || fail "$name: more changed than the pixel"
+done
+grep -q 'TrueType font "My Font" of 9x16 pixels' ttf.said || fail "ttf: the family or the cells changed: $(cat ttf.said)"
+grep -q 'OpenType bitmap font "Mine" of 8x16 pixels' otb.said || fail "otb: the family or the cells changed: $(cat otb.said)"
+
 # Save as: a bare name gets .FNT; another extension converts on the way.
 (cd psf1 && GLYFDESK_DISPLAY=headless GLYFDESK_KEYS="F3 NEWNAME Enter F3 OTHER.BDF Enter Esc" \
   timeout 20 "$GLYFDESK_BIN" Lat2-VGA16.psf.gz -e >/dev/null 2>&1) || true
 [ "$(stat -c %s psf1/NEWNAME.FNT 2>/dev/null)" = 4096 ] || fail "save as: a bare name did not give NEWNAME.FNT"
 "$glyfconv" psf1/OTHER.BDF back.fnt >/dev/null 2>&1 || fail "save as: OTHER.BDF is no BDF font"
 cmp -s back.fnt psf1/NEWNAME.FNT || fail "save as: the BDF does not hold the font"
+(cd psf1 && GLYFDESK_DISPLAY=headless GLYFDESK_KEYS="F3 SCALABLE.TTF Enter F3 STRIKE.OTB Enter Esc" \
+  timeout 20 "$GLYFDESK_BIN" Lat2-VGA16.psf.gz -e >/dev/null 2>&1) || true
+for made in SCALABLE.TTF STRIKE.OTB; do
+  "$glyfconv" "psf1/$made" back.fnt >"$made.said" 2>&1 || { fail "save as: $made is no font of its kind"; continue; }
+  cmp -s back.fnt psf1/NEWNAME.FNT || fail "save as: $made does not hold the font"
+  grep -q "font \"${made%.*}\" of 8x16 pixels" "$made.said" || fail "save as: $made's family is not its name"
+done
 
 # A file that does not read says why in the panel.
 mkdir bad && printf 'STARTFONT 2.1\nnothing\n' >bad/broken.bdf

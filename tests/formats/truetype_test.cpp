@@ -183,7 +183,11 @@ TEST(TrueType, ReadsBackWhatItWrites) {
         EXPECT_EQ(sum, Be32(bytes, record + 4)) << "table at " << record;
       }
       Cp437Font back;
-      ASSERT_EQ(ReadTrueType(bytes, back, Cp437Characters()), FontOk);
+      TrueTypeFacts facts;
+      ASSERT_EQ(ReadTrueType(bytes, back, Cp437Characters(), facts), FontOk);
+      EXPECT_EQ(facts.Bitmap, bitmap);
+      EXPECT_EQ(facts.NineDot, c.NineDot);
+      EXPECT_EQ(facts.Family, c.Name);
       EXPECT_EQ(back.Height, c.Font.Height);
       EXPECT_EQ(back.Placed, c.Font.Placed);
       for (int code = 0; code < 256; ++code) {
@@ -193,6 +197,18 @@ TEST(TrueType, ReadsBackWhatItWrites) {
           ASSERT_EQ(back.Glyphs[at], c.Font.Glyphs[at]) << "code " << code << " row " << row;
         }
       }
+    }
+  }
+}
+
+TEST(TrueType, ReadsBackTheFamilyAsWritten) {
+  for (const char* family : {"Sixteen Ré", "Past the plane 😀", ""}) {
+    for (bool bitmap : {false, true}) {
+      const FontCase c = {family, BuiltinFont(16), false};
+      Cp437Font back;
+      TrueTypeFacts facts;
+      ASSERT_EQ(ReadTrueType(Written(c, bitmap), back, Cp437Characters(), facts), FontOk) << family;
+      EXPECT_EQ(facts.Family, family) << bitmap;
     }
   }
 }
@@ -237,17 +253,18 @@ TEST(TrueType, RefusesDamagedFiles) {
     SCOPED_TRACE(bitmap ? ".otb" : ".ttf");
     const std::vector<uint8_t> good = Written(c, bitmap);
     Cp437Font font;
+    TrueTypeFacts facts;
     // Cut anywhere: the directory, a table's middle, the last byte.
     for (size_t size : {size_t{0}, size_t{11}, size_t{60}, good.size() / 2, good.size() - 1}) {
       const std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
-      EXPECT_EQ(ReadTrueType(cut, font, Cp437Characters()), FontNotKind) << size;
+      EXPECT_EQ(ReadTrueType(cut, font, Cp437Characters(), facts), FontNotKind) << size;
     }
     // Any byte changed, each of the directory's and the first tables', then a sample of
     // the rest: a refusal or some font, never a read out of bounds.
     for (size_t at = 0; at < good.size(); at += at < 512 ? 1 : 53) {
       std::vector<uint8_t> bent = good;
       bent[at] ^= 0xA5;
-      ReadTrueType(bent, font, Cp437Characters());
+      ReadTrueType(bent, font, Cp437Characters(), facts);
     }
   }
 }

@@ -292,4 +292,67 @@ TEST_F(WriteBack, ZoomedSheets) {
   }
 }
 
+// A .TTF or .OTB is made again whole: its kind, family, cells and code page as read,
+// the codes its character map held and those that gained pixels; a code page's
+// codes without a character of their own stay out of the map; the family defaults to the DOS name's.
+TEST_F(WriteBack, TrueTypeMadeAgainAlike) {
+  struct Case {
+    const char* Name;
+    FontKind Kind;
+    std::string FileName;  // a DOS name, code page 437
+    std::string Family;    // given; else the file name's
+    bool NineDot;
+    uint16_t CodePage;
+    std::string Summary;
+    std::string FamilyRead;
+  };
+  const Case cases[] = {
+      {"TrueType", KindTtf, "MYFONT.TTF", "", false, 437, "TrueType, 8x16 pixels", "MYFONT"},
+      {"nine-dot bitmap in 866", KindOtb, "CYR.OTB", "Кириллица 9", true, 866, "OpenType bitmap, 9x16", "Кириллица 9"},
+      {"undefined bytes, family from a DOS name", KindTtf, "R\x82SUM\x82.TTF", "", true, 1252, "TrueType, 9x16 pixels",
+       "RéSUMé"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Cp437Font font;
+    StartCp437Font(font, 16, true);
+    const std::string pattern = PatternBytes(256 * 16, 7);
+    font.Glyphs.assign(pattern.begin(), pattern.end());
+    // Two codes with no glyph: blank and left out of the map.
+    for (int code : {'x', 'y'}) {
+      font.Placed[code] = false;
+      std::fill_n(font.Glyphs.begin() + code * 16, 16, 0);
+    }
+    const std::vector<uint8_t> made = MakeFontFile(c.Kind, font, c.FileName, false, c.CodePage, 0, c.Family, c.NineDot);
+    ASSERT_FALSE(made.empty());
+    FontSource source;
+    ASSERT_EQ(ReadFontSource(c.Kind, made, false, c.CodePage, source), FontOk) << source.Why;
+    EXPECT_EQ(source.Summary, c.Summary);
+    EXPECT_EQ(source.TrueType.Family, c.FamilyRead);
+    EXPECT_EQ(source.TrueType.NineDot, c.NineDot);
+    const CodePage& page = PageOrDefault(c.CodePage);
+    for (int code = 0; code < 256; ++code) {
+      const bool mapped = font.Placed[code] && NumberOfCode(code, page, false) != NoCharacter;
+      EXPECT_EQ(source.Font.Placed[code], mapped) << code;
+      if (mapped) EXPECT_TRUE(std::equal(font.Glyphs.begin() + code * 16, font.Glyphs.begin() + code * 16 + 16,
+                                         source.Font.Glyphs.begin() + code * 16)) << code;
+    }
+    // One glyph changed, one blank place drawn in.
+    Cp437Font edited = source.Font;
+    edited.Glyphs['A' * 16 + 3] ^= 0x81;
+    edited.Glyphs['x' * 16 + 5] = 0x3C;
+    std::vector<uint8_t> out;
+    std::string why;
+    ASSERT_TRUE(WriteFontBack(source, edited, out, why)) << why;
+    FontSource again;
+    ASSERT_EQ(ReadFontSource(c.Kind, out, false, c.CodePage, again), FontOk);
+    EXPECT_EQ(again.TrueType.Family, c.FamilyRead);
+    EXPECT_EQ(again.TrueType.NineDot, c.NineDot);
+    EXPECT_EQ(again.TrueType.Bitmap, c.Kind == KindOtb);
+    EXPECT_TRUE(again.Font.Glyphs == edited.Glyphs);
+    EXPECT_TRUE(again.Font.Placed['x']);
+    EXPECT_FALSE(again.Font.Placed['y']);
+  }
+}
+
 }  // namespace
