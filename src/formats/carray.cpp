@@ -196,8 +196,9 @@ std::string InNotation(std::string_view number, uint8_t value) {
   const size_t width = body.size() - prefix.size();
   const bool lower = std::any_of(body.begin() + static_cast<std::ptrdiff_t>(prefix.size()), body.end(),
                                  [](char c) { return c >= 'a' && c <= 'f'; });
+  const std::string_view symbols = lower ? "0123456789abcdef" : "0123456789ABCDEF";
   for (unsigned v = value; v > 0 || digits.empty(); v /= static_cast<unsigned>(base))
-    digits.insert(digits.begin(), (lower ? "0123456789abcdef" : "0123456789ABCDEF")[v % static_cast<unsigned>(base)]);
+    digits.insert(digits.begin(), symbols[v % static_cast<unsigned>(base)]);
   if (base == 8 && digits == "0") digits.clear();  // "0" itself is the prefix
   if (base != 10 && digits.size() < width) digits.insert(0, width - digits.size(), '0');
   return prefix + digits + std::string(suffix);
