@@ -12,7 +12,9 @@
 #include "formats/fontformat.h"
 #include "formats/psf.h"
 
-enum FontKind : uint8_t { KindOther, KindFnt, KindFon, KindPsf, KindPsfGz, KindBdf, KindPng, KindHex, KindH, KindC };
+// KindFound: a font inside another file (formats/foundsource.h), read by its own
+// call and never written back; no name's extension gives it.
+enum FontKind : uint8_t { KindOther, KindFnt, KindFon, KindPsf, KindPsfGz, KindBdf, KindPng, KindHex, KindH, KindC, KindFound };
 
 // By the name's extension, in any letter case: .FNT, .FON, .PSF and .PSFU, .PSF.GZ
 // and .PSFU.GZ, .BDF, .PNG, .HEX, .H, .C; KindOther for the rest. Give it the host
