@@ -107,6 +107,11 @@ bool SaveFont(std::string_view name, bool ask) {
 
 void KeepFontOrigin(std::string_view name) {
   Editor.Origin = FontOrigin{};
+  // A font inside another file is never written back: no file is its own.
+  if (FontKindOfName(name) == KindFound) {
+    Editor.Origin.Source = std::move(FormatSource);
+    return;
+  }
   if (DosHostPath(name, Editor.Origin.HostPath) != DosOk) Editor.Origin.HostPath.clear();
   // A font of another format was read whole: its record holds all the file has.
   const bool otherFormat = !IsFontFileKind(FontKindOfName(name));
@@ -135,7 +140,9 @@ void KeepFontOrigin(std::string_view name) {
 
 void SaveFontKey() {
   // A new font asks for its name; a real NONAME.FNT that was opened saves as any file.
-  if (Editor.FileName == NewFontName && Editor.Origin.HostPath.empty()) SaveFontAsKey();
+  // So does a font inside another file, which is read only.
+  if ((Editor.FileName == NewFontName && Editor.Origin.HostPath.empty()) || Editor.Origin.Source.Kind == KindFound)
+    SaveFontAsKey();
   else SaveFont(Editor.FileName, false);
 }
 
@@ -143,7 +150,7 @@ void SaveFontAsKey() {
   std::string name = AskFileName();
   if (name.empty()) return;
   AddFontExtension(name);
-  if (FontKindOfName(name) == KindOther) {
+  if (const FontKind kind = FontKindOfName(name); kind == KindOther || kind == KindFound) {
     ShowMessage("Save as a font file only!| .FNT .FON .PSF .PSF.GZ .BDF .PNG .HEX .H .C");
     return;
   }
