@@ -203,7 +203,7 @@ TEST(ConverterOutput, HelpAndVersion) {
       {GLYFFIT_BIN, "GLYFFIT - Height to Height (for fontfile). Version 2.00", "Usage: glyffit SOURCE_FONT DESTINATION_FONT HEIGHT"},
       {BYTELIST_BIN, "BYTELIST - Binary File to Date File. Version 1.2", "Usage: bytelist FILE DATA_FILE"},
       {GLYFPSF_BIN, "GLYFPSF - FontFile to and from PSF (Linux console). Version 1.0",
-       "Syntax: [source_file] [destination_file] [/1] [/O]"},
+       "Syntax: [source_file] [destination_file] [/CP:nnn] [/PSF1|/PSF2] [/O]"},
   };
   for (const Case& c : cases) {
     ProgramResult help = RunProgram(c.Binary, {"--help"});
