@@ -8,6 +8,7 @@
 #include "formats/bdf.h"
 #include "formats/carray.h"
 #include "formats/fontsource.h"
+#include "formats/foundsource.h"
 #include "formats/hexfont.h"
 #include "formats/sheet.h"
 #include "fontrules/fontrules.h"
@@ -36,6 +37,7 @@ struct FontRun {
   DosHandle Source;
   std::vector<uint8_t> SourceBytes;
   std::vector<uint8_t> FonHeader;  // a .FON source's header, which a .FON destination keeps
+  FoundSource Found;   // a source inside another file (FILE#N, FILE@OFFSET:H)
   FontSource Read;     // the source's font and what it said of itself
   std::string Report;  // what the lines after the echo say about the conversion
   std::string NotKind, Closing;
@@ -45,8 +47,10 @@ FontRun Run;
 bool IsPsfKind(FontKind kind) { return kind == KindPsf || kind == KindPsfGz; }
 
 bool DirectionGiven(bool psfOnly) {
+  // A found font is a bare glyph table, as a font file's.
+  const bool tableSource = IsFontFileKind(Run.SourceKind) || Run.SourceKind == KindFound;
   if (psfOnly)
-    return (IsFontFileKind(Run.SourceKind) && IsPsfKind(Run.DestinationKind)) ||
+    return (tableSource && IsPsfKind(Run.DestinationKind)) ||
            (IsPsfKind(Run.SourceKind) && IsFontFileKind(Run.DestinationKind));
   return Run.SourceKind != KindOther && Run.DestinationKind != KindOther;
 }
@@ -179,9 +183,15 @@ void ReadFontFileSource() {
 // its kind takes, which tells the reader it is too large.
 void ReadSource() {
   if (IsFontFileKind(Run.SourceKind)) return ReadFontFileSource();
-  ReadWhole(0, std::min(TakeSize(), MaxSourceBytes(Run.SourceKind) + 1));
+  // A file a font is found in is searched as far as the finder searches.
+  const bool found = Run.SourceKind == KindFound;
+  ReadWhole(0, std::min(TakeSize(), MaxSourceBytes(Run.SourceKind) + (found ? 0 : 1)));
   FontSource& read = Run.Read;
-  const FontStatus status = ReadFontSource(Run.SourceKind, std::move(Run.SourceBytes), Run.ByCodes, Run.CodePage, read);
+  const FontStatus status =
+      found ? ReadFoundSource(Run.Found, Run.SourceBytes, read)
+            : ReadFontSource(Run.SourceKind, std::move(Run.SourceBytes), Run.ByCodes, Run.CodePage, read);
+  // A bare glyph table is in the code page chosen, as a font file's.
+  if (found) read.CodePageNumber = Run.CodePage;
   EndOnStatus(status, read.Why);
   for (const auto& [label, text] : read.Report) AddReport(label, text);
 }
@@ -225,7 +235,8 @@ void ReportDestination(std::string_view destinationName, const CodePage& page) {
 
 void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly) {
   StartConverter(argc, argv, texts);
-  std::string sourceName = DosNameFromHost(Argument(1));
+  const bool inside = ParseFoundSource(Argument(1), Run.Found);
+  std::string sourceName = DosNameFromHost(inside ? Run.Found.File : Argument(1));
   std::string destinationName = DosNameFromHost(Argument(2));
   if (sourceName.empty() || destinationName.empty() || !TakeOptions(psfOnly)) ExitWithMessage(ExitSyntax);
   if (Run.Family.empty()) {
@@ -233,7 +244,7 @@ void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly
     const std::string base = host.substr(host.rfind('/') + 1);
     Run.Family = base.substr(0, base.find('.'));
   }
-  Run.SourceKind = KindOfName(sourceName);
+  Run.SourceKind = inside ? KindFound : KindOfName(sourceName);
   Run.DestinationKind = KindOfName(destinationName);
   if (!DirectionGiven(psfOnly)) ExitWithMessage(ExitNoDirection);
   std::string libraryError;
@@ -243,7 +254,7 @@ void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly
   texts.Messages[ExitNotKind] = Run.NotKind;
 
   if (uint16_t error = 0; !OpenSource(sourceName, Run.Source, &error))
-    EndOnFile(ExitCannotOpen, Argument(1), ReasonWords(error));
+    EndOnFile(ExitCannotOpen, inside ? Run.Found.File : Argument(1), ReasonWords(error));
   if (DosSameFile(Run.Source, destinationName)) ExitWithMessage(ExitSameFile);
   // The whole source is read and checked, and the destination made, before the
   // destination is touched.
@@ -287,7 +298,7 @@ void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly
     CheckIo(site);
   };
 
-  WriteEcho(sourceName, destinationName);
+  WriteEcho(inside ? FoundSourceName(Run.Found, sourceName) : sourceName, destinationName);
   check(EchoChecked);
   WriteOutput(Run.Report + "\r\nPlease wait . . .");
   check(WaitChecked);

@@ -41,9 +41,6 @@ constexpr IoSite ReadChecked = {0x0000, 0x0171};
 constexpr IoSite SourceClosed = {0x0000, 0x01A2};
 constexpr IoSite LineChecked = {0x0000, 0x01D5};
 
-// Larger files are searched as far as this.
-constexpr uint32_t MostBytes = 64u << 20;
-
 // The glyphs /P draws; the cross stands for the upper half.
 constexpr int PreviewCodes[] = {'A', 'g', '5', 0xC5};
 
@@ -68,8 +65,8 @@ std::vector<uint8_t> ReadWholeFile(DosHandle handle, bool& cut) {
   SourceSizeResult size = TakeSourceSize(handle);
   SetIoError(size.Error);
   CheckIo(SizeChecked);
-  cut = size.Size > MostBytes;
-  std::vector<uint8_t> bytes(std::min(size.Size, MostBytes));
+  cut = size.Size > MostSearchedBytes;
+  std::vector<uint8_t> bytes(std::min(size.Size, MostSearchedBytes));
   if (!bytes.empty()) {
     SourceRead r = ReadSource(handle, bytes.data(), static_cast<uint32_t>(bytes.size()));
     if (r.Got < bytes.size()) SetIoError(r.Error);

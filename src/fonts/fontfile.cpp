@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fonts/fonts.h"
+#include "formats/foundsource.h"
 #include "host/dos.h"
 #include "host/pc.h"
 #include "list/listed.h"
@@ -23,6 +24,7 @@ uint32_t FontFileHeight(std::string_view name, uint32_t size) {
 }
 
 FontKind FontKindOfName(std::string_view name) {
+  if (FoundSource found; ParseFoundSource(name, found)) return KindFound;
   if (const int header = FontHeaderSize(name); header >= 0) return header == 0 ? KindFnt : KindFon;
   std::string hostPath;
   if (DosHostPath(name, hostPath) != DosOk) return KindOther;
@@ -35,6 +37,7 @@ void AddFontExtension(std::string& name) {
 }
 
 std::string ShownFilePath(std::string_view name) {
+  if (FoundSource found; ParseFoundSource(name, found)) return FoundSourceName(found, ShownFilePath(found.File));
   std::string path = ExpandPath(name);
   std::string hostPath;
   if (DosHostPath(name, hostPath) != DosOk) return path;
@@ -170,7 +173,10 @@ FontReadResult ReadFormatSource(std::string_view name, FontKind kind, FontSource
                                 std::string& after) {
   DosHandle handle;
   before = "File ";
-  if (const uint16_t failed = DosOpen(name, DosReadOnlyAccess, handle)) {
+  // A font inside another file is read from that file, as far as the finder searches.
+  FoundSource found;
+  const bool inside = kind == KindFound && ParseFoundSource(name, found);
+  if (const uint16_t failed = DosOpen(inside ? std::string_view(found.File) : name, DosReadOnlyAccess, handle)) {
     before = "Error opening file ";
     after = OpenFailureAfter(failed);
     return FontCannotOpen;
@@ -179,6 +185,7 @@ FontReadResult ReadFormatSource(std::string_view name, FontKind kind, FontSource
   uint32_t size = 0;
   uint32_t position = 0;
   CheckDos(DosSeek(handle, 0, DosSeekEnd, size));
+  if (inside) size = std::min(size, MaxSourceBytes(kind));
   if (size > MaxSourceBytes(kind)) {
     after += "It is larger than any font of its kind.";
     CloseFontFile(handle);
@@ -194,8 +201,9 @@ FontReadResult ReadFormatSource(std::string_view name, FontKind kind, FontSource
     after = "!";
     return FontShortRead;
   }
-  if (const FontStatus status = ReadFontSource(kind, std::move(bytes), false, DeskCodePage(), source);
-      status != FontOk) {
+  const FontStatus status = inside ? ReadFoundSource(found, bytes, source)
+                                   : ReadFontSource(kind, std::move(bytes), false, DeskCodePage(), source);
+  if (status != FontOk) {
     after += source.Why.empty() ? std::string(RefusalWords(status)) : source.Why;
     return FontRefused;
   }
@@ -230,7 +238,9 @@ std::string FormatFontSummary(std::string_view name, FontKind kind) {
 
 FontReadResult ReadListedFont(std::string_view name, std::vector<uint8_t>& font, uint8_t& height, bool report) {
   const FontKind kind = FontKindOfName(name);
-  if (kind != KindOther && !ListedFileHolds(name)) return FontMoved;
+  FoundSource found;
+  const std::string_view file = ParseFoundSource(name, found) ? std::string_view(found.File) : name;
+  if (kind != KindOther && !ListedFileHolds(file)) return FontMoved;
   if (kind == KindOther || IsFontFileKind(kind)) return ReadFontTable(name, font, height, report);
   return ReadFormatFont(name, kind, font, height, report);
 }

@@ -89,6 +89,9 @@ uint8_t BuiltInFontKind();
 void LoadFontTable(const uint8_t* table);
 
 void ViewFont(std::string_view name);
+// F3 on a file that is no font (a ROM, a program, a .CPI file): the fonts found inside
+// it, each viewed as FILE#N; a message when there are none.
+void ListFoundFonts(std::string_view name);
 // The viewer and the editor show a band of a tall glyph's rows from bandTop (0-based) on.
 void DrawViewerFrame(std::string_view name, int bandTop);
 void DrawFontHeader(std::string_view name);

@@ -12,18 +12,19 @@ namespace {
 
 // The save-as box, drawn like the copy dialog. Returns the typed name in MS-DOS
 // form (upper case, "\" separators, no surrounding blanks); empty when cancelled.
-std::string AskFileName() {
+// shownName: the font's own; backTo: the screen an empty line goes back to.
+std::string AskFileName(std::string_view shownName, std::string_view backTo) {
   SetWindow(1, 1, 80, 25);
   OpenNameBox();
   ResetHighlight();
   SetMarkupMode(ColourMode);
   WriteMarkup("\tWhere to save the font (");
-  WriteText(BaseName(Editor.FileName));
+  WriteText(BaseName(shownName));
   WriteMarkup(") :");
   // Esc only erases what was typed; an empty line is the way back.
   SetWindow(1, 1, 80, 25);
   MoveCursor(23, 13);
-  WriteText(" Enter on an empty line: back to the editor ");
+  WriteText(" Enter on an empty line: back to the " + std::string(backTo) + " ");
   SetWindow(12, 10, 68, 12);
   MoveCursor(1, 2);
   WriteMarkup("~");
@@ -34,6 +35,29 @@ std::string AskFileName() {
   SetMarkupMode(IntensityMode);
   SetWindow(1, 1, 80, 25);
   return TypedDosName(answer);
+}
+
+// A new file of the kind the name gives; false, with the reason shown, when the kind
+// cannot hold the font.
+bool NewFontBytes(std::string_view name, FontKind kind, const Cp437Font& font, std::vector<uint8_t>& bytes) {
+  bytes = MakeFontFile(kind, font, BaseName(name), false, DeskCodePage(), 2);
+  if (!bytes.empty()) return true;
+  ShowMessage("I cannot save the font as ", name,
+              kind == KindHex ? "| A HEX font holds glyphs of 16 rows only." : "| Not enough memory, or libpng is missing.");
+  return false;
+}
+
+// The name typed for a new file, with .FNT where it has no extension; empty when
+// none was typed or it names no font kind (said in a message).
+std::string AskFontName(std::string_view shownName, std::string_view backTo) {
+  std::string name = AskFileName(shownName, backTo);
+  if (name.empty()) return name;
+  AddFontExtension(name);
+  if (const FontKind kind = FontKindOfName(name); kind == KindOther || kind == KindFound) {
+    ShowMessage("Save as a font file only!| .FNT .FON .PSF .PSF.GZ .BDF .PNG .HEX .H .C .TTF .OTB");
+    return {};
+  }
+  return name;
 }
 
 // Header, glyph table and, when the file read is saved
@@ -61,14 +85,9 @@ bool FontBytesFor(std::string_view name, FontKind kind, bool savedOver, std::vec
   Cp437Font font;
   StartCp437Font(font, MatrixHeight, true);
   font.Glyphs = FontBuffer;
+  if (!savedOver || Editor.Origin.Source.Kind != kind) return NewFontBytes(name, kind, font, bytes);
   std::string why;
-  if (savedOver && Editor.Origin.Source.Kind == kind) {
-    if (WriteFontBack(Editor.Origin.Source, font, bytes, why)) return true;
-  } else {
-    bytes = MakeFontFile(kind, font, BaseName(name), false, DeskCodePage(), 2);
-    if (!bytes.empty()) return true;
-    why = kind == KindHex ? "A HEX font holds glyphs of 16 rows only." : "Not enough memory, or libpng is missing.";
-  }
+  if (WriteFontBack(Editor.Origin.Source, font, bytes, why)) return true;
   ShowMessage("I cannot save the font as ", name, "| " + why);
   return false;
 }
@@ -107,6 +126,11 @@ bool SaveFont(std::string_view name, bool ask) {
 
 void KeepFontOrigin(std::string_view name) {
   Editor.Origin = FontOrigin{};
+  // A font inside another file is never written back: no file is its own.
+  if (FontKindOfName(name) == KindFound) {
+    Editor.Origin.Source = std::move(FormatSource);
+    return;
+  }
   if (DosHostPath(name, Editor.Origin.HostPath) != DosOk) Editor.Origin.HostPath.clear();
   // A font of another format was read whole: its record holds all the file has.
   const bool otherFormat = !IsFontFileKind(FontKindOfName(name));
@@ -135,18 +159,25 @@ void KeepFontOrigin(std::string_view name) {
 
 void SaveFontKey() {
   // A new font asks for its name; a real NONAME.FNT that was opened saves as any file.
-  if (Editor.FileName == NewFontName && Editor.Origin.HostPath.empty()) SaveFontAsKey();
+  // So does a font inside another file, which is read only.
+  if ((Editor.FileName == NewFontName && Editor.Origin.HostPath.empty()) || Editor.Origin.Source.Kind == KindFound)
+    SaveFontAsKey();
   else SaveFont(Editor.FileName, false);
 }
 
 void SaveFontAsKey() {
-  std::string name = AskFileName();
+  const std::string name = AskFontName(Editor.FileName, "editor");
+  if (!name.empty() && SaveFont(name, true)) Editor.FileName = name;
+}
+
+void SaveGlyphTableAs(const std::vector<uint8_t>& table, uint8_t height, std::string_view shownName) {
+  const std::string name = AskFontName(shownName, "viewer");
   if (name.empty()) return;
-  AddFontExtension(name);
-  if (FontKindOfName(name) == KindOther) {
-    ShowMessage("Save as a font file only!| .FNT .FON .PSF .PSF.GZ .BDF .PNG .HEX .H .C .TTF .OTB");
-    return;
-  }
-  if (SaveFont(name, true)) Editor.FileName = name;
+  Cp437Font font;
+  StartCp437Font(font, height, true);
+  font.Glyphs = table;
+  std::vector<uint8_t> bytes;
+  if (!NewFontBytes(name, FontKindOfName(name), font, bytes)) return;
+  if (SaveWholeFile(name, name, bytes.data(), bytes.size(), true)) RescanFlag = 1;
 }
 

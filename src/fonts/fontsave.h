@@ -1,7 +1,9 @@
 #pragma once
 // Saving the edited font (F2 and F3), and what the editor keeps of the file it read
 // for that.
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 // Reads the header and the bytes after the glyph table of a font file that
 // ReadFontFile has just accepted.
@@ -12,3 +14,6 @@ void KeepFontOrigin(std::string_view name);
 void SaveFontKey();
 // F3: asks for a name, confirms replacing an existing file, saves and takes the name.
 void SaveFontAsKey();
+// The viewer's F3 on a font that is only read (one inside another file): asks a name
+// and writes the glyphs as a new font of the kind the name gives.
+void SaveGlyphTableAs(const std::vector<uint8_t>& table, uint8_t height, std::string_view shownName);

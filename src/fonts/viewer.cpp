@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "fonts/fonts.h"
+#include "fonts/fontsave.h"
 #include "fonts/glyphscreen.h"
 #include "fonts/preview.h"
 #include "host/dos.h"
@@ -72,8 +73,15 @@ void DrawBandLabel(int gridLeft, int row, int top) {
   WriteText(label);
 }
 
-void ViewerKey(uint8_t scan, uint8_t& glyph, int& top, std::string_view name) {
+void ViewerKey(uint8_t scan, const ViewedFont& font, uint8_t& glyph, int& top, std::string_view name) {
   switch (scan) {
+    // A font inside another file is read whole and never written back: F3 keeps it
+    // as a font file of its own.
+    case ScanF3:
+      if (FontKindOfName(name) != KindFound) break;
+      SaveGlyphTableAs(font.Table, MatrixHeight, name);
+      DrawViewerFrame(name, top);
+      break;
     case ScanF1:
       ShowHelp(HelpViewer);
       DrawViewerFrame(name, top);
@@ -332,6 +340,10 @@ void DrawViewerFrame(std::string_view name, int bandTop) {
   ResetHighlight();
   MoveCursor(3, 24);
   WriteMarkup("~ESC~ - Exit to menu");
+  if (FontKindOfName(name) == KindFound) {
+    MoveCursor(3, 25);
+    WriteMarkup("~F3~  - Save as . . .");
+  }
   MoveCursor(36, 23);
   WriteMarkup(std::string("~\x18\x19~        - Forward/backward one char."));
   MoveCursor(36, 24);
@@ -377,7 +389,7 @@ void ViewFont(std::string_view name) {
       continue;
     }
     LastKey = ReadKeyCode();
-    if (LastKey == 0) ViewerKey(ReadKeyCode(), glyph, top, name);
+    if (LastKey == 0) ViewerKey(ReadKeyCode(), font, glyph, top, name);
     else if (LastKey == KeyEsc) leave = true;
     // Letters in either case (Ctrl+C is the break and shifted arrows do not reach a terminal).
     else ViewerLetter(AsciiUpper(LastKey), glyph, mark, note, top, name);

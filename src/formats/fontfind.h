@@ -20,6 +20,8 @@
 inline constexpr uint32_t MinFoundHeight = 6;
 inline constexpr uint32_t MaxFoundHeight = 32;
 inline constexpr uint32_t NoOffset = 0xFFFFFFFF;
+// Larger files are searched as far as this.
+inline constexpr uint32_t MostSearchedBytes = 64u << 20;
 
 enum FoundPart : uint8_t {
   WholeTable,  // glyphs 0-255 in one run

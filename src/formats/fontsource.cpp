@@ -6,6 +6,7 @@
 
 #include "formats/bdf.h"
 #include "formats/carray.h"
+#include "formats/fontfind.h"
 #include "formats/hexfont.h"
 #include "formats/sheet.h"
 #include "host/optional.h"
@@ -36,6 +37,7 @@ constexpr KindInfo Kinds[] = {
     // Far more than 256 glyphs of 9x32 pixels traced take.
     {"TrueType font", 16 * MiB},
     {"bitmap OpenType font", 16 * MiB},
+    {"font found inside a file", MostSearchedBytes},
 };
 // The other kinds by the end of the name, in upper case; .PSF.GZ before .GZ would
 // matter if .GZ were one.
@@ -248,7 +250,7 @@ FontStatus ReadFontSource(FontKind kind, std::vector<uint8_t> bytes, bool byCode
   source.ByCodes = byCodes;
   source.CodePageNumber = codePage;
   // The font files are GLYFDESK's own, read by its own rules.
-  if (kind == KindOther || IsFontFileKind(kind)) return FontNotKind;
+  if (kind == KindOther || kind == KindFound || IsFontFileKind(kind)) return FontNotKind;
   if (bytes.size() > MaxSourceBytes(kind)) {
     if (kind == KindPng)
       source.Why = "It is larger than " + std::to_string(MaxSourceBytes(kind) / MiB) + " MiB, more than any sheet takes.";

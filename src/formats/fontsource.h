@@ -13,8 +13,10 @@
 #include "formats/psf.h"
 #include "formats/truetype.h"
 
+// KindFound: a font inside another file (formats/foundsource.h), read by its own
+// call and never written back; no name's extension gives it.
 enum FontKind : uint8_t {
-  KindOther, KindFnt, KindFon, KindPsf, KindPsfGz, KindBdf, KindPng, KindHex, KindH, KindC, KindTtf, KindOtb
+  KindOther, KindFnt, KindFon, KindPsf, KindPsfGz, KindBdf, KindPng, KindHex, KindH, KindC, KindTtf, KindOtb, KindFound
 };
 
 // By the name's extension, in any letter case: .FNT, .FON, .PSF and .PSFU, .PSF.GZ

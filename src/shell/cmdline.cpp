@@ -8,6 +8,7 @@
 
 #include "fileops/fileops.h"
 #include "fonts/fonts.h"
+#include "formats/foundsource.h"
 #include "host/dos.h"
 #include "shell/shell.h"
 #include "toolkit/help.h"
@@ -23,7 +24,9 @@ constexpr const char* Usage =
     "\n"
     "Without option letters the main screen opens. A run of option letters (after\n"
     "- or /) acts on the font named before it, letter by letter, and then the\n"
-    "program ends. A font name without an extension gets .FNT.\n"
+    "program ends. A font name without an extension gets .FNT. A font inside another\n"
+    "file (a ROM, a program, a .CPI file) is named FILE#N, the N-th font glyffind\n"
+    "lists, or FILE@OFFSET:H, 256 glyphs of H rows from OFFSET (0x... or decimal).\n"
     "  L, Z   load the font into the character generator\n"
     "  V      view the font\n"
     "  E      edit the font\n"
@@ -55,6 +58,7 @@ bool NameExists(const std::string& word) {
     struct stat st;
     return DosHostPath(DosNameFromHost(name), host) == DosOk && stat(host.c_str(), &st) == 0;
   };
+  if (FoundSource found; ParseFoundSource(word, found)) return exists(found.File);
   return exists(word) || (word.find('.') == std::string::npos && exists(word + ".FNT"));
 }
 
@@ -114,6 +118,9 @@ void ParseCommandLine(int argc, const char* const* argv) {
   for (const std::string& word : CommandWords(argc, argv)) {
     if (IsOptionRun(word)) {
       for (size_t i = 1; i < word.size(); ++i) RunOptionLetter(word[i], workingName);
+    } else if (FoundSource found; ParseFoundSource(word, found)) {
+      // A font inside another file (FILE#N, FILE@OFFSET:H): the file's name as below.
+      workingName = FoundSourceName(found, DosUpperCase(DosNameFromHost(found.File)));
     } else {
       // MS-DOS finds a name in any letter case; upper case also lets the ".FNT" and
       // ".FON" tests see the extension of a name a host shell completed in lower case.

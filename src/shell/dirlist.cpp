@@ -20,8 +20,12 @@ struct TypeLabel {
   std::string_view Extension;
   std::string_view Label;
 };
-constexpr std::array<TypeLabel, 6> TypeLabels = {{
+constexpr std::array<TypeLabel, 9> TypeLabels = {{
     {".BAT", "MS-DOS batch"},
+    // Video BIOS dumps and code page files: F3 lists the fonts inside.
+    {".BIN", "font container"},
+    {".CPI", "font container"},
+    {".ROM", "font container"},
     {".BTM", "4DOS batch"},
     {".COM", "COM"},
     {".EXE", "EXE"},

@@ -101,7 +101,11 @@ void DispatchExtendedKey(uint8_t scan) {
       LoadBuiltInFont(true);
       if (BuiltInFontFailed) RedrawFlag = 1;
       break;
-    case ScanF3: ViewFont(CurrentFile); break;
+    case ScanF3:
+      // Any other file the list shows may hold fonts: a ROM, a program, a .CPI file.
+      if (FontKindOfName(CurrentFile) != KindOther) ViewFont(CurrentFile);
+      else if (!HighlightedIsFolder()) ListFoundFonts(CurrentFile);
+      break;
     case ScanF4: EditFont(CurrentFile); break;
     case ScanF5: CopyFile(CurrentFile); break;
     case ScanF6: PrintDialog(CurrentFile); break;

@@ -301,4 +301,37 @@ TEST(CommandLine, HelpOptionShowsTheSyntaxWithShadow) {
   EXPECT_EQ(ScreenChars(10, 19, 1), "\xB1");  // the shadow of command-line mode
 }
 
+// Fonts inside another file, named FILE#N or FILE@OFFSET:H on the command line, in a
+// ROM of noise with the 8x14 table at 0x0456 and the 8x16 one at 0x2345.
+TEST(CommandLine, FontsInsideAFile) {
+  TempDir dir;
+  std::string rom(0x4000, '\0');
+  for (size_t i = 0; i < rom.size(); ++i) rom[i] = static_cast<char>(i * 2654435761u >> 13);
+  rom.replace(0x0456, BuiltInTable14.size(), std::string(BuiltInTable14.begin(), BuiltInTable14.end()));
+  rom.replace(0x2345, BuiltInTable16.size(), std::string(BuiltInTable16.begin(), BuiltInTable16.end()));
+  dir.Write("VIDEO.BIN", rom);
+  const std::string absolute = (dir.Path / "video.bin").string() + "@0x2345:16";
+  // The viewer shows the font's name and its glyphs.
+  for (const char* name : {"video.bin#2", absolute.c_str()}) {
+    EXPECT_EQ(RunGlyfDesk({name, "-V"}, "Up"), 124) << name;
+    EXPECT_NE(ScreenRowText(1).find(name == absolute ? "VIDEO.BIN@0x2345:16" : "VIDEO.BIN#2"), std::string::npos)
+        << name << ": " << ScreenRowText(1);
+    EXPECT_NE(ScreenRowText(5).find("Matrix: 8x16"), std::string::npos) << name << ": " << ScreenRowText(5);
+    EXPECT_NE(ScreenRowText(6).find("1(01)h"), std::string::npos) << name << ": " << ScreenRowText(6);
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", BuiltInTable16[16 + 2]);
+    EXPECT_EQ(ScreenChars(11, 7, 2), hex) << name;  // the third row of glyph 1
+  }
+  // Loaded into the generator.
+  EXPECT_EQ(RunGlyfDesk({"video.bin#1", "-L"}, ""), 0);
+  EXPECT_EQ(Video.CharGen['A' * MaxGlyphRows + 13], BuiltInTable14['A' * 14 + 13]);
+  // A font not there is said to be missing.
+  EXPECT_EQ(RunGlyfDesk({"video.bin#3", "-V"}, ""), 124);
+  EXPECT_TRUE(ScreenShows("It holds 2 fonts, no font 3.")) << ScreenRowText(12);
+  // F2 in the editor asks a name: the file the font is in is never written.
+  EXPECT_EQ(RunGlyfDesk({"video.bin@0x0456:14", "-E"}, "F2 OUT.FNT Enter Esc"), 0);
+  EXPECT_EQ(dir.Read("OUT.FNT"), std::string(BuiltInTable14.begin(), BuiltInTable14.end()));
+  EXPECT_EQ(dir.Read("VIDEO.BIN"), rom);
+}
+
 }  // namespace
