@@ -21,7 +21,15 @@ size_t At(const Table& t, int code) { return static_cast<size_t>(t.Base + int64_
 const uint8_t* Rows(const Table& t, int code) { return t.Bytes.data() + At(t, code); }
 bool Blank(const Table& t, int code) {
   const uint8_t* rows = Rows(t, code);
-  return std::all_of(rows, rows + t.Height, [](uint8_t b) { return b == 0; });
+  uint32_t r = 0;
+  for (; r + 8 <= t.Height; r += 8) {
+    uint64_t word;
+    std::memcpy(&word, rows + r, 8);
+    if (word != 0) return false;
+  }
+  for (; r < t.Height; ++r)
+    if (rows[r] != 0) return false;
+  return true;
 }
 // Every row the same, with seven or eight pixels: some fonts draw their blocks a pixel narrower.
 bool Solid(const Table& t, int code) {
@@ -54,11 +62,15 @@ uint8_t Columns(const Table& t, int code) {
 
 // The value most of them share (blank glyphs' -1 left out), and how many share it.
 int Shared(const std::vector<int>& values, int& count) {
+  // Rows and widths are below MaxFoundHeight: a count for each.
+  std::array<int, MaxFoundHeight> counts = {};
+  for (int v : values)
+    if (v >= 0) counts[static_cast<size_t>(v)] += 1;
   int best = -1;
   count = 0;
   for (int v : values) {
     if (v < 0) continue;
-    const int n = static_cast<int>(std::count(values.begin(), values.end(), v));
+    const int n = counts[static_cast<size_t>(v)];
     if (n > count) best = v, count = n;
   }
   return best;
@@ -92,10 +104,11 @@ constexpr std::string_view Descenders = "gpqy";
 Points ScoreLowerHalf(const Table& t) {
   Points points;
   constexpr std::array<std::pair<int, int>, 3> Runs = {{{'0', 10}, {'A', 26}, {'a', 26}}};
-  int inked = 0;
+  // At most six of the 62 blank; most candidates fail here, so the count stops early.
+  int blank = 0;
   for (const auto& [first, count] : Runs)
-    for (int c = first; c < first + count; ++c) inked += Blank(t, c) ? 0 : 1;
-  if (inked < 56) return points;
+    for (int c = first; c < first + count && blank <= 6; ++c) blank += Blank(t, c) ? 1 : 0;
+  if (blank > 6) return points;
   std::vector<int> tops, bottoms;
   for (char c : Capitals) tops.push_back(TopRow(t, c)), bottoms.push_back(BottomRow(t, c));
   int capitalTops = 0, onBaseline = 0;
@@ -243,6 +256,7 @@ struct Candidate {
   FoundFont Font;
   uint32_t Begin, End;  // the bytes it takes
   int Rank;             // CPI fonts before whole tables before halves
+  uint32_t Order;       // where it is listed: where it begins, or a DRFONT font's header
 };
 
 uint32_t Percent(uint32_t got, uint32_t worth) { return std::min<uint32_t>(100, (got * 100 + worth / 2) / worth); }
@@ -250,7 +264,7 @@ uint32_t Percent(uint32_t got, uint32_t worth) { return std::min<uint32_t>(100, 
 void AddCandidate(std::vector<Candidate>& list, FoundFont font, int rank) {
   const uint32_t glyphs = font.Part == WholeTable ? 256 : 128;
   const uint32_t begin = font.Offset, end = begin + glyphs * font.Height;
-  list.push_back({std::move(font), begin, end, rank});
+  list.push_back({std::move(font), begin, end, rank, begin});
 }
 
 // A table at o of height h whose space is blank, scored as a whole table or, in 8x8,
@@ -451,7 +465,7 @@ void ReadCodePageFile(std::span<const uint8_t> bytes, std::vector<Candidate>& li
         }
         if (whole) {
           const uint32_t begin = font.Offset;
-          list.push_back({std::move(font), begin, static_cast<uint32_t>(end), 0});
+          list.push_back({std::move(font), begin, static_cast<uint32_t>(end), 0, static_cast<uint32_t>(at)});
         }
         at += 6 + glyphBytes;
       }
@@ -505,7 +519,7 @@ void FindFonts(std::span<const uint8_t> bytes, std::vector<FoundFont>& found) {
     });
     if (!overlaps) kept.push_back(&c);
   }
-  std::sort(kept.begin(), kept.end(), [](const Candidate* a, const Candidate* b) { return a->Begin < b->Begin; });
+  std::sort(kept.begin(), kept.end(), [](const Candidate* a, const Candidate* b) { return a->Order < b->Order; });
   for (const Candidate* c : kept) found.push_back(c->Font);
   JoinHalves(bytes, found);
 }
