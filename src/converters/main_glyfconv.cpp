@@ -1,6 +1,8 @@
 // GLYFCONV: converts a font between the formats the project knows, chosen by the
 // extensions: font files (.FNT, .FON), console fonts (.PSF, .PSF.GZ), X11 bitmap fonts
-// (.BDF), PNG sheets (.PNG), hexadecimal lines (.HEX) and C arrays (.H, .C).
+// (.BDF), PNG sheets (.PNG), hexadecimal lines (.HEX) and C arrays (.H, .C); /CPI
+// makes a code page information file of font files.
+#include "converters/cpimode.h"
 #include "converters/fontconv.h"
 
 namespace {
@@ -34,4 +36,7 @@ ConverterTexts GlyfConvTexts = {
 
 }  // namespace
 
-int main(int argc, char** argv) { RunFontConverter(argc, argv, GlyfConvTexts, false); }
+int main(int argc, char** argv) {
+  if (IsCpiRun(argc, argv)) RunCpiWriter(argc, argv, GlyfConvTexts);
+  RunFontConverter(argc, argv, GlyfConvTexts, false);
+}
