@@ -1,7 +1,9 @@
 // GLYFCONV: converts a font between the formats the project knows, chosen by the
 // extensions: font files (.FNT, .FON), console fonts (.PSF, .PSF.GZ), X11 bitmap fonts
 // (.BDF), PNG sheets (.PNG), hexadecimal lines (.HEX), C arrays (.H, .C), and
-// TrueType (.TTF) and bitmap-only OpenType (.OTB) fonts for every modern program.
+// TrueType (.TTF) and bitmap-only OpenType (.OTB) fonts for every modern program;
+// /CPI makes a code page information file of font files.
+#include "converters/cpimode.h"
 #include "converters/fontconv.h"
 
 namespace {
@@ -36,4 +38,7 @@ ConverterTexts GlyfConvTexts = {
 
 }  // namespace
 
-int main(int argc, char** argv) { RunFontConverter(argc, argv, GlyfConvTexts, false); }
+int main(int argc, char** argv) {
+  if (IsCpiRun(argc, argv)) RunCpiWriter(argc, argv, GlyfConvTexts);
+  RunFontConverter(argc, argv, GlyfConvTexts, false);
+}

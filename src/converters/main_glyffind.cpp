@@ -2,8 +2,13 @@
 // code page information files), one line each: FILE#N, the offset of its first glyph,
 // the glyph size, how sure the find is and what found it. /P draws a few glyphs of
 // each under its line.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,20 +66,50 @@ bool TakePreviewOption() {
   return Frame.Words.size() != before;
 }
 
-std::vector<uint8_t> ReadWholeFile(DosHandle handle, bool& cut) {
+// The file's bytes as far as MostSearchedBytes: mapped from the page cache where the host
+// file can be, which spares a copy and keeps the search at the pace of reading; read
+// into memory otherwise (a device, a mapping refused).
+struct FileBytes {
+  std::vector<uint8_t> Read;
+  const uint8_t* Mapped = nullptr;
+  size_t Size = 0;
+  bool Cut = false;
+  FileBytes() = default;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes() {
+    if (Mapped != nullptr) munmap(const_cast<uint8_t*>(Mapped), Size);
+  }
+  std::span<const uint8_t> Bytes() const { return Mapped != nullptr ? std::span(Mapped, Size) : std::span(Read); }
+};
+
+void MapHostFile(std::string_view name, FileBytes& file) {
+  std::string hostPath;
+  if (file.Size == 0 || DosHostPath(name, hostPath) != DosOk) return;
+  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  void* at = mmap(nullptr, file.Size, PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (at == MAP_FAILED) return;
+  madvise(at, file.Size, MADV_SEQUENTIAL);
+  file.Mapped = static_cast<const uint8_t*>(at);
+}
+
+void ReadWholeFile(std::string_view name, DosHandle handle, FileBytes& file) {
   SourceSizeResult size = TakeSourceSize(handle);
   SetIoError(size.Error);
   CheckIo(SizeChecked);
-  cut = size.Size > MostSearchedBytes;
-  std::vector<uint8_t> bytes(std::min(size.Size, MostSearchedBytes));
-  if (!bytes.empty()) {
-    SourceRead r = ReadSource(handle, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (r.Got < bytes.size()) SetIoError(r.Error);
+  file.Cut = size.Size > MostSearchedBytes;
+  file.Size = std::min(size.Size, MostSearchedBytes);
+  MapHostFile(name, file);
+  if (file.Mapped == nullptr && file.Size != 0) {
+    file.Read.resize(file.Size);
+    SourceRead r = ReadSource(handle, file.Read.data(), static_cast<uint32_t>(file.Size));
+    if (r.Got < file.Size) SetIoError(r.Error);
   }
   CheckIo(ReadChecked);
   CloseFile(handle);
   CheckIo(SourceClosed);
-  return bytes;
 }
 
 // The glyphs side by side, "#" for ink, "." for none; a half that is not there is left out.
@@ -101,18 +136,20 @@ std::string PreviewText(const std::vector<uint8_t>& glyphs, const FoundFont& fon
 
 void ListFile(const std::string& word) {
   DosHandle handle = 0;
-  if (!OpenSource(DosNameFromHost(word), handle)) {
+  const std::string name = DosNameFromHost(word);
+  if (!OpenSource(name, handle)) {
     Run.OpenFailed = true;
     WriteOutput("Error: Cannot open " + word + "!\r\n");
     CheckIo(LineChecked);
     return;
   }
-  bool cut = false;
-  const std::vector<uint8_t> bytes = ReadWholeFile(handle, cut);
+  FileBytes file;
+  ReadWholeFile(name, handle, file);
+  const std::span<const uint8_t> bytes = file.Bytes();
   std::vector<FoundFont> found;
   FindFonts(bytes, found);
   std::string text;
-  if (cut) text += word + ": only the first 64 MiB searched\r\n";
+  if (file.Cut) text += word + ": only the first " + std::to_string(MostSearchedBytes >> 20) + " MiB searched\r\n";
   if (found.empty()) text += word + ": no font found\r\n";
   std::vector<uint8_t> glyphs;
   for (size_t n = 0; n < found.size(); ++n) {

@@ -9,33 +9,28 @@
 
 namespace {
 
-// Runs of 00h bytes from each position, capped at 255: a glyph is blank when the run
-// from its first row covers its height, which makes the first tests of a candidate
-// table one look-up each.
-struct ByteRuns {
-  std::vector<uint8_t> Zeros;
-};
-
-void CountRuns(std::span<const uint8_t> bytes, ByteRuns& runs) {
-  const size_t n = bytes.size();
-  runs.Zeros.assign(n + 1, 0);
-  for (size_t i = n; i-- > 0;) {
-    runs.Zeros[i] = bytes[i] == 0x00 ? static_cast<uint8_t>(std::min(255, runs.Zeros[i + 1] + 1)) : 0;
-  }
-}
-
 // A candidate table: glyph c at Base + c * Height. Only the glyphs of the half being
 // scored are looked at, and the caller has checked that they lie in the file.
 struct Table {
   std::span<const uint8_t> Bytes;
-  const ByteRuns* Runs;
   int64_t Base;
   uint32_t Height;
 };
 
 size_t At(const Table& t, int code) { return static_cast<size_t>(t.Base + int64_t{code} * t.Height); }
 const uint8_t* Rows(const Table& t, int code) { return t.Bytes.data() + At(t, code); }
-bool Blank(const Table& t, int code) { return t.Runs->Zeros[At(t, code)] >= t.Height; }
+bool Blank(const Table& t, int code) {
+  const uint8_t* rows = Rows(t, code);
+  uint32_t r = 0;
+  for (; r + 8 <= t.Height; r += 8) {
+    uint64_t word;
+    std::memcpy(&word, rows + r, 8);
+    if (word != 0) return false;
+  }
+  for (; r < t.Height; ++r)
+    if (rows[r] != 0) return false;
+  return true;
+}
 // Every row the same, with seven or eight pixels: some fonts draw their blocks a pixel narrower.
 bool Solid(const Table& t, int code) {
   const uint8_t* rows = Rows(t, code);
@@ -67,11 +62,15 @@ uint8_t Columns(const Table& t, int code) {
 
 // The value most of them share (blank glyphs' -1 left out), and how many share it.
 int Shared(const std::vector<int>& values, int& count) {
+  // Rows and widths are below MaxFoundHeight: a count for each.
+  std::array<int, MaxFoundHeight> counts = {};
+  for (int v : values)
+    if (v >= 0) counts[static_cast<size_t>(v)] += 1;
   int best = -1;
   count = 0;
   for (int v : values) {
     if (v < 0) continue;
-    const int n = static_cast<int>(std::count(values.begin(), values.end(), v));
+    const int n = counts[static_cast<size_t>(v)];
     if (n > count) best = v, count = n;
   }
   return best;
@@ -105,10 +104,11 @@ constexpr std::string_view Descenders = "gpqy";
 Points ScoreLowerHalf(const Table& t) {
   Points points;
   constexpr std::array<std::pair<int, int>, 3> Runs = {{{'0', 10}, {'A', 26}, {'a', 26}}};
-  int inked = 0;
+  // At most six of the 62 blank; most candidates fail here, so the count stops early.
+  int blank = 0;
   for (const auto& [first, count] : Runs)
-    for (int c = first; c < first + count; ++c) inked += Blank(t, c) ? 0 : 1;
-  if (inked < 56) return points;
+    for (int c = first; c < first + count && blank <= 6; ++c) blank += Blank(t, c) ? 1 : 0;
+  if (blank > 6) return points;
   std::vector<int> tops, bottoms;
   for (char c : Capitals) tops.push_back(TopRow(t, c)), bottoms.push_back(BottomRow(t, c));
   int capitalTops = 0, onBaseline = 0;
@@ -256,6 +256,7 @@ struct Candidate {
   FoundFont Font;
   uint32_t Begin, End;  // the bytes it takes
   int Rank;             // CPI fonts before whole tables before halves
+  uint32_t Order;       // where it is listed: where it begins, or a DRFONT font's header
 };
 
 uint32_t Percent(uint32_t got, uint32_t worth) { return std::min<uint32_t>(100, (got * 100 + worth / 2) / worth); }
@@ -263,51 +264,137 @@ uint32_t Percent(uint32_t got, uint32_t worth) { return std::min<uint32_t>(100, 
 void AddCandidate(std::vector<Candidate>& list, FoundFont font, int rank) {
   const uint32_t glyphs = font.Part == WholeTable ? 256 : 128;
   const uint32_t begin = font.Offset, end = begin + glyphs * font.Height;
-  list.push_back({std::move(font), begin, end, rank});
+  list.push_back({std::move(font), begin, end, rank, begin});
 }
 
-void ScanShapes(std::span<const uint8_t> bytes, const ByteRuns& runs, std::vector<Candidate>& list) {
-  const size_t size = bytes.size();
-  for (uint32_t h = MinFoundHeight; h <= MaxFoundHeight; ++h) {
-    const size_t lowerBytes = 128u * h;
-    for (size_t o = 0; o + lowerBytes <= size; ++o) {
-      Table t = {bytes, &runs, static_cast<int64_t>(o), h};
-      if (!Blank(t, ' ') || Blank(t, 'A') || Blank(t, 'a') || Blank(t, '0')) continue;
-      const Points lower = ScoreLowerHalf(t);
-      if (lower.Got == 0) continue;
-      const bool whole = o + 2 * lowerBytes <= size;
-      const Points upper = whole ? ScoreUpperHalf(t) : Points{};
-      FoundFont font;
-      font.Offset = static_cast<uint32_t>(o);
-      font.Height = h;
-      // Without lower case only the box drawing tells a font from other data.
-      if (!lower.Cased && upper.Got < UpperPresent) continue;
-      if (h == 8 && upper.Got < UpperPresent) {
-        font.Part = LowerHalf;
-        font.Score = Percent(lower.Got, LowerWorth);
-        font.Reason = "shape: " + lower.Words;
-        if (font.Score >= HalfFloor) AddCandidate(list, std::move(font), 2);
+// A table at o of height h whose space is blank, scored as a whole table or, in 8x8,
+// as a lower half.
+void TryLowerHalf(std::span<const uint8_t> bytes, size_t o, uint32_t h, std::vector<Candidate>& list) {
+  const size_t lowerBytes = 128u * h;
+  Table t = {bytes, static_cast<int64_t>(o), h};
+  if (Blank(t, 'A') || Blank(t, 'a') || Blank(t, '0')) return;
+  const Points lower = ScoreLowerHalf(t);
+  if (lower.Got == 0) return;
+  const bool whole = o + 2 * lowerBytes <= bytes.size();
+  const Points upper = whole ? ScoreUpperHalf(t) : Points{};
+  FoundFont font;
+  font.Offset = static_cast<uint32_t>(o);
+  font.Height = h;
+  // Without lower case only the box drawing tells a font from other data.
+  if (!lower.Cased && upper.Got < UpperPresent) return;
+  if (h == 8 && upper.Got < UpperPresent) {
+    font.Part = LowerHalf;
+    font.Score = Percent(lower.Got, LowerWorth);
+    font.Reason = "shape: " + lower.Words;
+    if (font.Score >= HalfFloor) AddCandidate(list, std::move(font), 2);
+    return;
+  }
+  if (!whole) return;
+  font.Score = Percent(lower.Got + upper.Got, LowerWorth + UpperWorth);
+  font.Reason = "shape: " + lower.Words + (upper.Words.empty() ? "" : ", " + upper.Words);
+  if (font.Score >= WholeFloor) AddCandidate(list, std::move(font), 1);
+}
+
+// The upper half of an 8x8 table at u (glyph 128) whose full block is solid.
+void TryUpperHalf(std::span<const uint8_t> bytes, size_t u, std::vector<Candidate>& list) {
+  Table t = {bytes, static_cast<int64_t>(u) - 128 * 8, 8};
+  if (Blank(t, 0xB3)) return;
+  const Points upper = ScoreUpperHalf(t);
+  FoundFont font;
+  font.Offset = static_cast<uint32_t>(u);
+  font.Height = 8;
+  font.Part = UpperHalf;
+  font.Score = Percent(upper.Got, UpperWorth);
+  font.Reason = "shape: " + upper.Words;
+  if (font.Score >= HalfFloor) AddCandidate(list, std::move(font), 2);
+}
+
+// Every table holds a run of one byte: its blank space, MinFoundHeight zeros or more,
+// or its full block, a byte of seven or eight pixels eight times. Runs of three or
+// more are looked for a block at a time, sixteen bytes to a vector register;
+// most blocks of most files have none and are passed over at the speed of reading.
+constexpr size_t LeastRun = MinFoundHeight;
+
+using Lanes = uint8_t __attribute__((vector_size(16)));
+Lanes LoadLanes(const uint8_t* at) {
+  Lanes lanes;
+  std::memcpy(&lanes, at, sizeof lanes);
+  return lanes;
+}
+
+template <class OnRun>
+void ForEachRun(std::span<const uint8_t> bytes, OnRun onRun) {
+  constexpr size_t Block = 64;
+  const uint8_t* b = bytes.data();
+  const size_t n = bytes.size();
+  size_t i = 0;
+  while (i < n) {
+    if (i + Block + 2 <= n) {
+      Lanes any = {};
+      for (size_t j = i; j < i + Block; j += sizeof(Lanes)) {
+        const Lanes here = LoadLanes(b + j), next = LoadLanes(b + j + 1), after = LoadLanes(b + j + 2);
+        any |= reinterpret_cast<Lanes>((here == next) & (here == after));
+      }
+      uint64_t words[2];
+      std::memcpy(words, &any, sizeof words);
+      if ((words[0] | words[1]) == 0) {
+        i += Block;
         continue;
       }
-      if (!whole) continue;
-      font.Score = Percent(lower.Got + upper.Got, LowerWorth + UpperWorth);
-      font.Reason = "shape: " + lower.Words + (upper.Words.empty() ? "" : ", " + upper.Words);
-      if (font.Score >= WholeFloor) AddCandidate(list, std::move(font), 1);
+    }
+    // A run that begins in this block is walked to its end, wherever that is.
+    const size_t blockEnd = std::min(n, i + Block);
+    while (i < blockEnd) {
+      size_t e = i + 1;
+      while (e < n && b[e] == b[i]) ++e;
+      if (e - i >= LeastRun) onRun(i, e);
+      i = e;
     }
   }
-  // Upper halves of 8x8 tables, by their full block and vertical line first.
-  for (size_t u = 0; u + 128 * 8 <= size; ++u) {
-    Table t = {bytes, &runs, static_cast<int64_t>(u) - 128 * 8, 8};
-    if (!Solid(t, 0xDB) || Blank(t, 0xB3)) continue;
-    const Points upper = ScoreUpperHalf(t);
-    FoundFont font;
-    font.Offset = static_cast<uint32_t>(u);
-    font.Height = 8;
-    font.Part = UpperHalf;
-    font.Score = Percent(upper.Got, UpperWorth);
-    font.Reason = "shape: " + upper.Words;
-    if (font.Score >= HalfFloor) AddCandidate(list, std::move(font), 2);
-  }
+}
+
+// Where the full block DBh of an 8x8 upper half lies from its glyph 128, and the first
+// and the last glyph it scores.
+constexpr size_t BlockFromHalf = (0xDB - 0x80) * 8;
+constexpr size_t FirstScoredBeforeBlock = (0xDB - 0xB0) * 8;  // the light shade, B0h
+constexpr size_t LastScoredAfterBlock = (0xDF - 0xDB + 1) * 8;  // the upper half block, DFh
+
+void ScanShapes(std::span<const uint8_t> bytes, std::vector<Candidate>& list) {
+  const size_t size = bytes.size();
+  std::vector<Candidate> lowers, uppers;
+  ForEachRun(bytes, [&](size_t s, size_t e) {
+    const size_t length = e - s;
+    if (bytes[s] == 0) {
+      // The space of a table of height h, at o + 32h, lies in this run; its digit
+      // 0 at o + 48h may not lie wholly in it too.
+      for (uint32_t h = MinFoundHeight; h <= MaxFoundHeight && h <= length; ++h) {
+        const size_t from = std::max<size_t>({s, e > 17u * h ? e - 17u * h + 1 : 0, 32u * h});
+        for (size_t p = from; p + h <= e; ++p) {
+          const size_t o = p - 32u * h;
+          if (o + 128u * h <= size) TryLowerHalf(bytes, o, h, lowers);
+        }
+      }
+    } else if (std::popcount(bytes[s]) >= 7 && length >= 8) {
+      // Where every scored glyph of the half, B0h to DFh, lies in the run they are
+      // all alike and score only the line and the block: too little for a find.
+      for (size_t q = std::max(s, BlockFromHalf); q + 8 <= e; ++q) {
+        if (q >= s + FirstScoredBeforeBlock && q + LastScoredAfterBlock <= e) {
+          q = e - LastScoredAfterBlock;
+          continue;
+        }
+        const size_t u = q - BlockFromHalf;
+        if (u + 128 * 8 <= size) TryUpperHalf(bytes, u, uppers);
+      }
+    }
+  });
+  // In the order of a scan by height, then offset: candidates alike in rank, score
+  // and place are then kept as before.
+  std::stable_sort(lowers.begin(), lowers.end(), [](const Candidate& a, const Candidate& b) {
+    return a.Font.Height != b.Font.Height ? a.Font.Height < b.Font.Height : a.Begin < b.Begin;
+  });
+  std::stable_sort(uppers.begin(), uppers.end(), [](const Candidate& a, const Candidate& b) { return a.Begin < b.Begin; });
+  list.insert(list.end(), std::make_move_iterator(lowers.begin()), std::make_move_iterator(lowers.end()));
+  list.insert(list.end(), std::make_move_iterator(uppers.begin()), std::make_move_iterator(uppers.end()));
 }
 
 uint16_t Word(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
@@ -316,17 +403,25 @@ uint32_t Long(std::span<const uint8_t> b, size_t at) {
 }
 
 // The screen fonts of a code page information file, by its headers: the file header
-// (FFh "FONT   " or "FONT.NT", the offset of the font information header at 19), the
-// number of code pages, and for each a 28-byte entry header (its size, the next
-// entry, the device type, 1 for a screen, the device name, the code page, the offset
-// of its font data header), the font data header (version, number of fonts, size)
-// and each font's header (height, width, two aspect bytes, number of glyphs) before
-// its glyphs. FONT.NT counts the entries' offsets from the entry itself.
+// (FFh "FONT   " or "FONT.NT", or 7Fh "DRFONT ", the offset of the font information
+// header at 19), the number of code pages, and for each a 28-byte entry header (its
+// size, the next entry, the device type, 1 for a screen, the device name, the code
+// page, the offset of its font data header), the font data header (version, number of
+// fonts, size) and each font's header (height, width, two aspect bytes, number of
+// glyphs) before its glyphs. FONT.NT counts the entries' offsets from the entry itself.
+//
+// DRFONT keeps each size's glyphs once for all code pages: its file header goes on at
+// 23 with the number of sizes, their heights and where each size's glyphs begin; a
+// code page's font data header (version 2) and font headers are followed by 256
+// glyph numbers, glyph c of a size at its beginning + number * height.
 void ReadCodePageFile(std::span<const uint8_t> bytes, std::vector<Candidate>& list) {
   const size_t size = bytes.size();
-  if (size < 25 || bytes[0] != 0xFF) return;
-  const bool nt = std::memcmp(bytes.data() + 1, "FONT.NT", 7) == 0;
-  if (!nt && std::memcmp(bytes.data() + 1, "FONT   ", 7) != 0) return;
+  if (size < 25) return;
+  const bool nt = bytes[0] == 0xFF && std::memcmp(bytes.data() + 1, "FONT.NT", 7) == 0;
+  const bool dr = bytes[0] == 0x7F && std::memcmp(bytes.data() + 1, "DRFONT ", 7) == 0;
+  if (!nt && !dr && (bytes[0] != 0xFF || std::memcmp(bytes.data() + 1, "FONT   ", 7) != 0)) return;
+  const size_t sizes = bytes[23];
+  if (dr && 24 + 5 * sizes > size) return;
   const size_t info = Long(bytes, 19);
   if (info + 2 > size) return;
   const uint16_t pages = Word(bytes, info);
@@ -338,20 +433,39 @@ void ReadCodePageFile(std::span<const uint8_t> bytes, std::vector<Candidate>& li
     name.erase(name.find_last_not_of(' ') + 1);
     const uint16_t codePage = Word(bytes, entry + 16);
     size_t data = Long(bytes, entry + 24) + (nt ? entry : 0);
-    if (device == 1 && data + 6 <= size && Word(bytes, data) == 1) {
+    const uint16_t version = dr ? 2 : 1;
+    if (device == 1 && data + 6 <= size && Word(bytes, data) == version) {
       const uint16_t fonts = Word(bytes, data + 2);
+      const size_t numbers = data + 6 + 6 * size_t{fonts};
       size_t at = data + 6;
       for (uint16_t f = 0; f < fonts && at + 6 <= size; ++f) {
         const uint32_t height = bytes[at], width = bytes[at + 1], glyphs = Word(bytes, at + 4);
-        const size_t glyphBytes = size_t{glyphs} * height * ((width + 7) / 8);
-        if (width == 8 && glyphs == 256 && height >= 1 && height <= MaxFoundHeight && at + 6 + glyphBytes <= size) {
-          FoundFont font;
-          font.Offset = static_cast<uint32_t>(at + 6);
-          font.Height = height;
-          font.Score = 100;
-          font.CodePage = codePage;
-          font.Reason = "CPI code page " + std::to_string(codePage) + (name.empty() ? "" : ", " + name);
-          AddCandidate(list, std::move(font), 0);
+        const size_t glyphBytes = dr ? 0 : size_t{glyphs} * height * ((width + 7) / 8);
+        FoundFont font;
+        font.Offset = static_cast<uint32_t>(at + 6);
+        font.Height = height;
+        font.Score = 100;
+        font.CodePage = codePage;
+        font.Reason = "CPI code page " + std::to_string(codePage) + (name.empty() ? "" : ", " + name);
+        bool whole = width == 8 && glyphs == 256 && height >= 1 && height <= MaxFoundHeight &&
+                     at + 6 + glyphBytes <= size;
+        size_t end = font.Offset + 256 * height;
+        if (whole && dr) {
+          // The size of this height, and every glyph its numbers name within the file.
+          size_t k = 0;
+          while (k < sizes && bytes[24 + k] != height) ++k;
+          whole = k < sizes && numbers + 512 <= size;
+          font.Part = IndexedGlyphs;
+          font.Offset = whole ? Long(bytes, 24 + sizes + 4 * k) : 0;
+          font.IndexOffset = static_cast<uint32_t>(numbers);
+          uint32_t most = 0;
+          for (size_t c = 0; whole && c < 256; ++c) most = std::max<uint32_t>(most, Word(bytes, numbers + 2 * c));
+          end = font.Offset + size_t{most + 1} * height;
+          whole = whole && end <= size;
+        }
+        if (whole) {
+          const uint32_t begin = font.Offset;
+          list.push_back({std::move(font), begin, static_cast<uint32_t>(end), 0, static_cast<uint32_t>(at)});
         }
         at += 6 + glyphBytes;
       }
@@ -363,16 +477,16 @@ void ReadCodePageFile(std::span<const uint8_t> bytes, std::vector<Candidate>& li
 }
 
 // An upper half whose accents fit a lower half becomes that lower half's.
-void JoinHalves(std::span<const uint8_t> bytes, const ByteRuns& runs, std::vector<FoundFont>& found) {
+void JoinHalves(std::span<const uint8_t> bytes, std::vector<FoundFont>& found) {
   std::vector<uint32_t> taken;
   for (FoundFont& lower : found) {
     if (lower.Part != LowerHalf) continue;
-    const Table lowerTable = {bytes, &runs, lower.Offset, 8};
+    const Table lowerTable = {bytes, lower.Offset, 8};
     int best = JoiningAccents - 1;
     auto match = found.end();
     for (auto upper = found.begin(); upper != found.end(); ++upper) {
       if (upper->Part != UpperHalf || std::ranges::count(taken, upper->Offset) != 0) continue;
-      const int matching = MatchingAccents(lowerTable, {bytes, &runs, int64_t{upper->Offset} - 128 * 8, 8});
+      const int matching = MatchingAccents(lowerTable, {bytes, int64_t{upper->Offset} - 128 * 8, 8});
       if (matching > best) best = matching, match = upper;
     }
     if (match == found.end()) continue;
@@ -387,11 +501,9 @@ void JoinHalves(std::span<const uint8_t> bytes, const ByteRuns& runs, std::vecto
 
 void FindFonts(std::span<const uint8_t> bytes, std::vector<FoundFont>& found) {
   found.clear();
-  ByteRuns runs;
-  CountRuns(bytes, runs);
   std::vector<Candidate> list;
   ReadCodePageFile(bytes, list);
-  ScanShapes(bytes, runs, list);
+  ScanShapes(bytes, list);
   // The best of the candidates that share bytes: a read header before a shape, a
   // whole table before a half, a higher score, the earlier offset.
   std::stable_sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
@@ -399,15 +511,17 @@ void FindFonts(std::span<const uint8_t> bytes, std::vector<FoundFont>& found) {
     if (a.Font.Score != b.Font.Score) return a.Font.Score > b.Font.Score;
     return a.Begin < b.Begin;
   });
+  // The code pages of a DRFONT file share their glyphs: read fonts never hide each other.
   std::vector<const Candidate*> kept;
   for (const Candidate& c : list) {
-    const bool overlaps = std::any_of(kept.begin(), kept.end(),
-                                      [&c](const Candidate* k) { return c.Begin < k->End && k->Begin < c.End; });
+    const bool overlaps = std::any_of(kept.begin(), kept.end(), [&c](const Candidate* k) {
+      return c.Begin < k->End && k->Begin < c.End && (c.Rank != 0 || k->Rank != 0);
+    });
     if (!overlaps) kept.push_back(&c);
   }
-  std::sort(kept.begin(), kept.end(), [](const Candidate* a, const Candidate* b) { return a->Begin < b->Begin; });
+  std::sort(kept.begin(), kept.end(), [](const Candidate* a, const Candidate* b) { return a->Order < b->Order; });
   for (const Candidate* c : kept) found.push_back(c->Font);
-  JoinHalves(bytes, runs, found);
+  JoinHalves(bytes, found);
 }
 
 bool FindFontNumber(std::span<const uint8_t> bytes, uint32_t n, FoundFont& font) {
@@ -434,7 +548,27 @@ void ReadFoundFont(std::span<const uint8_t> bytes, const FoundFont& font, std::v
       return;
     case UpperHalf:
       return copy(font.Offset, half, half);
+    case IndexedGlyphs:
+      for (size_t c = 0; c < 256 && size_t{font.IndexOffset} + 2 * c + 2 <= bytes.size(); ++c)
+        copy(static_cast<uint32_t>(font.Offset + size_t{Word(bytes, font.IndexOffset + 2 * c)} * font.Height),
+             font.Height, c * font.Height);
+      return;
   }
+}
+
+CpiFind FindCpiFont(std::span<const uint8_t> bytes, uint16_t codePage, uint32_t height, std::vector<uint8_t>& glyphs) {
+  std::vector<Candidate> list;
+  ReadCodePageFile(bytes, list);
+  if (list.empty()) return CpiNotCpi;
+  CpiFind result = CpiNoCodePage;
+  for (const Candidate& c : list) {
+    if (c.Font.CodePage != codePage) continue;
+    result = CpiNoHeight;
+    if (c.Font.Height != height) continue;
+    ReadFoundFont(bytes, c.Font, glyphs);
+    return CpiFound;
+  }
+  return result;
 }
 
 bool ReadFontAt(std::span<const uint8_t> bytes, uint32_t offset, uint32_t height, std::vector<uint8_t>& glyphs) {

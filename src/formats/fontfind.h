@@ -2,7 +2,7 @@
 // Fonts inside other files: tables of 256 glyphs, 8 pixels wide and 6 to 32 rows
 // high, as video BIOS dumps, font loaders (plain and resident), games and utilities
 // keep them, found by what glyph tables look like; and the screen fonts of MS-DOS code
-// page information files (.CPI, "FONT" and "FONT.NT"), read from their headers.
+// page information files (.CPI: "FONT", "FONT.NT" and "DRFONT"), read from their headers.
 //
 // A shape find scores the glyphs where code page 437 puts them: blank 0 and space,
 // letters and digits that stand on one baseline (capitals above the lower case,
@@ -21,12 +21,13 @@ inline constexpr uint32_t MinFoundHeight = 6;
 inline constexpr uint32_t MaxFoundHeight = 32;
 inline constexpr uint32_t NoOffset = 0xFFFFFFFF;
 // Larger files are searched as far as this.
-inline constexpr uint32_t MostSearchedBytes = 64u << 20;
+inline constexpr uint32_t MostSearchedBytes = 512u << 20;
 
 enum FoundPart : uint8_t {
   WholeTable,  // glyphs 0-255 in one run
   LowerHalf,   // glyphs 0-127 of an 8x8 table; UpperOffset may name the other half
   UpperHalf,   // glyphs 128-255 of an 8x8 table that no lower half in the file matches
+  IndexedGlyphs,  // a DRFONT font: glyph c at Offset + Height * the c-th number at IndexOffset
 };
 
 struct FoundFont {
@@ -34,6 +35,7 @@ struct FoundFont {
   uint32_t Height = 0;
   FoundPart Part = WholeTable;
   uint32_t UpperOffset = NoOffset;  // a lower half's glyphs 128-255, when found
+  uint32_t IndexOffset = NoOffset;  // an IndexedGlyphs font's 256 glyph numbers (16 bits each)
   uint32_t Score = 0;               // how sure, 1 to 100
   uint16_t CodePage = 0;            // a CPI font's; 0 for a shape find
   std::string Reason;               // what found it: "CPI code page 850, EGA", "shape: letters, box drawing"
@@ -48,6 +50,11 @@ bool FindFontNumber(std::span<const uint8_t> bytes, uint32_t n, FoundFont& font)
 // The 256 x Height glyph rows of a find: an upper half's glyphs 128-255 and a lower
 // half's 0-127, the other half blank unless it was joined.
 void ReadFoundFont(std::span<const uint8_t> bytes, const FoundFont& font, std::vector<uint8_t>& glyphs);
+
+// A code page information file's screen font of that code page and height (a source
+// "EGA.CPI#850:16"): its 256 x height glyph rows, or why there are none.
+enum CpiFind : uint8_t { CpiFound, CpiNotCpi, CpiNoCodePage, CpiNoHeight };
+CpiFind FindCpiFont(std::span<const uint8_t> bytes, uint16_t codePage, uint32_t height, std::vector<uint8_t>& glyphs);
 
 // The 256 x height bytes from offset, as a table stored there; false when the file
 // ends first or height is not 1 to 32.

@@ -87,6 +87,73 @@ Bytes CodePageFile(bool nt, const std::vector<uint16_t>& pages, std::vector<uint
   return b;
 }
 
+// A DR-DOS code page file of screen fonts in 8x16, 8x14 and 8x8: each size's glyphs
+// once, after the headers, and for each code page the numbers of its 256 glyphs among
+// them. Code page 437 takes the table as it is; 850 puts a glyph of its own, the
+// table's last + 1, at 9Bh and shares the letter A at 9Ch. Each expected table goes
+// to tables (by code page, then size), where each size's glyphs begin to dataAt.
+struct DrFontLayout {
+  std::vector<Bytes> Tables;
+  std::vector<uint32_t> DataAt;
+};
+Bytes DrFontFile(DrFontLayout& layout) {
+  const std::vector<uint16_t> pages = {437, 850};
+  const std::vector<Bytes> fonts = {Table16(), Table14(), Table8()};
+  Bytes b = {0x7F};
+  for (char c : std::string("DRFONT ")) b.push_back(static_cast<uint8_t>(c));
+  b.resize(16, 0);
+  PutWord(b, 1);
+  b.push_back(1);
+  PutLong(b, static_cast<uint32_t>(0x18 + 5 * fonts.size()));
+  b.push_back(static_cast<uint8_t>(fonts.size()));
+  for (const Bytes& font : fonts) b.push_back(static_cast<uint8_t>(font.size() / 256));
+  const size_t dataOffsets = b.size();
+  b.resize(b.size() + 4 * fonts.size(), 0);
+  PutWord(b, static_cast<uint16_t>(pages.size()));
+  std::vector<std::vector<uint16_t>> numbers(pages.size(), std::vector<uint16_t>(256));
+  for (size_t c = 0; c < 256; ++c) numbers[0][c] = numbers[1][c] = static_cast<uint16_t>(c);
+  numbers[1][0x9B] = 256;
+  numbers[1][0x9C] = 'A';
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const size_t entry = b.size();
+    PutWord(b, 28);
+    PutLong(b, 0);
+    PutWord(b, 1);
+    for (char c : std::string("EGA     ")) b.push_back(static_cast<uint8_t>(c));
+    PutWord(b, pages[p]);
+    b.resize(b.size() + 6, 0);
+    PutLong(b, static_cast<uint32_t>(entry + 28));
+    PutWord(b, 2);
+    PutWord(b, static_cast<uint16_t>(fonts.size()));
+    PutWord(b, static_cast<uint16_t>(6 * fonts.size() + 512));
+    for (const Bytes& font : fonts) {
+      b.push_back(static_cast<uint8_t>(font.size() / 256));
+      b.push_back(8);
+      b.push_back(0), b.push_back(0);
+      PutWord(b, 256);
+    }
+    for (uint16_t n : numbers[p]) PutWord(b, n);
+    if (p + 1 < pages.size()) SetLong(b, entry + 2, static_cast<uint32_t>(b.size()));
+  }
+  for (size_t f = 0; f < fonts.size(); ++f) {
+    const size_t h = fonts[f].size() / 256;
+    SetLong(b, dataOffsets + 4 * f, static_cast<uint32_t>(b.size()));
+    layout.DataAt.push_back(static_cast<uint32_t>(b.size()));
+    b.insert(b.end(), fonts[f].begin(), fonts[f].end());
+    for (size_t r = 0; r < h; ++r) b.push_back(static_cast<uint8_t>(0x81 + r));  // glyph 256
+  }
+  for (size_t p = 0; p < pages.size(); ++p)
+    for (const Bytes& font : fonts) {
+      const size_t h = font.size() / 256;
+      Bytes table(font.size());
+      for (size_t c = 0; c < 256; ++c)
+        for (size_t r = 0; r < h; ++r)
+          table[c * h + r] = numbers[p][c] == 256 ? static_cast<uint8_t>(0x81 + r) : font[numbers[p][c] * h + r];
+      layout.Tables.push_back(table);
+    }
+  return b;
+}
+
 struct Expected {
   uint32_t Offset, Height;
   FoundPart Part;
@@ -151,6 +218,29 @@ std::vector<FindCase> Cases() {
                      {{at[0], 16, WholeTable, NoOffset, 437}, {at[1], 14, WholeTable, NoOffset, 437},
                       {at[2], 8, WholeTable, NoOffset, 437}}});
   }
+
+  DrFontLayout dr;
+  const Bytes drFile = DrFontFile(dr);
+  cases.push_back({"CPI, DRFONT: the code pages share their glyphs", drFile,
+                   {{dr.DataAt[0], 16, IndexedGlyphs, NoOffset, 437}, {dr.DataAt[1], 14, IndexedGlyphs, NoOffset, 437},
+                    {dr.DataAt[2], 8, IndexedGlyphs, NoOffset, 437}, {dr.DataAt[0], 16, IndexedGlyphs, NoOffset, 850},
+                    {dr.DataAt[1], 14, IndexedGlyphs, NoOffset, 850}, {dr.DataAt[2], 8, IndexedGlyphs, NoOffset, 850}}});
+  // Cut short in the last glyph: the 8x8 fonts, one of whose glyph numbers now points
+  // past the end, are not read; what their glyphs 0-127 show is a lower half.
+  Bytes drCut = drFile;
+  drCut.resize(drCut.size() - 8 - 1);
+  cases.push_back({"CPI, DRFONT cut short in its last glyph", drCut,
+                   {{dr.DataAt[0], 16, IndexedGlyphs, NoOffset, 437}, {dr.DataAt[1], 14, IndexedGlyphs, NoOffset, 437},
+                    {dr.DataAt[0], 16, IndexedGlyphs, NoOffset, 850}, {dr.DataAt[1], 14, IndexedGlyphs, NoOffset, 850},
+                    {dr.DataAt[2], 8, LowerHalf, NoOffset, 0}}});
+
+  // Long runs of one byte, as padding and erased flash hold them, next to a font.
+  Bytes padded(300 * 1024, 0xFF);
+  std::fill(padded.begin() + 100 * 1024, padded.begin() + 200 * 1024, 0);
+  Put(padded, 150 * 1024 + 3, Table14());
+  Put(padded, 250 * 1024 + 5, UpperHalfOf(t8));
+  cases.push_back({"long runs of FFh and zeros", padded,
+                   {{150 * 1024 + 3, 14, WholeTable, NoOffset, 0}, {250 * 1024 + 5, 8, UpperHalf, NoOffset, 0}}});
 
   cases.push_back({"random bytes", Noise(256 * 1024, 6), {}});
   cases.push_back({"random bytes among zeros", Noise(256 * 1024, 7, true), {}});
@@ -226,6 +316,53 @@ TEST(FontFind, ReadsTheGlyphsFound) {
   const Bytes upperHalf = UpperHalfOf(t8);
   expected.insert(expected.end(), upperHalf.begin(), upperHalf.end());
   EXPECT_EQ(glyphs, expected);
+}
+
+// A code page file's font by code page and height, in each of the three forms.
+TEST(FontFind, CodePageFileFontByCodePageAndHeight) {
+  std::vector<uint32_t> at;
+  const Bytes dos = CodePageFile(false, {437, 850}, at);
+  const Bytes nt = CodePageFile(true, {437, 850}, at);
+  DrFontLayout dr;
+  const Bytes drFile = DrFontFile(dr);
+  const Bytes table8 = Table8();
+  struct Case {
+    std::string Name;
+    const Bytes* File;
+    uint16_t CodePage;
+    uint32_t Height;
+    CpiFind Result;
+    Bytes Glyphs;
+  };
+  const Bytes none;
+  const Bytes text(1000, 'x');
+  for (const Case& c : std::vector<Case>{
+           {"FONT 850:14", &dos, 850, 14, CpiFound, Table14()},
+           {"FONT 437:8", &dos, 437, 8, CpiFound, table8},
+           {"FONT.NT 850:16", &nt, 850, 16, CpiFound, Table16()},
+           {"DRFONT 437:16", &drFile, 437, 16, CpiFound, dr.Tables[0]},
+           {"DRFONT 850:14", &drFile, 850, 14, CpiFound, dr.Tables[4]},
+           {"DRFONT 850:8", &drFile, 850, 8, CpiFound, dr.Tables[5]},
+           {"no code page 852", &dos, 852, 16, CpiNoCodePage, {}},
+           {"no height 10", &drFile, 850, 10, CpiNoHeight, {}},
+           {"no code page file", &text, 437, 16, CpiNotCpi, {}},
+           {"empty", &none, 437, 16, CpiNotCpi, {}},
+       }) {
+    Bytes glyphs;
+    EXPECT_EQ(FindCpiFont(*c.File, c.CodePage, c.Height, glyphs), c.Result) << c.Name;
+    if (c.Result == CpiFound) {
+      EXPECT_EQ(glyphs, c.Glyphs) << c.Name;
+    }
+  }
+  // The 850 table differs from 437's where its numbers say, and nowhere else.
+  EXPECT_NE(dr.Tables[3], dr.Tables[0]);
+  std::vector<FoundFont> found;
+  FindFonts(drFile, found);
+  ASSERT_EQ(found.size(), 6u);
+  Bytes glyphs;
+  ReadFoundFont(drFile, found[3], glyphs);
+  EXPECT_EQ(glyphs, dr.Tables[3]);
+  EXPECT_EQ(FoundShapeText(found[3]), "8x16");
 }
 
 TEST(FontFind, ReadsATableAtAnOffset) {
