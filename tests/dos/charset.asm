@@ -2,7 +2,8 @@
 ; 1 + code / 16, five columns a code (four colours and a blank). The cursor is hidden
 ; (AH=01h, CX=2000h) and attribute bit 7 brightens the background (AX=1003h, BL=0);
 ; then the program waits for a key. Built with -DHEIGHT=n it first loads FONT.FNT,
-; n rows a glyph, with AX=1110h.
+; n rows a glyph, with AX=1110h; with -DDARK only the dark backgrounds are used, for
+; an emulator that keeps blinking on.
         org 100h
         mov ax, 0003h
         int 10h
@@ -50,7 +51,11 @@
         int 16h
         mov ax, 4C00h
         int 21h
+%ifdef DARK
+colours db 1Eh, 4Fh, 71h, 2Ch
+%else
 colours db 1Eh, 4Fh, 0F1h, 0ACh
+%endif
 %ifdef HEIGHT
 font:   incbin "FONT.FNT"
 %endif

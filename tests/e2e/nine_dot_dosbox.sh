@@ -5,7 +5,8 @@
 # PC and writes its PNG dump while the program waits; DOSBox runs it too and captures
 # its frame. Both must be equal pixel for pixel, colour by colour: on a VGA 720x400
 # with nine-dot cells and the line-drawing codes joined, with the adapter's font and
-# with fonts of 8, 14 and 16 rows loaded; on an EGA 640x350.
+# with fonts of 8, 14 and 16 rows loaded; on an EGA 640x350 (dark backgrounds only:
+# DOSBox's EGA keeps blinking on).
 set -u
 # shellcheck source=SCRIPTDIR/lib/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
@@ -28,16 +29,18 @@ PY
 # DOSBox's frame while the program waits: its own capture (Ctrl+F5), without scaling.
 cat > "$WORK/dosbox.sh" <<'INNER'
 #!/usr/bin/env bash
-# dosbox.sh FOLDER MACHINE: CHARSET.COM in FOLDER run by DOSBox, its frame in FOLDER/cap.
+# dosbox.sh FOLDER:MACHINE...: CHARSET.COM in each FOLDER run by DOSBox, its frame in
+# FOLDER/cap. One X display for all.
 set -u
-dir=$1
-cat > "$dir/dosbox.conf" <<CONF
+for job; do
+  dir=${job%%:*}
+  cat > "$dir/dosbox.conf" <<CONF
 [sdl]
 fullscreen=false
 output=surface
 autolock=false
 [dosbox]
-machine=$2
+machine=${job##*:}
 memsize=16
 captures=$dir/cap
 [render]
@@ -68,54 +71,65 @@ c:
 CHARSET
 exit
 CONF
-mkdir -p "$dir/cap"
-HOME=$dir SDL_AUDIODRIVER=dummy timeout 60 dosbox -conf "$dir/dosbox.conf" >"$dir/dosbox.log" 2>&1 &
-pid=$!
-# The title names the program once it runs; it waits for its key at once.
-window=
-for _ in $(seq 400); do
-  window=$(xdotool search --name CHARSET 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  sleep 0.05
+  mkdir -p "$dir/cap"
+  HOME=$dir SDL_AUDIODRIVER=dummy timeout 60 dosbox -conf "$dir/dosbox.conf" >"$dir/dosbox.log" 2>&1 &
+  pid=$!
+  # The title names the program once it runs; it waits for its key at once.
+  window=
+  for _ in $(seq 400); do
+    window=$(xdotool search --name CHARSET 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.05
+  done
+  sleep 0.5
+  xdotool mousemove 10 10 key --window "$window" ctrl+F5 2>/dev/null
+  for _ in $(seq 200); do
+    ls "$dir"/cap/*.png >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  sleep 0.2
+  kill "$pid" 2>/dev/null
+  wait
 done
-sleep 0.5
-xdotool mousemove 10 10 key --window "$window" ctrl+F5 2>/dev/null
-for _ in $(seq 200); do
-  ls "$dir"/cap/*.png >/dev/null 2>&1 && break
-  sleep 0.05
-done
-sleep 0.2
-kill "$pid" 2>/dev/null
-wait
 INNER
-chmod +x "$WORK/dosbox.sh"
 
-# compare NAME ADAPTER MACHINE [HEIGHT]
-compare() {
-  local dir="$WORK/$1" rc
+# case NAME ADAPTER MACHINE HEIGHT(0: the adapter's font) [NASM-OPTION...]: the
+# program built in WORK/NAME, and GLYFDESK's dump of it in WORK/NAME.png.
+jobs=()
+names=()
+case_of() {
+  local name=$1 adapter=$2 machine=$3 height=$4 rc
+  local dir="$WORK/$name"
+  shift 4
   mkdir -p "$dir"
-  if [ -n "${4:-}" ]; then
-    make_font "$dir/FONT.FNT" "$4" "$((${4} * 5))"
-    (cd "$dir" && nasm -f bin -DHEIGHT="$4" -o CHARSET.COM "$TEST_SOURCE_DIR/dos/charset.asm") || { fail "$1: nasm"; return; }
-    rm "$dir/FONT.FNT"
-  else
-    (cd "$dir" && nasm -f bin -o CHARSET.COM "$TEST_SOURCE_DIR/dos/charset.asm") || { fail "$1: nasm"; return; }
+  if [ "$height" != 0 ]; then
+    make_font "$dir/FONT.FNT" "$height" "$((height * 5))"
+    set -- "$@" -DHEIGHT="$height"
   fi
-  rc=$(cd "$dir" && GLYFDESK_DOS=pc GLYFDESK_ADAPTER=$2 run_headless 60 "Down Enter" "$WORK/$1.png")
-  [ "$rc" = 124 ] || { fail "$1: glyfdesk exit status $rc, not the key script's end"; return; }
-  timeout 90 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$WORK/dosbox.sh" "$dir" "$3" >/dev/null 2>&1
-  local shot
-  shot=$(ls "$dir"/cap/*.png 2>/dev/null | head -1)
-  [ -n "$shot" ] || { fail "$1: DOSBox captured nothing: $(tail -3 "$dir/dosbox.log" 2>/dev/null)"; return; }
-  local said
-  said=$(python3 "$E2E_LIB/palette_compare.py" "$WORK/$1.png" "$shot") || fail "$1: GLYFDESK and DOSBox differ: $said"
+  (cd "$dir" && nasm -f bin "$@" -o CHARSET.COM "$TEST_SOURCE_DIR/dos/charset.asm") || { fail "$name: nasm"; return; }
+  rm -f "$dir/FONT.FNT"
+  rc=$(cd "$dir" && GLYFDESK_DOS=pc GLYFDESK_ADAPTER=$adapter run_headless 60 "Down Enter" "$WORK/$name.png")
+  [ "$rc" = 124 ] || { fail "$name: glyfdesk exit status $rc, not the key script's end"; return; }
+  jobs+=("$dir:$machine")
+  names+=("$name")
 }
 
-compare vga-own vga vgaonly
-compare vga-8 vga vgaonly 8
-compare vga-14 vga vgaonly 14
-compare vga-16 vga vgaonly 16
-compare ega-14 ega ega 14
+case_of vga-own vga vgaonly 0
+case_of vga-8 vga vgaonly 8
+case_of vga-14 vga vgaonly 14
+case_of vga-16 vga vgaonly 16
+case_of ega-14 ega ega 14 -DDARK
+
+chmod +x "$WORK/dosbox.sh"
+timeout 240 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$WORK/dosbox.sh" "${jobs[@]}" >/dev/null 2>&1
+for name in "${names[@]}"; do
+  shot=$(ls "$WORK/$name"/cap/*.png 2>/dev/null | head -1)
+  if [ -z "$shot" ]; then
+    fail "$name: DOSBox captured nothing"
+    continue
+  fi
+  said=$(python3 "$E2E_LIB/palette_compare.py" "$WORK/$name.png" "$shot") || fail "$name: GLYFDESK and DOSBox differ: $said"
+done
 
 [ "$failures" = 0 ] || exit 1
 echo "the text screen as DOSBox draws it: all cases passed"
