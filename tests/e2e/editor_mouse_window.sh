@@ -33,7 +33,7 @@ done
 [ -n "$WID" ] || { echo "FAIL: no window ($(cat run.log))"; kill "$PID"; exit 1; }
 sleep 1  # the window takes its size and scale
 eval "$(xdotool getwindowgeometry --shell "$WID")"
-SCALE=$((WIDTH / 640))
+SCALE=$((WIDTH / 720))
 [ "$SCALE" -ge 1 ] && [ "$HEIGHT" = $((400 * SCALE)) ] || fail "window of ${WIDTH}x$HEIGHT"
 xdotool windowfocus --sync "$WID" >/dev/null 2>&1
 # at COLUMN ROW: the pointer to the middle of a screen cell (1-based), 16-line cells.
