@@ -82,10 +82,13 @@ CONF
     sleep 0.05
   done
   sleep 0.5
-  xdotool mousemove 10 10 key --window "$window" ctrl+F5 2>/dev/null
-  for _ in $(seq 200); do
-    ls "$dir"/cap/*.png >/dev/null 2>&1 && break
-    sleep 0.05
+  # A busy machine may miss a key: asked again until the capture is there.
+  for _ in $(seq 20); do
+    xdotool mousemove 10 10 key --window "$window" ctrl+F5 2>/dev/null
+    for _ in $(seq 20); do
+      ls "$dir"/cap/*.png >/dev/null 2>&1 && break 2
+      sleep 0.1
+    done
   done
   sleep 0.2
   kill "$pid" 2>/dev/null
