@@ -22,7 +22,8 @@ set -u
 . "$GLYF_E2E_LIB/common.sh"
 export SDL_VIDEODRIVER=x11
 
-GLYFDESK_DISPLAY=window GLYFDESK_DUMP="$PWD/end.txt" "$GLYFDESK_BIN" >run.log 2>&1 &
+# The points below are those of 8-dot cells.
+GLYFDESK_DOTS=8 GLYFDESK_DISPLAY=window GLYFDESK_DUMP="$PWD/end.txt" "$GLYFDESK_BIN" >run.log 2>&1 &
 PID=$!
 WID=
 for _ in $(seq 100); do
@@ -33,7 +34,7 @@ done
 [ -n "$WID" ] || { echo "FAIL: no window ($(cat run.log))"; kill "$PID"; exit 1; }
 sleep 1  # the window takes its size and scale
 eval "$(xdotool getwindowgeometry --shell "$WID")"
-SCALE=$((WIDTH / 720))
+SCALE=$((WIDTH / 640))
 [ "$SCALE" -ge 1 ] && [ "$HEIGHT" = $((400 * SCALE)) ] || fail "window of ${WIDTH}x$HEIGHT"
 xdotool windowfocus --sync "$WID" >/dev/null 2>&1
 # at COLUMN ROW: the pointer to the middle of a screen cell (1-based), 16-line cells.
