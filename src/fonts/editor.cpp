@@ -361,6 +361,7 @@ void DrawGlyphCells() {
     MoveCursor(left, GridTop + 2 + i);
     uint8_t b = font[static_cast<size_t>(Editor.Glyph) * MatrixHeight + Editor.BandTop + i];
     WriteText(BitPattern(b, ' ', FullBlock));
+    if (left == GridLeft) DrawNinthDot(left + MatrixWidth + 1, GridTop + 2 + i, Editor.Glyph, b);
   };
   for (int i = 0; i < GridRows(); ++i) {
     drawRow(FontBuffer, GridLeft, i);

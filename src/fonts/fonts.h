@@ -100,6 +100,10 @@ std::string HexByte(uint8_t b);
 std::string BinByte(uint8_t b);
 std::string DecByte(uint8_t b);
 std::string BitPattern(uint8_t b, uint8_t off, uint8_t on);
+// Beside a glyph row, right of the grid's frame: the ninth dot a nine-dot adapter shows,
+// which the line-drawing codes C0h-DFh fill from their last dot so that boxes join;
+// dimmed (shown, not edited), blank for the other codes.
+void DrawNinthDot(int column, int row, uint8_t glyph, uint8_t bits);
 
 void EditFont(std::string_view name);
 // The editor on an empty font of the height (1 to 32) named NONAME.FNT, also when a

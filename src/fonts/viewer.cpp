@@ -17,7 +17,7 @@
 
 namespace {
 
-enum : uint8_t { Black = 0, Blue = 1, LightGrey = 7, White = 15 };
+enum : uint8_t { Black = 0, Blue = 1, LightGrey = 7, DarkGrey = 8, White = 15 };
 
 void BlackOnGrey() {
   SetTextColor(Black);
@@ -57,6 +57,7 @@ void DrawViewerRows(const ViewedFont& font, uint8_t glyph, int top) {
     WriteText(HexByte(b) + "        " + BinByte(b) + "      " + DecByte(b));
     MoveCursor(45, i + 5);
     WriteText(BitPattern(b, 0, FullBlock));
+    DrawNinthDot(45 + MatrixWidth + 1, i + 5, glyph, b);
   }
 }
 
@@ -157,6 +158,14 @@ std::string BitPattern(uint8_t b, uint8_t off, uint8_t on) {
   std::string pattern;
   for (uint8_t mask = 0x80; mask != 0; mask >>= 1) pattern += static_cast<char>((b & mask) ? on : off);
   return pattern;
+}
+
+void DrawNinthDot(int column, int row, uint8_t glyph, uint8_t bits) {
+  const uint8_t attr = Console.TextAttr;
+  const bool joined = glyph >= 0xC0 && glyph <= 0xDF && (bits & 1) != 0;
+  SetTextColor(joined ? DarkGrey : White);
+  PutChar(column, row, joined ? FullBlock : ' ');
+  Console.TextAttr = attr;
 }
 
 void DrawGlyphFields(uint8_t glyph) {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <span>
+#include <string_view>
 
 #include "frontends/frontends_internal.h"
 #include "host/pc.h"
@@ -61,7 +62,42 @@ constexpr std::array<uint64_t, 256> PixelMasks = [] {
 
 }  // namespace
 
+PictureSettings PictureLook;
+
+bool ReadPictureSettings() {
+  PictureLook = PictureSettings{};
+  const char* dots = std::getenv("GLYFDESK_DOTS");
+  const std::string_view d = dots != nullptr ? dots : "";
+  if (d == "8" || d == "9") {
+    PictureLook.Dots = static_cast<uint8_t>(d[0] - '0');
+  } else if (!d.empty()) {
+    std::fprintf(stderr, "glyfdesk: GLYFDESK_DOTS must be 8 or 9, not \"%s\"\n", dots);
+    return false;
+  }
+  const char* aspect = std::getenv("GLYFDESK_ASPECT");
+  const std::string_view a = aspect != nullptr ? aspect : "";
+  if (a == "4:3") {
+    PictureLook.FourThree = true;
+  } else if (!a.empty() && a != "square") {
+    std::fprintf(stderr, "glyfdesk: GLYFDESK_ASPECT must be square or 4:3, not \"%s\"\n", aspect);
+    return false;
+  }
+  return true;
+}
+
+int ScreenCellWidth() {
+  if (PictureLook.Dots != 0) return PictureLook.Dots;
+  return (Video.ClockingMode & 1) != 0 ? 8 : 9;
+}
+
+int ScreenPixelWidth() { return ScreenColumns * ScreenCellWidth(); }
+
 int ScreenPixelHeight() { return VideoScanLines(); }
+
+void ScreenShownSize(int& width, int& height) {
+  width = ScreenPixelWidth();
+  height = PictureLook.FourThree ? width * 3 / 4 : ScreenPixelHeight();
+}
 
 int ScreenRowAt(int y, int pictureHeight) {
   if (Video.DisplayLines == 0) return y * ScreenRows / pictureHeight;
@@ -70,26 +106,38 @@ int ScreenRowAt(int y, int pictureHeight) {
 
 void RenderCharacterRow(int row, bool blinkVisible, bool cursorVisible, uint8_t* indices, int firstColumn,
                         int endColumn) {
-  const int h = CellHeight();
+  const int h = CellHeight(), cellWidth = ScreenCellWidth(), lineWidth = ScreenColumns * cellWidth;
   const bool cursorHere = cursorVisible && VideoCursorShown() && row == Video.CursorRow;
+  // Without blinking, attribute bit 7 picks the bright backgrounds.
+  const bool blinks = (Video.AttrMode & 0x08) != 0;
+  const uint8_t backgroundMask = blinks ? 0x07 : 0x0F;
+  // Nine-dot cells repeat the eighth dot of the line-drawing codes where the attribute
+  // controller says so (forced nine-dot cells of an 8-dot adapter always do).
+  const bool joinLines = (Video.AttrMode & 0x04) != 0 || (Video.ClockingMode & 1) != 0;
   constexpr uint64_t EveryByte = 0x0101010101010101;
   for (int col = firstColumn; col < endColumn; ++col) {
     const TextCell cell = Video.Cells[row * ScreenColumns + col];
-    const uint64_t fg = (cell.Attr & 0x0F) * EveryByte, bg = ((cell.Attr >> 4) & 0x07) * EveryByte;
-    const bool hideGlyph = (cell.Attr & 0x80) != 0 && !blinkVisible;
+    const uint8_t fgIndex = cell.Attr & 0x0F, bgIndex = (cell.Attr >> 4) & backgroundMask;
+    const uint64_t fg = fgIndex * EveryByte, bg = bgIndex * EveryByte;
+    const bool hideGlyph = blinks && (cell.Attr & 0x80) != 0 && !blinkVisible;
     const bool cursorCell = cursorHere && col == Video.CursorColumn;
+    const bool joined = joinLines && cell.Char >= 0xC0 && cell.Char <= 0xDF;
     for (int line = 0; line < h; ++line) {
       uint8_t bits = hideGlyph ? 0 : Video.CharGen[cell.Char * MaxGlyphRows + line];
-      if (cursorCell && line >= (Video.CursorStart & 0x1F) && line <= (Video.CursorEnd & 0x1F)) bits = 0xFF;
+      const bool cursorLine =
+          cursorCell && line >= (Video.CursorStart & 0x1F) && line <= (Video.CursorEnd & 0x1F);
+      if (cursorLine) bits = 0xFF;
       const uint64_t eight = (fg & PixelMasks[bits]) | (bg & ~PixelMasks[bits]);
-      std::memcpy(indices + static_cast<size_t>(line) * ScreenPixelWidth + col * 8, &eight, 8);
+      uint8_t* at = indices + static_cast<size_t>(line) * lineWidth + col * cellWidth;
+      std::memcpy(at, &eight, 8);
+      if (cellWidth == 9) at[8] = cursorLine || (joined && (bits & 1) != 0) ? fgIndex : bgIndex;
     }
   }
 }
 
 void RenderScreenRgb(std::vector<uint8_t>& rgb, bool blinkVisible, bool cursorVisible) {
-  const size_t rowPixels = static_cast<size_t>(ScreenPixelWidth) * CellHeight();
-  const size_t screenPixels = static_cast<size_t>(ScreenPixelWidth) * ScreenPixelHeight();
+  const size_t rowPixels = static_cast<size_t>(ScreenPixelWidth()) * CellHeight();
+  const size_t screenPixels = static_cast<size_t>(ScreenPixelWidth()) * ScreenPixelHeight();
   rgb.resize(screenPixels * 3);
   std::vector<uint8_t> indices(rowPixels);
   uint8_t* p = rgb.data();
@@ -145,10 +193,10 @@ bool WriteScreenDump(const std::string& path, int exitCode, std::string& error) 
     RenderScreenRgb(rgb, true, false);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    image.width = ScreenPixelWidth;
+    image.width = static_cast<png_uint_32>(ScreenPixelWidth());
     image.height = static_cast<png_uint_32>(ScreenPixelHeight());
     image.format = PNG_FORMAT_RGB;
-    if (Png.WriteToFile(&image, path.c_str(), 0, rgb.data(), ScreenPixelWidth * 3, nullptr) == 0) {
+    if (Png.WriteToFile(&image, path.c_str(), 0, rgb.data(), ScreenPixelWidth() * 3, nullptr) == 0) {
       error = image.message;
       Png.Free(&image);
       return false;

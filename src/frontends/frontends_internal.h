@@ -18,19 +18,35 @@ struct Rgb {
 };
 extern const Rgb PcPalette[16];
 
+// How pictures of the screen are drawn: GLYFDESK_DOTS (Dots 0: as the adapter's mode
+// bits say; 8 or 9 whatever they say) and GLYFDESK_ASPECT (FourThree: the window and
+// terminal pictures stretched to the 4:3 of a PC's monitor; dumps keep square pixels).
+struct PictureSettings {
+  uint8_t Dots;
+  bool FourThree;
+};
+extern PictureSettings PictureLook;
+// Reads both settings; false, with a message on standard error, for an unknown value.
+bool ReadPictureSettings();
+// Pixels across a character cell: 9 where the sequencer clocks nine dots, else 8.
+int ScreenCellWidth();
+// Pixels across the picture: 80 cells.
+int ScreenPixelWidth();
 // Lines of the picture: the adapter's scan lines (VideoScanLines), which show
 // VideoShownRows() character rows of Video.CharHeight lines, the last perhaps in part.
 int ScreenPixelHeight();
-inline constexpr int ScreenPixelWidth = 640;
+// The size the window and terminal pictures show the screen at: its pixels, or at
+// 4:3 as wide and three quarters of that high.
+void ScreenShownSize(int& width, int& height);
 // The character row under line y of the picture drawn pictureHeight lines high.
 int ScreenRowAt(int y, int pictureHeight);
-// Draws character row row from the character generator as palette indices, 640 x
-// Video.CharHeight of them, line after line; only the cells from firstColumn up to
-// endColumn are drawn.
+// Draws character row row from the character generator as palette indices,
+// ScreenPixelWidth() x Video.CharHeight of them, line after line; only the cells from
+// firstColumn up to endColumn are drawn.
 void RenderCharacterRow(int row, bool blinkVisible, bool cursorVisible, uint8_t* indices, int firstColumn = 0,
                         int endColumn = ScreenColumns);
 // Draws the screen from the character generator into rgb (3 bytes a pixel,
-// 640 x ScreenPixelHeight()). blinkVisible: blinking characters show their
+// ScreenPixelWidth() x ScreenPixelHeight()). blinkVisible: blinking characters show their
 // foreground; cursorVisible: the cursor's scan lines are drawn when it is shown.
 void RenderScreenRgb(std::vector<uint8_t>& rgb, bool blinkVisible, bool cursorVisible);
 
@@ -85,9 +101,9 @@ unsigned long SgrMouseState(int button, bool release);
 // Teaches curses the codes other terminals send for Home, End and the cursor keys,
 // where the terminal's entry leaves them free.
 void DefineOtherKeyCodes();
-// A point of the window's picture (640 x pictureHeight) -> the screen's cell under it;
-// false outside the picture.
-bool WindowPointToCell(int x, int y, int pictureHeight, uint8_t& column, uint8_t& row);
+// A point of the window's picture (pictureWidth x pictureHeight) -> the screen's cell
+// under it; false outside the picture.
+bool WindowPointToCell(int x, int y, int pictureWidth, int pictureHeight, uint8_t& column, uint8_t& row);
 // SDL key-down (SDL_Keycode, SDL_Keymod) -> PC key for keys that give no text
 // input; false for keys left to text input or unknown.
 bool WindowKeyToPc(int32_t keycode, uint16_t modifiers, ScriptKey& out);

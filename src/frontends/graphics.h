@@ -68,9 +68,9 @@ TerminalAnswers ReadTerminalAnswers(std::string_view bytes, bool mouse = false);
 extern const std::string_view GraphicsQuestions;
 
 // Where the screen stands in the picture over the terminal's cells, 80 x 25 of them
-// or as many as the terminal has where it has fewer: scaled by the largest whole
-// factor that fits and centred, or scaled down evenly when the cells are smaller than
-// the adapter's.
+// or as many as the terminal has where it has fewer: at the size it is shown
+// (ScreenShownSize), scaled by the largest whole factor that fits and centred, or
+// scaled down evenly when the cells are smaller than the adapter's.
 struct PictureLayout {
   int CellWidth, CellHeight;
   int Columns, Rows;              // the terminal cells under the picture

@@ -27,6 +27,10 @@ namespace {
 std::string ClearSequence;
 volatile sig_atomic_t Drawn = 0;
 
+// The lines the screen of screenHeight pixel lines takes shown (at 4:3, three quarters
+// of its width).
+int ShownHeight(int screenHeight) { return PictureLook.FourThree ? ScreenPixelWidth() * 3 / 4 : screenHeight; }
+
 CursorLook CurrentCursor() {
   return {VideoCursorShown(), Video.CursorColumn, Video.CursorRow, Video.CursorStart, Video.CursorEnd};
 }
@@ -49,9 +53,9 @@ bool LayOut() {
   Gfx.LaidOutHeight = ScreenPixelHeight();
   Gfx.SourceColumn.assign(static_cast<size_t>(l.Width), -1);
   Gfx.SourceLine.assign(static_cast<size_t>(l.Height), -1);
-  for (int x = 0; x < l.ScaledWidth; ++x) Gfx.SourceColumn[l.Left + x] = x * ScreenPixelWidth / l.ScaledWidth;
+  for (int x = 0; x < l.ScaledWidth; ++x) Gfx.SourceColumn[l.Left + x] = x * ScreenPixelWidth() / l.ScaledWidth;
   for (int y = 0; y < l.ScaledHeight; ++y) Gfx.SourceLine[l.Top + y] = y * Gfx.LaidOutHeight / l.ScaledHeight;
-  Gfx.Screen.resize(static_cast<size_t>(ScreenPixelWidth) * Gfx.LaidOutHeight);
+  Gfx.Screen.resize(static_cast<size_t>(ScreenPixelWidth()) * Gfx.LaidOutHeight);
   Gfx.LineChanges.assign(static_cast<size_t>(Gfx.LaidOutHeight), Span{});
   return true;
 }
@@ -110,7 +114,7 @@ void FillBand(int first, int end, int left, int right) {
   Gfx.Band.resize(width * (end - first) * l.CellHeight);
   // The screen's columns in the band; the margins beside them are black.
   const int from = std::clamp(l.Left, x0, x1), to = std::clamp(l.Left + l.ScaledWidth, from, x1);
-  const bool unscaled = l.ScaledWidth == ScreenPixelWidth;
+  const bool unscaled = l.ScaledWidth == ScreenPixelWidth();
   for (int y = first * l.CellHeight; y < end * l.CellHeight; ++y) {
     const int line = Gfx.SourceLine[y];
     uint8_t* band = &Gfx.Band[(y - first * l.CellHeight) * width];
@@ -126,7 +130,7 @@ void FillBand(int first, int end, int left, int right) {
     std::memset(band, 0, static_cast<size_t>(from - x0));
     std::memset(band + (to - x0), 0, static_cast<size_t>(x1 - to));
     uint8_t* target = band + (from - x0);
-    const uint8_t* source = &Gfx.Screen[static_cast<size_t>(line) * ScreenPixelWidth];
+    const uint8_t* source = &Gfx.Screen[static_cast<size_t>(line) * ScreenPixelWidth()];
     if (unscaled)
       std::memcpy(target, source + (from - l.Left), static_cast<size_t>(to - from));
     else  // (the columns through a pointer of their own: the bytes written may alias the vector's)
@@ -146,15 +150,16 @@ bool LayOutPicture(int cellWidth, int cellHeight, int screenHeight, PictureLayou
   l.Rows = rows > 0 ? std::min(rows, ScreenRows) : ScreenRows;
   l.Width = l.Columns * cellWidth;
   l.Height = l.Rows * cellHeight;
-  const int scale = std::min(l.Width / ScreenPixelWidth, l.Height / screenHeight);
+  const int shownWidth = ScreenPixelWidth(), shownHeight = ShownHeight(screenHeight);
+  const int scale = std::min(l.Width / shownWidth, l.Height / shownHeight);
   if (scale >= 1) {
-    l.ScaledWidth = ScreenPixelWidth * scale;
-    l.ScaledHeight = screenHeight * scale;
-  } else if (l.Width * screenHeight <= l.Height * ScreenPixelWidth) {  // the width decides
+    l.ScaledWidth = shownWidth * scale;
+    l.ScaledHeight = shownHeight * scale;
+  } else if (l.Width * shownHeight <= l.Height * shownWidth) {  // the width decides
     l.ScaledWidth = l.Width;
-    l.ScaledHeight = screenHeight * l.Width / ScreenPixelWidth;
+    l.ScaledHeight = shownHeight * l.Width / shownWidth;
   } else {
-    l.ScaledWidth = ScreenPixelWidth * l.Height / screenHeight;
+    l.ScaledWidth = shownWidth * l.Height / shownHeight;
     l.ScaledHeight = l.Height;
   }
   l.Left = (l.Width - l.ScaledWidth) / 2;
@@ -166,7 +171,8 @@ bool GraphicsOn() { return Gfx.Kind != GraphicsNone; }
 
 bool PictureHasRoom(int cellWidth, int cellHeight, int columns, int rows, int screenHeight) {
   if (columns >= ScreenColumns && rows >= ScreenRows) return true;
-  return cellWidth > 0 && cellHeight > 0 && columns * cellWidth >= ScreenPixelWidth && rows * cellHeight >= screenHeight;
+  return cellWidth > 0 && cellHeight > 0 && columns * cellWidth >= ScreenPixelWidth() &&
+         rows * cellHeight >= ShownHeight(screenHeight);
 }
 
 bool PicturePointAt(const PictureLayout& l, int x, int y, int& cellColumn, int& cellRow) {
@@ -222,17 +228,18 @@ bool GraphicsPresent(bool whole) {
   // The changed rows drawn again; the lines whose pixels differ noted (of a last row
   // in part, those shown).
   const int charHeight = std::clamp<int>(Video.CharHeight, 1, MaxGlyphRows);
-  const size_t rowPixels = static_cast<size_t>(ScreenPixelWidth) * charHeight;
+  const size_t rowPixels = static_cast<size_t>(ScreenPixelWidth()) * charHeight;
   Gfx.Row.resize(rowPixels);
   for (int row = 0; row < VideoShownRows(); ++row) {
     if (changed[row].Empty()) continue;
     RenderCharacterRow(row, true, true, Gfx.Row.data(), changed[row].From, changed[row].To);
     uint8_t* shown = &Gfx.Screen[row * rowPixels];
-    const int left = changed[row].From * 8, width = (changed[row].To - changed[row].From) * 8;
+    const int left = changed[row].From * ScreenCellWidth(),
+              width = (changed[row].To - changed[row].From) * ScreenCellWidth();
     const int lines = std::min(charHeight, Gfx.LaidOutHeight - row * charHeight);
     for (int line = 0; line < lines; ++line) {
-      const uint8_t* now = &Gfx.Row[static_cast<size_t>(line) * ScreenPixelWidth];
-      uint8_t* was = shown + line * ScreenPixelWidth;
+      const uint8_t* now = &Gfx.Row[static_cast<size_t>(line) * ScreenPixelWidth()];
+      uint8_t* was = shown + line * ScreenPixelWidth();
       if (std::memcmp(now + left, was + left, static_cast<size_t>(width)) == 0) continue;
       int from = left, to = left + width;
       while (now[from] == was[from]) ++from;
@@ -252,8 +259,8 @@ bool GraphicsPresent(bool whole) {
       send[y / l.CellHeight].Add(0, l.Columns);
     } else if (line >= 0 && !Gfx.LineChanges[line].Empty()) {
       const Span& x = Gfx.LineChanges[line];
-      const int left = l.Left + x.From * l.ScaledWidth / ScreenPixelWidth;
-      const int right = l.Left + (x.To * l.ScaledWidth + ScreenPixelWidth - 1) / ScreenPixelWidth;
+      const int left = l.Left + x.From * l.ScaledWidth / ScreenPixelWidth();
+      const int right = l.Left + (x.To * l.ScaledWidth + ScreenPixelWidth() - 1) / ScreenPixelWidth();
       send[y / l.CellHeight].Add(left / l.CellWidth, (right + l.CellWidth - 1) / l.CellWidth);
     }
   }

@@ -57,6 +57,7 @@ bool StartFrontEnd() {
   const char* value = std::getenv("GLYFDESK_DISPLAY");
   std::string_view display = value != nullptr ? value : "";
   NoteDumpPath();
+  if (!ReadPictureSettings()) return false;
   if (display.empty()) {
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
       display = "terminal";

@@ -173,6 +173,13 @@ bool ScreenTooSmall() {
   return GraphicsOn() ? !GraphicsHasRoom() : LINES < ScreenRows || COLS < ScreenColumns;
 }
 
+// "720x400": the picture's pixels as shown.
+std::string ShownSizeText() {
+  int width, height;
+  ScreenShownSize(width, height);
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
 // Where the screen does not fit, say so and draw nothing else.
 void CheckSize() {
   Term.TooSmall = ScreenTooSmall();
@@ -182,8 +189,8 @@ void CheckSize() {
   if (Term.TooSmall) {
     attrset(A_NORMAL);
     const std::string need =
-        GraphicsOn() ? "GLYFDESK needs a terminal of 80x25 cells, or one that holds its picture of 640x" +
-                           std::to_string(ScreenPixelHeight()) + " pixels."
+        GraphicsOn() ? "GLYFDESK needs a terminal of 80x25 cells, or one that holds its picture of " + ShownSizeText() +
+                           " pixels."
                      : "GLYFDESK needs a terminal of 80x25 or larger.";
     const std::string size = "This one is " + std::to_string(COLS) + "x" + std::to_string(LINES) + ".";
     int row = 0;

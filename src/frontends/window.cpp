@@ -28,7 +28,7 @@ struct WindowState {
   SDL_Window* Window;
   SDL_Renderer* Renderer;
   SDL_Texture* Texture;
-  int TextureHeight;
+  int TextureWidth, TextureHeight;
   int Scale;
   Uint32 WakeEvent;  // posted when a signal arrives
   bool ShownValid;
@@ -58,19 +58,22 @@ int NextBlinkChange() {
 
 int ChooseScale();
 
-// The picture keeps the adapter's size; a new character height changes it, and
-// the window's scale is chosen again so that cells of up to 32 lines fit the desktop.
+// The picture keeps the adapter's size (at 4:3 stretched to it, pixel by pixel); a new
+// character height or cell width changes it, and the window's scale is chosen again so
+// that cells of up to 32 lines fit the desktop.
 bool FitTexture() {
-  const int height = ScreenPixelHeight();
-  if (Win.Texture != nullptr && height == Win.TextureHeight) return true;
+  const int width = ScreenPixelWidth(), height = ScreenPixelHeight();
+  if (Win.Texture != nullptr && width == Win.TextureWidth && height == Win.TextureHeight) return true;
   if (Win.Texture != nullptr) SDL_DestroyTexture(Win.Texture);
-  Win.Texture = SDL_CreateTexture(Win.Renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                  ScreenPixelWidth, height);
+  Win.Texture = SDL_CreateTexture(Win.Renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width, height);
   if (Win.Texture == nullptr) return false;
+  Win.TextureWidth = width;
   Win.TextureHeight = height;
-  SDL_RenderSetLogicalSize(Win.Renderer, ScreenPixelWidth, height);
+  int shownWidth, shownHeight;
+  ScreenShownSize(shownWidth, shownHeight);
+  SDL_RenderSetLogicalSize(Win.Renderer, shownWidth, shownHeight);
   Win.Scale = ChooseScale();
-  SDL_SetWindowSize(Win.Window, ScreenPixelWidth * Win.Scale, height * Win.Scale);
+  SDL_SetWindowSize(Win.Window, shownWidth * Win.Scale, shownHeight * Win.Scale);
   return true;
 }
 
@@ -83,7 +86,7 @@ void WindowPresent() {
     return;
   if (!FitTexture()) return;
   RenderScreenRgb(Win.Pixels, blink, cursor);
-  SDL_UpdateTexture(Win.Texture, nullptr, Win.Pixels.data(), ScreenPixelWidth * 3);
+  SDL_UpdateTexture(Win.Texture, nullptr, Win.Pixels.data(), ScreenPixelWidth() * 3);
   SDL_SetRenderDrawColor(Win.Renderer, 0, 0, 0, 255);
   SDL_RenderClear(Win.Renderer);
   SDL_RenderCopy(Win.Renderer, Win.Texture, nullptr, nullptr);
@@ -113,7 +116,9 @@ bool TypeText(std::string_view text) {
 // mouse driver (which takes events only while the program reads them).
 bool DeliverMouse(MouseAction action, int x, int y) {
   MouseEvent mouse{action, 0, 0};
-  if (!WindowPointToCell(x, y, ScreenPixelHeight(), mouse.Column, mouse.Row)) return false;
+  int width, height;
+  ScreenShownSize(width, height);
+  if (!WindowPointToCell(x, y, width, height, mouse.Column, mouse.Row)) return false;
   MousePushEvent(mouse);
   return MouseEventWaiting();
 }
@@ -237,8 +242,9 @@ void StartSignalRelay() {
 int ChooseScale() {
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 2;
-  int scale = 2;
-  while (scale > 1 && (ScreenPixelWidth * scale > usable.w || ScreenPixelHeight() * scale > usable.h)) --scale;
+  int scale = 2, width, height;
+  ScreenShownSize(width, height);
+  while (scale > 1 && (width * scale > usable.w || height * scale > usable.h)) --scale;
   return scale;
 }
 
@@ -264,9 +270,9 @@ constexpr PcKeyCode CtrlCodes[] = {
 
 }  // namespace
 
-bool WindowPointToCell(int x, int y, int pictureHeight, uint8_t& column, uint8_t& row) {
-  if (x < 0 || y < 0 || x >= ScreenPixelWidth || y >= pictureHeight) return false;
-  column = static_cast<uint8_t>(x * ScreenColumns / ScreenPixelWidth);
+bool WindowPointToCell(int x, int y, int pictureWidth, int pictureHeight, uint8_t& column, uint8_t& row) {
+  if (x < 0 || y < 0 || x >= pictureWidth || y >= pictureHeight) return false;
+  column = static_cast<uint8_t>(x * ScreenColumns / pictureWidth);
   row = static_cast<uint8_t>(ScreenRowAt(y, pictureHeight));
   return true;
 }
@@ -320,8 +326,12 @@ bool StartWindow() {
   }
   Win = WindowState{};
   Win.Scale = ChooseScale();
-  Win.Window = SDL_CreateWindow("GLYFDESK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                ScreenPixelWidth * Win.Scale, ScreenPixelHeight() * Win.Scale, SDL_WINDOW_RESIZABLE);
+  int width, height;
+  ScreenShownSize(width, height);
+  // Stretching (at 4:3) repeats whole pixels: no blur.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  Win.Window = SDL_CreateWindow("GLYFDESK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * Win.Scale,
+                                height * Win.Scale, SDL_WINDOW_RESIZABLE);
   if (Win.Window != nullptr) Win.Renderer = SDL_CreateRenderer(Win.Window, -1, 0);
   if (Win.Renderer == nullptr) {
     std::fprintf(stderr, "glyfdesk: cannot open a window: %s\n", SDL_GetError());

@@ -108,17 +108,35 @@ void CrtcWrite(uint8_t index, uint8_t value) {
   }
 }
 
+// The mode bits that change how the text is drawn live with the screen (Video); a write
+// there draws everything anew.
+constexpr uint8_t SeqClockingMode = 0x01, AttrModeControl = 0x10;
+
+uint8_t* DrawingRegister(uint8_t* registers, int index, int drawn) {
+  if (index != drawn) return &registers[index];
+  return drawn == SeqClockingMode ? &Video.ClockingMode : &Video.AttrMode;
+}
+
+void WriteDrawingRegister(uint8_t* registers, int index, int drawn, uint8_t value) {
+  uint8_t& target = *DrawingRegister(registers, index, drawn);
+  if (index == drawn && target != value) {
+    ++Video.FontSerial;
+    ++Video.ScreenSerial;
+  }
+  target = value;
+}
+
 uint8_t PortIn(uint16_t port) {
   switch (port) {
     case 0x3C4: return Machine.SeqIndex;
-    case 0x3C5: return Machine.Seq[Machine.SeqIndex & 7];
+    case 0x3C5: return *DrawingRegister(Machine.Seq, Machine.SeqIndex & 7, SeqClockingMode);
     case 0x3CE: return Machine.GcIndex;
     case 0x3CF: return Machine.Gc[Machine.GcIndex & 15];
     case 0x3B4:
     case 0x3D4: return Machine.CrtcIndex;
     case 0x3B5:
     case 0x3D5: return CrtcRead(Machine.CrtcIndex);
-    case 0x3C1: return Machine.AttrRegs[Machine.AttrIndex & 31];
+    case 0x3C1: return *DrawingRegister(Machine.AttrRegs, Machine.AttrIndex & 31, AttrModeControl);
     case 0x3CC: return Video.Mode == 7 ? 0x66 : 0x67;
     case 0x3BA:
     case 0x3DA:
@@ -133,7 +151,7 @@ uint8_t PortIn(uint16_t port) {
 void PortOut(uint16_t port, uint8_t value) {
   switch (port) {
     case 0x3C4: Machine.SeqIndex = value; break;
-    case 0x3C5: Machine.Seq[Machine.SeqIndex & 7] = value; break;
+    case 0x3C5: WriteDrawingRegister(Machine.Seq, Machine.SeqIndex & 7, SeqClockingMode, value); break;
     case 0x3CE: Machine.GcIndex = value; break;
     case 0x3CF: Machine.Gc[Machine.GcIndex & 15] = value; break;
     case 0x3B4:
@@ -142,7 +160,7 @@ void PortOut(uint16_t port, uint8_t value) {
     case 0x3D5: CrtcWrite(Machine.CrtcIndex, value); break;
     case 0x3C0:
       if (!Machine.AttrFlipFlop) Machine.AttrIndex = value;
-      else Machine.AttrRegs[Machine.AttrIndex & 31] = value;
+      else WriteDrawingRegister(Machine.AttrRegs, Machine.AttrIndex & 31, AttrModeControl, value);
       Machine.AttrFlipFlop = !Machine.AttrFlipFlop;
       break;
     default: break;  // the palette, the timer, the speaker: nothing the text screen shows
@@ -568,7 +586,7 @@ void CpuSyncBiosData() {
 
 void CpuResetVgaRegisters() {
   const bool mono = Video.Mode == 7;
-  const uint8_t seq[8] = {0x03, 0x00, 0x03, 0x00, 0x02};
+  const uint8_t seq[8] = {0x03, Video.ClockingMode, 0x03, 0x00, 0x02};
   const uint8_t gc[16] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, static_cast<uint8_t>(mono ? 0x0A : 0x0E), 0x00, 0xFF};
   std::memcpy(Machine.Seq, seq, sizeof seq);
   std::memcpy(Machine.Gc, gc, sizeof gc);

@@ -226,6 +226,10 @@ void BiosVideo() {
       r.R_AH = ScreenColumns;
       r.R_BH = 0;
       break;
+    case 0x10:
+      // Only the blink bit changes the text screen; the palette stays the standard one.
+      if (r.R_AL == 0x03 && Adapter != AdapterCga && Adapter != AdapterMono) VideoSetBlink(r.R_BL != 0);
+      break;
     case 0x11: CharacterGenerator(); break;
     case 0x12:
       if (r.R_BL == 0x10) {

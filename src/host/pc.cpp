@@ -79,6 +79,15 @@ void LoadRomFont() {
   ++Video.FontSerial;
 }
 
+// The mode bits the BIOS's tables give the text modes: the VGA and the MDA draw 9-dot
+// cells with the line-drawing codes joined; the EGA's 350-line colour modes, the MCGA
+// and the CGA 8-dot ones.
+void SetAdapterModeBits() {
+  const bool nineDots = Adapter == AdapterVga || Adapter == AdapterMono || (IsEga(Adapter) && Video.Mode == 7);
+  Video.ClockingMode = nineDots ? 0x00 : 0x01;
+  Video.AttrMode = Video.Mode == 7 ? 0x0E : Adapter == AdapterVga ? 0x0C : 0x08;
+}
+
 // The underline a BIOS sets with the mode: lines 13-14 of 16, 11-12 of 14, 6-7 of 8.
 void SetDefaultCursor() {
   int h = Video.CharHeight;
@@ -129,6 +138,7 @@ void VideoSetMode(uint8_t mode) {
   Video.Mode = mode;
   Video.Rows = ScreenRows;
   Video.DisplayLines = 0;
+  SetAdapterModeBits();
   LoadRomFont();
   BlankScreen(0x07);
   Video.CursorColumn = 0;
@@ -228,6 +238,12 @@ void VideoSetBlockSpecifier(uint8_t block) {
 }
 
 bool VideoCursorShown() { return (Video.CursorStart & 0x20) == 0 && Video.CursorStart <= Video.CursorEnd; }
+
+void VideoSetBlink(bool on) {
+  Video.AttrMode = static_cast<uint8_t>(on ? Video.AttrMode | 0x08 : Video.AttrMode & ~0x08);
+  ++Video.FontSerial;
+  Touch();
+}
 
 void VideoPutCell(int column, int row, uint8_t ch, uint8_t attr) {
   if (column < 0 || column >= ScreenColumns || row < 0 || row >= MaxTextRows) return;

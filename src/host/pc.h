@@ -33,9 +33,15 @@ struct PcVideo {
   uint8_t CursorStart;   // bit 5 set: cursor off
   uint8_t CursorEnd;
   uint8_t BlockSpecifier;
+  // The attribute controller's mode control (register 10h: bit 2 repeats the eighth
+  // dot of codes C0h-DFh into the ninth, bit 3 makes attribute bit 7 blink instead of
+  // brightening the background) and the sequencer's clocking mode (register 01h: bit 0
+  // set gives cells 8 dots wide, else 9). A mode set gives the adapter's own.
+  uint8_t AttrMode;
+  uint8_t ClockingMode;
   std::array<uint8_t, 256 * MaxGlyphRows> CharGen;  // font block 0, 32 bytes per glyph
   uint32_t ScreenSerial;  // bumped on every change of cells or cursor
-  uint32_t FontSerial;    // bumped on every change of the generator or the character height
+  uint32_t FontSerial;    // bumped on every change of the generator, the character height or the mode bits
 };
 
 extern PcVideo Video;
@@ -73,6 +79,8 @@ int VideoScanLines();
 void VideoFontInformation(uint16_t& points, uint8_t& lastRow);                           // 11h/30h
 void VideoSetBlockSpecifier(uint8_t block);                                              // 11h/03h
 bool VideoCursorShown();
+// 10h/1003h: attribute bit 7 blinks (on) or brightens the background (off).
+void VideoSetBlink(bool on);
 
 // Text memory (segment B800h), 0-based cell coordinates: the whole regen memory, of
 // which the first VideoShownRows() rows are shown.

@@ -136,7 +136,7 @@ print("%dx%d" % struct.unpack(">II", data[16:24]) if data[:8] == b"\x89PNG\r\n\x
 PY
 )
 # 25 rows of 8 lines would be 200.
-[ "$size" = 640x400 ] || fail "rows: the picture is $size, not 640x400"
+[ "$size" = 720x400 ] || fail "rows: the picture is $size, not 720x400"
 run_in "$dir" "Down Enter"
 [ "$(dump_value char-height "$dir/dump.txt")" = 8 ] || fail "rows: character height $(dump_value char-height "$dir/dump.txt")"
 [ "$(grep -c '' "$dir/dump.txt")" = 57 ] || fail "rows: the text dump is not 25 rows"

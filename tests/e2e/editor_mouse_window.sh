@@ -22,7 +22,8 @@ set -u
 . "$GLYF_E2E_LIB/common.sh"
 export SDL_VIDEODRIVER=x11
 
-GLYFDESK_DISPLAY=window GLYFDESK_DUMP="$PWD/end.txt" "$GLYFDESK_BIN" >run.log 2>&1 &
+# The points below are those of 8-dot cells.
+GLYFDESK_DOTS=8 GLYFDESK_DISPLAY=window GLYFDESK_DUMP="$PWD/end.txt" "$GLYFDESK_BIN" >run.log 2>&1 &
 PID=$!
 WID=
 for _ in $(seq 100); do

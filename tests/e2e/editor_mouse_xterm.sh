@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The editor's mouse over the picture in xterm as a VT340 (sixel) at its default 80 x
-# 24 cells of 10 x 20 pixels, which hold the 640 x 400 picture though they are fewer
+# 24 cells of 10 x 20 pixels, which hold the 720 x 400 picture though they are fewer
 # than 80 x 25: xterm reports the mouse in pixels, so that each of a glyph's 128
 # pixels is set by one click on it, and a drag along a row sets that row alone.
 set -u

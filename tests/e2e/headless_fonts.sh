@@ -90,7 +90,7 @@ grep -q '8x18 font' d18.txt || fail "d18: the panel does not name the size"
 # The picture goes to a folder listed after FONTS: a PNG file is listed as a font sheet.
 mkdir -p OUT
 [ "$(run_headless 20 "Down Enter Down Down Down Down Enter" OUT/d18.png)" = 124 ] || fail "d18.png: exit status"
-[ "$(png_size OUT/d18.png)" = "640 450" ] || fail "d18.png: the picture is not 25 x 18 lines high"
+[ "$(png_size OUT/d18.png)" = "720 450" ] || fail "d18.png: the picture is not 80 nine-dot cells wide and 25 x 18 lines high"
 [ "$(run_headless 20 "Down Enter Down Down Down Down Enter Down Enter" e12.txt)" = 124 ] || fail "e12: exit status"
 [ "$(field char-height e12.txt)" = 18 ] || fail "e12: the cells did not keep their height"
 [ "$(field font e12.txt)" = "$(expected_hash 12 90)" ] || fail "e12: generator"

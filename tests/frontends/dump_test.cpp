@@ -176,7 +176,7 @@ TEST_F(DumpTest, RenderingShowsCursorLinesAndBlinkOffPhase) {
   std::vector<uint8_t> rgb;
   RenderScreenRgb(rgb, false, true);
   auto at = [&](int x, int y) {
-    const uint8_t* q = &rgb[(static_cast<size_t>(y) * ScreenPixelWidth + x) * 3];
+    const uint8_t* q = &rgb[(static_cast<size_t>(y) * ScreenPixelWidth() + x) * 3];
     return static_cast<uint32_t>(q[0] << 16 | q[1] << 8 | q[2]);
   };
   EXPECT_EQ(at(0, 0), 0x000000u);  // blinking glyph in its hidden phase

@@ -57,7 +57,7 @@ TEST(MouseTranslation, WindowPointsBecomeCells) {
   };
   for (const Case& c : cases) {
     uint8_t column = 0, row = 0;
-    ASSERT_EQ(WindowPointToCell(c.X, c.Y, c.PictureHeight, column, row), c.Inside) << c.X << "," << c.Y;
+    ASSERT_EQ(WindowPointToCell(c.X, c.Y, 640, c.PictureHeight, column, row), c.Inside) << c.X << "," << c.Y;
     if (c.Inside) {
       EXPECT_EQ(std::make_pair(int(column), int(row)), std::make_pair(c.Column, c.Row)) << c.X << "," << c.Y;
     }
@@ -77,7 +77,7 @@ TEST(MouseTranslation, WindowPointsFollowTheAdaptersRows) {
     VideoLoadFontService(table.data(), static_cast<uint8_t>(c.Height), true);
     VideoFitRowsToDisplay();
     uint8_t column = 0, row = 0;
-    ASSERT_TRUE(WindowPointToCell(0, c.Y, c.PictureHeight, column, row)) << c.Y;
+    ASSERT_TRUE(WindowPointToCell(0, c.Y, 640, c.PictureHeight, column, row)) << c.Y;
     EXPECT_EQ(row, c.Row) << c.Height << " lines, y " << c.Y;
   }
   PcReset(AdapterVga);

@@ -326,3 +326,53 @@ TEST_F(CpuTest, AMissingProgramIsAnError) {
 }
 
 }  // namespace
+
+// The mode bits a program sets through the ports and the video BIOS, which the picture
+// is drawn by: the sequencer's clocking mode (8 or 9 dots), the attribute controller's
+// mode control (its flip-flop reset by reading 3DAh), blinking (10h/1003h) and the
+// hidden cursor (10h/01h, CX=2000h). Each program ends with AL as its exit code.
+TEST(CpuModeBits, ProgramsSetHowTheTextIsDrawn) {
+  struct Case {
+    const char* What;
+    std::string Code;
+    uint8_t AttrMode, ClockingMode;
+    int ExitCode;
+    bool CursorShown;
+  } cases[] = {
+      // mov dx,3C4h / mov ax,0101h / out dx,ax / inc dx / in al,dx
+      {"8-dot clocking, read back", std::string("\xBA\xC4\x03\xB8\x01\x01\xEF\x42\xEC", 9), 0x0C, 0x01, 1, true},
+      // mov dx,3DAh / in al,dx / mov dl,0C0h / mov al,30h / out dx,al / mov al,08h / out dx,al,
+      // then the same reset and index, inc dx / in al,dx
+      {"line graphics off, read back",
+       std::string("\xBA\xDA\x03\xEC\xB2\xC0\xB0\x30\xEE\xB0\x08\xEE\xBA\xDA\x03\xEC\xB2\xC0\xB0\x30\xEE\x42\xEC", 23),
+       0x08, 0x00, 8, true},
+      // mov dx,3C0h / mov al,30h / out dx,al (the flip-flop now expects data) / mov dx,3DAh /
+      // in al,dx (back to the index) / mov dl,0C0h / mov al,30h / out dx,al / mov al,04h / out dx,al
+      {"the flip-flop reset by 3DAh",
+       std::string("\xBA\xC0\x03\xB0\x30\xEE\xBA\xDA\x03\xEC\xB2\xC0\xB0\x30\xEE\xB0\x04\xEE", 18), 0x04, 0x00, 4, true},
+      // mov ax,1003h / mov bl,0 / int 10h / xor al,al
+      {"blinking off", std::string("\xB8\x03\x10\xB3\x00\xCD\x10\x30\xC0", 9), 0x04, 0x00, 0, true},
+      // ... then mov ax,1003h / mov bl,1 / int 10h / xor al,al
+      {"blinking off and on again", std::string("\xB8\x03\x10\xB3\x00\xCD\x10\xB8\x03\x10\xB3\x01\xCD\x10\x30\xC0", 16),
+       0x0C, 0x00, 0, true},
+      // mov ax,1003h / mov bl,0 / int 10h / mov ax,0003h / int 10h / xor al,al
+      {"a mode set gives the mode's own", std::string("\xB8\x03\x10\xB3\x00\xCD\x10\xB8\x03\x00\xCD\x10\x30\xC0", 14),
+       0x0C, 0x00, 0, true},
+      // mov ah,1 / mov cx,2000h / int 10h / xor al,al
+      {"cursor hidden", std::string("\xB4\x01\xB9\x00\x20\xCD\x10\x30\xC0", 9), 0x0C, 0x00, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    CpuReset();
+    TestPcStart();
+    TempDir dir;
+    dir.Write("MODE.COM", c.Code + std::string("\xB4\x4C\xCD\x21", 4));  // mov ah,4Ch / int 21h
+    CpuOutcome outcome;
+    ASSERT_EQ(CpuRunProgram((dir.Path / "MODE.COM").string(), "C:\\MODE.COM", "", outcome), 0);
+    EXPECT_TRUE(outcome.Missing.empty());
+    EXPECT_EQ(outcome.ExitCode, c.ExitCode);
+    EXPECT_EQ(Video.AttrMode, c.AttrMode);
+    EXPECT_EQ(Video.ClockingMode, c.ClockingMode);
+    EXPECT_EQ(VideoCursorShown(), c.CursorShown);
+  }
+}

@@ -141,18 +141,18 @@ run_in_xvfb() {
 
 # picture_point COLUMN ROW CW CH COLUMNS ROWS [LINES]: "X Y", the pixel of a terminal's
 # text area at the middle of the screen's cell COLUMN, ROW (1-based, 16 lines a row),
-# where the 640 x LINES (400) screen stands as a picture over the terminal's COLUMNS x
-# ROWS cells of CW x CH pixels (80 x 25 of them at most): centred at the largest
-# whole scale that fits.
+# where the 720 x LINES (400) screen of nine-dot cells stands as a picture over the
+# terminal's COLUMNS x ROWS cells of CW x CH pixels (80 x 25 of them at most): centred
+# at the largest whole scale that fits.
 picture_point() {
   local cols=$5 rows=$6 lines=${7:-400} scale left top
   [ "$cols" -gt 80 ] && cols=80
   [ "$rows" -gt 25 ] && rows=25
-  scale=$((cols * $3 / 640))
+  scale=$((cols * $3 / 720))
   [ $((rows * $4 / lines)) -lt "$scale" ] && scale=$((rows * $4 / lines))
-  left=$(((cols * $3 - 640 * scale) / 2))
+  left=$(((cols * $3 - 720 * scale) / 2))
   top=$(((rows * $4 - lines * scale) / 2))
-  echo "$((left + ((($1 - 1) * 8) + 4) * scale)) $((top + ((($2 - 1) * 16) + 8) * scale))"
+  echo "$((left + ((($1 - 1) * 9) + 4) * scale)) $((top + ((($2 - 1) * 16) + 8) * scale))"
 }
 
 # glyph_bits FILE GLYPH [HEIGHT]: how many pixels of the glyph (HEIGHT rows, 16) are set.
