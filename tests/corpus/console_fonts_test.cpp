@@ -65,7 +65,8 @@ int RunIn(const fs::path& dir, const std::string& command) {
 }
 
 int Glyfdesk(const fs::path& dir, const std::string& keys, const std::string& dump, const std::string& args) {
-  return RunIn(dir, "env GLYFDESK_DISPLAY=headless GLYFDESK_KEYS='" + keys + "' GLYFDESK_DUMP=" + dump + " '" +
+  // Pictures of 8-dot cells, which the checks below measure glyphs by.
+  return RunIn(dir, "env GLYFDESK_DOTS=8 GLYFDESK_DISPLAY=headless GLYFDESK_KEYS='" + keys + "' GLYFDESK_DUMP=" + dump + " '" +
                         GLYFDESK_BIN + "' " + args);
 }
 

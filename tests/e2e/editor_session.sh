@@ -49,7 +49,8 @@ cmp -s B.FNT B.ORIG || fail "undo: the saved bytes are not those read"
 
 # Jump to A, invert it, preview: the keys run out with the preview up.
 [ "$(run_headless 20 "" start.txt)" = 124 ] || fail "start: exit status"
-[ "$(run_headless 20 "Down Down F4 G A Enter I T" preview.png)" = 124 ] || fail "preview: exit status"
+# Cells of 8 dots, which the picture below is measured by.
+[ "$(GLYFDESK_DOTS=8 run_headless 20 "Down Down F4 G A Enter I T" preview.png)" = 124 ] || fail "preview: exit status"
 python3 - preview.png B.FNT <<'PY' || fail "preview: the table's A is not the edited glyph"
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()

@@ -79,13 +79,14 @@ wait "$xterm_pid"
 [ -s rerun.png ] || { fail "no dump ($(cat rerun.err))"; exit 1; }
 # The screen in xterm's cells of 10x20 (inside a border of 2 pixels), centred at scale
 # 1, against the dump; the cell of the cursor, which the dump leaves out, at the end of
-# the line "Type EXIT to return to GLYFDESK . . ." (37 characters) is left out of both.
+# the line "Type EXIT to return to GLYFDESK . . ." (37 characters; cells of 8 or 9
+# dots as the adapter draws them) is left out of both.
 read -r dw dh < <(/usr/bin/identify -format '%w %h' rerun.png)
 /usr/bin/convert rerun-shot.png -crop "${dw}x$dh+$(((800 - dw) / 2 + 2))+$(((500 - dh) / 2 + 2))" +repage \
   +dither -remap palette.png -type truecolor seen.png
 /usr/bin/convert rerun.png +dither -remap palette.png -type truecolor want.png
 for picture in seen.png want.png; do
-  /usr/bin/convert "$picture" -fill black -draw "rectangle 296,0 303,$((dh / 25 - 1))" "$picture"
+  /usr/bin/convert "$picture" -fill black -draw "rectangle $((37 * dw / 80)),0 $((38 * dw / 80 - 1)),$((dh / 25 - 1))" "$picture"
 done
 diff=$(/usr/bin/compare -metric AE seen.png want.png null: 2>&1)
 [ "$diff" = 0 ] || fail "$diff pixels differ from the dump: xterm shows pieces of older pictures"
