@@ -56,14 +56,15 @@ FontStatus ReadFoundSource(const FoundSource& found, std::span<const uint8_t> by
   uint32_t height = found.Height;
   std::string where;
   if (found.Number != 0) {
-    FoundFont font;
-    if (!FindFontNumber(bytes, found.Number, font)) {
-      std::vector<FoundFont> all;
-      FindFonts(bytes, all);
+    // A program's numbers count the fonts it loads when run, as the finder lists them.
+    std::vector<FoundFont> all;
+    FindFonts(bytes, all, IsProgramName(found.File));
+    if (found.Number > all.size()) {
       source.Why = "It holds " + std::to_string(all.size()) + (all.size() == 1 ? " font" : " fonts") +
                    ", no font " + std::to_string(found.Number) + ".";
       return FontNotKind;
     }
+    const FoundFont& font = all[found.Number - 1];
     ReadFoundFont(bytes, font, glyphs);
     height = font.Height;
     where = "font " + std::to_string(found.Number) + " found, " + FoundShapeText(font) + " at " +
