@@ -67,8 +67,8 @@ FontStatus ReadFoundSource(const FoundSource& found, std::span<const uint8_t> by
     const FoundFont& font = all[found.Number - 1];
     ReadFoundFont(bytes, font, glyphs);
     height = font.Height;
-    where = "font " + std::to_string(found.Number) + " found, " + FoundShapeText(font) + " at " +
-            OffsetText(font.Offset) + " (" + font.Reason + ")";
+    where = "font " + std::to_string(found.Number) + " found, " + FoundShapeText(font) +
+            (font.Offset != NoOffset ? " at " + OffsetText(font.Offset) : "") + " (" + font.Reason + ")";
   } else {
     if (!ReadFontAt(bytes, found.Offset, found.Height, glyphs)) {
       source.Why = "It ends before 256 glyphs of " + std::to_string(found.Height) + " rows from " +
