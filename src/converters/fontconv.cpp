@@ -30,6 +30,7 @@ struct FontRun {
   uint8_t Version;  // of the PSF written: 1, 2, or 0 for the one its table fits
   bool ByCodes;     // /O
   uint16_t CodePage;  // /CP:nnn
+  bool CodePageGiven;
   bool NineDot;        // /9: a .TTF's or .OTB's cells 9 pixels wide
   std::string Family;  // /NAME:, else the destination's host name before its dot
   FontKind SourceKind;
@@ -80,6 +81,7 @@ bool TakeOptions(bool psfOnly) {
       const std::string text = word.substr(4);
       if (!FindCodePage(text, Run.CodePage) || CodePageTable(Run.CodePage) == nullptr)
         ExitWithText(ExitSyntax, UnknownCodePageMessage(text));
+      Run.CodePageGiven = true;
     } else {
       return false;
     }
@@ -190,8 +192,9 @@ void ReadSource() {
   const FontStatus status =
       found ? ReadFoundSource(Run.Found, Run.SourceBytes, read)
             : ReadFontSource(Run.SourceKind, std::move(Run.SourceBytes), Run.ByCodes, Run.CodePage, read);
-  // A bare glyph table is in the code page chosen, as a font file's.
-  if (found) read.CodePageNumber = Run.CodePage;
+  // A bare glyph table is in the code page chosen, as a font file's; a code page
+  // file's font is in its own, unless /CP names another.
+  if (found && (Run.Found.CodePage == 0 || Run.CodePageGiven)) read.CodePageNumber = Run.CodePage;
   EndOnStatus(status, read.Why);
   for (const auto& [label, text] : read.Report) AddReport(label, text);
 }
