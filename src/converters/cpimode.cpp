@@ -78,12 +78,16 @@ void RunCpiWriter(int argc, char** argv, const ConverterTexts& texts) {
     if (!TakePage(Argument(n), pages[static_cast<size_t>(n - 3)])) ExitWithMessage(ExitSyntax);
   const std::vector<uint8_t> made = MakeCodePageFile(pages);
 
-  DosHandle destination = 0;
-  if (DosCreate(destinationName, 0, destination) != DosOk)
-    ExitWithText(ExitCannotCreate, "Error: Cannot create Destination File " + Argument(2) + "!");
-  WriteBytes(destination, reinterpret_cast<const char*>(made.data()), static_cast<uint32_t>(made.size()));
+  // Every font was read and closed; the file is replaced whole or not at all.
+  std::string target;
+  DosFileIdentity found;
+  CheckDestination(destinationName, Argument(2), target, found);
+  DosReplacement destination;
+  BeginDestination(destinationName, Argument(2), target, found, destination);
+  WriteBytes(destination.Handle, reinterpret_cast<const char*>(made.data()), static_cast<uint32_t>(made.size()));
+  if (Frame.PendingError != 0) DosAbandonReplace(destination);
   CheckIo(WriteChecked);
-  CloseFile(destination);
+  if (const int failed = DosFinishReplace(destination)) SetIoError(DosLostDataError(failed));
   CheckIo(DestinationClosed);
   std::string report = "Code page file " + Argument(2) + ":\r\n";
   for (const CpiPageFonts& page : pages) {

@@ -30,6 +30,7 @@ struct FontRun {
   uint8_t Version;  // of the PSF written: 1, 2, or 0 for the one its table fits
   bool ByCodes;     // /O
   uint16_t CodePage;  // /CP:nnn
+  bool CodePageGiven;
   bool NineDot;        // /9: a .TTF's or .OTB's cells 9 pixels wide
   std::string Family;  // /NAME:, else the destination's host name before its dot
   FontKind SourceKind;
@@ -80,6 +81,7 @@ bool TakeOptions(bool psfOnly) {
       const std::string text = word.substr(4);
       if (!FindCodePage(text, Run.CodePage) || CodePageTable(Run.CodePage) == nullptr)
         ExitWithText(ExitSyntax, UnknownCodePageMessage(text));
+      Run.CodePageGiven = true;
     } else {
       return false;
     }
@@ -190,8 +192,9 @@ void ReadSource() {
   const FontStatus status =
       found ? ReadFoundSource(Run.Found, Run.SourceBytes, read)
             : ReadFontSource(Run.SourceKind, std::move(Run.SourceBytes), Run.ByCodes, Run.CodePage, read);
-  // A bare glyph table is in the code page chosen, as a font file's.
-  if (found) read.CodePageNumber = Run.CodePage;
+  // A bare glyph table is in the code page chosen, as a font file's; a code page
+  // file's font is in its own, unless /CP names another.
+  if (found && (Run.Found.CodePage == 0 || Run.CodePageGiven)) read.CodePageNumber = Run.CodePage;
   EndOnStatus(status, read.Why);
   for (const auto& [label, text] : read.Report) AddReport(label, text);
 }
@@ -233,6 +236,22 @@ void ReportDestination(std::string_view destinationName, const CodePage& page) {
 
 }  // namespace
 
+void CheckDestination(std::string_view destinationName, std::string_view shownName, std::string& target,
+                      DosFileIdentity& found) {
+  bool exists = false;
+  if (const uint16_t error = DosCreateTarget(destinationName, target, exists); error != DosOk)
+    EndOnFile(ExitCannotCreate, shownName, ReasonWords(error));
+  if (const int error = DosCheckReplace(destinationName, exists, found, &target); error != 0)
+    EndOnFile(ExitCannotCreate, shownName, HostErrorWords(error));
+}
+
+void BeginDestination(std::string_view destinationName, std::string_view shownName, const std::string& target,
+                      const DosFileIdentity& found, DosReplacement& destination) {
+  destination.Sweep = false;
+  if (const int error = DosBeginReplace(destinationName, destination, found, &target); error != 0)
+    EndOnFile(ExitCannotCreate, shownName, HostErrorWords(error));
+}
+
 void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly) {
   StartConverter(argc, argv, texts);
   const bool inside = ParseFoundSource(Argument(1), Run.Found);
@@ -273,25 +292,16 @@ void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly
   if (Run.DestinationKind == KindFon && !made.empty()) std::copy(Run.FonHeader.begin(), Run.FonHeader.end(), made.begin());
   if (made.empty()) SetIoError(203);
   CheckIo(MadeChecked);
-  // The destination is replaced whole or not at all: the new content takes its name
-  // only once complete, so a failure, from a full disk to a closed standard output,
-  // leaves the old file. The name is taken as the MS-DOS layer creates files
-  // (OUT.PSF.GZ included).
+  // The destination is replaced whole or not at all (OUT.PSF.GZ included).
   std::string target;
-  bool exists = false;
   DosFileIdentity found;
-  if (const uint16_t error = DosCreateTarget(destinationName, target, exists); error != DosOk)
-    EndOnFile(ExitCannotCreate, Argument(2), ReasonWords(error));
-  if (const int error = DosCheckReplace(destinationName, exists, found, &target); error != 0)
-    EndOnFile(ExitCannotCreate, Argument(2), HostErrorWords(error));
+  CheckDestination(destinationName, Argument(2), target, found);
   // The source was read whole; closed now, no failure of it can come between the
   // new content's beginning and its end.
   CloseFile(Run.Source);
   CheckIo(SourceClosed);
   DosReplacement destination;
-  destination.Sweep = false;
-  if (const int error = DosBeginReplace(destinationName, destination, found, &target); error != 0)
-    EndOnFile(ExitCannotCreate, Argument(2), HostErrorWords(error));
+  BeginDestination(destinationName, Argument(2), target, found, destination);
   // From here a failure drops the new content before the run-time error ends the run.
   const auto check = [&destination](IoSite site) {
     if (Frame.PendingError != 0) DosAbandonReplace(destination);

@@ -12,8 +12,11 @@
 // cannot be loaded for a PNG sheet, 13 a .HEX destination needs 16 rows. A failing
 // host operation ends the run with the run-time error report.
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "converters/frame.h"
+#include "host/replace.h"
 
 enum : uint8_t {
   ExitSyntax = 1,
@@ -35,3 +38,13 @@ enum : uint8_t {
 // the source's kind) are made by the run; texts gives the others. psfOnly takes only
 // a font file (.FNT, .FON) on one side and a PSF file on the other, as GLYFPSF does.
 [[noreturn]] void RunFontConverter(int argc, char** argv, ConverterTexts& texts, bool psfOnly);
+
+// A destination is replaced whole or not at all: the new content takes its name only
+// once complete, so a failure, from a full disk to a closed standard output, leaves
+// the old file. CheckDestination takes the name as the MS-DOS layer creates files and
+// ends the run (code 3, shownName and the reason) where it cannot be replaced;
+// BeginDestination then starts the new content, or ends the run so.
+void CheckDestination(std::string_view destinationName, std::string_view shownName, std::string& target,
+                      DosFileIdentity& found);
+void BeginDestination(std::string_view destinationName, std::string_view shownName, const std::string& target,
+                      const DosFileIdentity& found, DosReplacement& destination);

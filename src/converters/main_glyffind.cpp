@@ -147,7 +147,7 @@ void ListFile(const std::string& word) {
   ReadWholeFile(name, handle, file);
   const std::span<const uint8_t> bytes = file.Bytes();
   std::vector<FoundFont> found;
-  FindFonts(bytes, found);
+  FindFonts(bytes, found, IsProgramName(word));
   std::string text;
   if (file.Cut) text += word + ": only the first " + std::to_string(MostSearchedBytes >> 20) + " MiB searched\r\n";
   if (found.empty()) text += word + ": no font found\r\n";

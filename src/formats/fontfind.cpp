@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+
+#include "host/cpu.h"
 
 namespace {
 
@@ -497,10 +500,49 @@ void JoinHalves(std::span<const uint8_t> bytes, std::vector<FoundFont>& found) {
   std::erase_if(found, [&taken](const FoundFont& f) { return f.Part == UpperHalf && std::ranges::count(taken, f.Offset) != 0; });
 }
 
+// The whole tables the program loads when run, each once, with where its bytes lie in
+// the file when they are stored there as they are.
+void AddLoadedTables(std::span<const uint8_t> bytes, std::vector<FoundFont>& found) {
+  std::vector<CpuLoadedFont> loads;
+  CpuProbeFonts(bytes, loads);
+  for (CpuLoadedFont& load : loads) {
+    if (load.Count != 256 || load.First != 0 || load.Height > MaxFoundHeight) continue;
+    const bool again = std::any_of(found.begin(), found.end(), [&load](const FoundFont& f) {
+      return f.Height == load.Height && f.Glyphs == load.Table;
+    });
+    if (again) continue;
+    FoundFont font;
+    const auto at = std::search(bytes.begin(), bytes.end(), load.Table.begin(), load.Table.end());
+    font.Offset = at == bytes.end() ? NoOffset : static_cast<uint32_t>(at - bytes.begin());
+    font.Height = load.Height;
+    font.Part = LoadedTable;
+    font.Score = 100;
+    font.Reason = "loaded by running";
+    font.Glyphs = std::move(load.Table);
+    found.push_back(std::move(font));
+  }
+}
+
+// The bytes a find reads from the file, as one range.
+bool Overlaps(const FoundFont& a, uint32_t begin, uint32_t end) {
+  if (a.Part == IndexedGlyphs || a.Part == LoadedTable) return false;
+  const uint32_t size = (a.Part == WholeTable ? 256u : 128u) * a.Height;
+  return a.Offset < end && begin < a.Offset + size;
+}
+
 }  // namespace
 
-void FindFonts(std::span<const uint8_t> bytes, std::vector<FoundFont>& found) {
+bool IsProgramName(std::string_view name) {
+  if (name.size() < 4 || name[name.size() - 4] != '.') return false;
+  std::string ext;
+  for (char c : name.substr(name.size() - 3)) ext += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext == "COM" || ext == "EXE";
+}
+
+void FindFonts(std::span<const uint8_t> bytes, std::vector<FoundFont>& found, bool run) {
   found.clear();
+  if (run) AddLoadedTables(bytes, found);
+  const size_t loaded = found.size();
   std::vector<Candidate> list;
   ReadCodePageFile(bytes, list);
   ScanShapes(bytes, list);
@@ -520,8 +562,15 @@ void FindFonts(std::span<const uint8_t> bytes, std::vector<FoundFont>& found) {
     if (!overlaps) kept.push_back(&c);
   }
   std::sort(kept.begin(), kept.end(), [](const Candidate* a, const Candidate* b) { return a->Order < b->Order; });
-  for (const Candidate* c : kept) found.push_back(c->Font);
-  JoinHalves(bytes, found);
+  std::vector<FoundFont> shapes;
+  for (const Candidate* c : kept) shapes.push_back(c->Font);
+  JoinHalves(bytes, shapes);
+  for (FoundFont& shape : shapes) {
+    const bool hidden = std::any_of(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(loaded), [&shape](const FoundFont& f) {
+      return f.Offset != NoOffset && Overlaps(shape, f.Offset, f.Offset + 256u * f.Height);
+    });
+    if (!hidden) found.push_back(std::move(shape));
+  }
 }
 
 bool FindFontNumber(std::span<const uint8_t> bytes, uint32_t n, FoundFont& font) {
@@ -548,6 +597,9 @@ void ReadFoundFont(std::span<const uint8_t> bytes, const FoundFont& font, std::v
       return;
     case UpperHalf:
       return copy(font.Offset, half, half);
+    case LoadedTable:
+      glyphs = font.Glyphs;
+      return;
     case IndexedGlyphs:
       for (size_t c = 0; c < 256 && size_t{font.IndexOffset} + 2 * c + 2 <= bytes.size(); ++c)
         copy(static_cast<uint32_t>(font.Offset + size_t{Word(bytes, font.IndexOffset + 2 * c)} * font.Height),
@@ -579,6 +631,7 @@ bool ReadFontAt(std::span<const uint8_t> bytes, uint32_t offset, uint32_t height
 }
 
 std::string OffsetText(uint32_t offset) {
+  if (offset == NoOffset) return "-";
   char text[16];
   std::snprintf(text, sizeof text, "0x%04X", offset);
   return text;

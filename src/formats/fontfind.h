@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr uint32_t MinFoundHeight = 6;
@@ -28,6 +29,7 @@ enum FoundPart : uint8_t {
   LowerHalf,   // glyphs 0-127 of an 8x8 table; UpperOffset may name the other half
   UpperHalf,   // glyphs 128-255 of an 8x8 table that no lower half in the file matches
   IndexedGlyphs,  // a DRFONT font: glyph c at Offset + Height * the c-th number at IndexOffset
+  LoadedTable,    // a program loaded it when run: Glyphs; Offset where those bytes lie, or NoOffset
 };
 
 struct FoundFont {
@@ -39,10 +41,17 @@ struct FoundFont {
   uint32_t Score = 0;               // how sure, 1 to 100
   uint16_t CodePage = 0;            // a CPI font's; 0 for a shape find
   std::string Reason;               // what found it: "CPI code page 850, EGA", "shape: letters, box drawing"
+  std::vector<uint8_t> Glyphs;      // a LoadedTable's 256 x Height rows
 };
 
+// Whether a file is run for the fonts it loads: a .COM or .EXE program.
+bool IsProgramName(std::string_view name);
+
 // Every font in bytes, by offset; CPI headers first, then shapes elsewhere in the file.
-void FindFonts(std::span<const uint8_t> bytes, std::vector<FoundFont>& found);
+// A program (run) is first run on the emulated PC: the whole tables of 256 glyphs it
+// loads come before the rest, exact whatever its packing, and hide the shape finds of
+// the same bytes in the file.
+void FindFonts(std::span<const uint8_t> bytes, std::vector<FoundFont>& found, bool run = false);
 
 // Font number n (from 1, as FindFonts lists them); false when there are fewer.
 bool FindFontNumber(std::span<const uint8_t> bytes, uint32_t n, FoundFont& font);
@@ -62,5 +71,5 @@ bool ReadFontAt(std::span<const uint8_t> bytes, uint32_t offset, uint32_t height
 
 // "8x16", "8x8, lower half", "8x8, lower half + upper half at 0xFA6E", "8x8, upper half".
 std::string FoundShapeText(const FoundFont& font);
-// "0x" and at least four upper-case hexadecimal digits.
+// "0x" and at least four upper-case hexadecimal digits; "-" for NoOffset.
 std::string OffsetText(uint32_t offset);

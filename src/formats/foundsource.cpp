@@ -27,7 +27,17 @@ std::string Cell(uint32_t height) { return "8x" + std::to_string(height); }
 bool ParseFoundSource(std::string_view name, FoundSource& found) {
   found = FoundSource{};
   if (const size_t hash = name.rfind('#'); hash != std::string_view::npos && hash > 0) {
-    if (!WholeNumber(name.substr(hash + 1), 10, found.Number) || found.Number == 0) return false;
+    const std::string_view after = name.substr(hash + 1);
+    if (const size_t colon = after.find(':'); colon != std::string_view::npos) {
+      uint32_t codePage = 0;
+      if (!WholeNumber(after.substr(0, colon), 10, codePage) || codePage < 1 || codePage > 0xFFFF ||
+          !WholeNumber(after.substr(colon + 1), 10, found.Height) || found.Height < MinFontHeight ||
+          found.Height > MaxFontHeight)
+        return false;
+      found.CodePage = static_cast<uint16_t>(codePage);
+    } else if (!WholeNumber(after, 10, found.Number) || found.Number == 0) {
+      return false;
+    }
     found.File = name.substr(0, hash);
     return true;
   }
@@ -46,6 +56,7 @@ bool ParseFoundSource(std::string_view name, FoundSource& found) {
 std::string FoundSourceName(const FoundSource& found, std::string_view file) {
   std::string name(file);
   if (found.Number != 0) return name + "#" + std::to_string(found.Number);
+  if (found.CodePage != 0) return name + "#" + std::to_string(found.CodePage) + ":" + std::to_string(found.Height);
   return name + "@" + OffsetText(found.Offset) + ":" + std::to_string(found.Height);
 }
 
@@ -56,18 +67,29 @@ FontStatus ReadFoundSource(const FoundSource& found, std::span<const uint8_t> by
   uint32_t height = found.Height;
   std::string where;
   if (found.Number != 0) {
-    FoundFont font;
-    if (!FindFontNumber(bytes, found.Number, font)) {
-      std::vector<FoundFont> all;
-      FindFonts(bytes, all);
+    // A program's numbers count the fonts it loads when run, as the finder lists them.
+    std::vector<FoundFont> all;
+    FindFonts(bytes, all, IsProgramName(found.File));
+    if (found.Number > all.size()) {
       source.Why = "It holds " + std::to_string(all.size()) + (all.size() == 1 ? " font" : " fonts") +
                    ", no font " + std::to_string(found.Number) + ".";
       return FontNotKind;
     }
+    const FoundFont& font = all[found.Number - 1];
     ReadFoundFont(bytes, font, glyphs);
     height = font.Height;
-    where = "font " + std::to_string(found.Number) + " found, " + FoundShapeText(font) + " at " +
-            OffsetText(font.Offset) + " (" + font.Reason + ")";
+    where = "font " + std::to_string(found.Number) + " found, " + FoundShapeText(font) +
+            (font.Offset != NoOffset ? " at " + OffsetText(font.Offset) : "") + " (" + font.Reason + ")";
+  } else if (found.CodePage != 0) {
+    const std::string page = std::to_string(found.CodePage);
+    switch (FindCpiFont(bytes, found.CodePage, found.Height, glyphs)) {
+      case CpiFound: break;
+      case CpiNotCpi: source.Why = "It is not a code page file."; return FontNotKind;
+      case CpiNoCodePage: source.Why = "It has no code page " + page + "."; return FontNotKind;
+      case CpiNoHeight: source.Why = "It has no " + Cell(found.Height) + " font for " + page + "."; return FontNotKind;
+    }
+    source.CodePageNumber = found.CodePage;
+    where = "code page " + page + ", " + Cell(height) + " screen font";
   } else {
     if (!ReadFontAt(bytes, found.Offset, found.Height, glyphs)) {
       source.Why = "It ends before 256 glyphs of " + std::to_string(found.Height) + " rows from " +

@@ -190,6 +190,7 @@ unsigned MemIo(x86emu_t*, uint32_t address, uint32_t* value, unsigned type) {
 
 void Serve(uint8_t vector) {
   x86emu_regs_t& r = Regs();
+  if (Machine.Probing && CpuProbeStops(vector)) return;
   switch (vector) {
     case 0x10:
       BiosVideo();
@@ -346,6 +347,10 @@ void Run() {
     emu->max_instr = r.R_TSC + SliceInstructions;
     x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
     if (!Machine.Running) break;
+    if (Machine.Probing) {
+      if (CpuProbeGoesOn()) continue;
+      break;
+    }
     if ((r.R_CR0 & 1) != 0) {
       CpuMissing("protected mode");
       break;
@@ -461,6 +466,7 @@ void CpuStore(uint32_t address, uint8_t value) {
   if (PlaneOffset(address, offset)) {
     if ((Machine.Seq[2] & 4) != 0) {
       PlaneByte(offset) = value;
+      Machine.PlaneWritten = true;
       if (offset < FontBlockBytes) ++Video.FontSerial;
     }
     return;
@@ -605,6 +611,12 @@ uint16_t CpuRunProgram(const std::string& hostPath, std::string_view dosPath, st
   if (!file) return DosFileNotFound;
   std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (file.bad()) return DosFileNotFound;
+  return CpuRunImage(image, dosPath, tail, outcome);
+}
+
+uint16_t CpuRunImage(const std::vector<uint8_t>& image, std::string_view dosPath, std::string_view tail,
+                     CpuOutcome& outcome) {
+  outcome = CpuOutcome{};
   if (!Setup()) return DosNotEnoughMemory;
   const bool exe = image.size() >= 2 && ((image[0] == 'M' && image[1] == 'Z') || (image[0] == 'Z' && image[1] == 'M'));
   ExeHeader header{};

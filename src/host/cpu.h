@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct CpuOutcome {
   uint8_t ExitCode = 0;
@@ -40,3 +41,18 @@ bool CpuVideoHooked();
 void CpuVideoSetMode(uint8_t mode);
 // A machine with no program in memory and every vector at the BIOS, as after a boot.
 void CpuReset();
+
+// A user font that a program handed to the video BIOS (function 11h, 00h or 10h), or
+// wrote to plane 2 itself (then 256 glyphs of the character height at its end): Count
+// glyphs of Height rows from code First on, as the program's table holds them.
+struct CpuLoadedFont {
+  std::vector<uint8_t> Table;
+  uint8_t Height = 0;
+  uint16_t Count = 0;
+  uint16_t First = 0;
+};
+// Runs a .COM or .EXE image (as CpuRunProgram) on a fresh machine of its own, with
+// nothing shown and nothing left resident, until it ends, waits for a key, stays
+// resident or works past a bound; the fonts it loaded, in order. The machine and the
+// screen of GLYFDESK come back as they were. False when the program could not start.
+bool CpuProbeFonts(std::span<const uint8_t> image, std::vector<CpuLoadedFont>& fonts);

@@ -101,6 +101,7 @@ void LoadFont(const uint8_t* table, uint8_t height, bool recalculate) {
 // generator kept: the table given to the adapter is the whole block as it would be.
 void LoadUserFont(bool recalculate) {
   x86emu_regs_t& r = R();
+  if (Machine.Probing) CpuProbeFontLoad(r.R_ES, r.R_BP, r.R_BH == 0 ? 16 : r.R_BH, r.R_CX, r.R_DX);
   if ((r.R_BL & 7) != 0) return;  // other blocks are not shown
   const uint8_t height = r.R_BH == 0 ? 16 : r.R_BH;
   const int rows = std::min<int>(height, MaxGlyphRows);

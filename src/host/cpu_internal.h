@@ -61,6 +61,8 @@ struct CpuMachine {
   std::chrono::steady_clock::time_point LastKeyboard;
   std::vector<DosHandle> Opened;          // files the program opened, closed at its end
   std::map<uint32_t, DosSearch> Searches;  // directory searches, by their DTA
+  bool Probing = false;       // a run for its fonts alone (cpu_probe.cpp)
+  bool PlaneWritten = false;  // the program wrote plane 2 itself
 };
 extern CpuMachine Machine;
 
@@ -108,3 +110,13 @@ uint16_t McbAllocate(uint16_t paragraphs, uint16_t owner, uint16_t& segment, uin
 uint16_t McbFree(uint16_t segment);
 uint16_t McbResize(uint16_t segment, uint16_t paragraphs, uint16_t& largest);
 void McbFreeOwnedBy(uint16_t owner);
+
+// Loads and runs a .COM or .EXE image, as CpuRunProgram does with a file's bytes.
+uint16_t CpuRunImage(const std::vector<uint8_t>& image, std::string_view dosPath, std::string_view tail,
+                     CpuOutcome& outcome);
+// A run for fonts (Machine.Probing): a user font load of count glyphs of height rows
+// from segment:offset; whether the program stops before the service of vector (it
+// waits for a key); whether it goes on after a slice of work.
+void CpuProbeFontLoad(uint16_t segment, uint16_t offset, uint8_t height, uint16_t count, uint16_t first);
+bool CpuProbeStops(uint8_t vector);
+bool CpuProbeGoesOn();

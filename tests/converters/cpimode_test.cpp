@@ -75,4 +75,22 @@ TEST_F(GlyfConvCpi, EndsBeforeWriting) {
   }
 }
 
+// A write that fails midway (a full disk) leaves the file that was there, or none.
+TEST_F(GlyfConvCpi, AFailedWriteLeavesTheOldFileOrNone) {
+  WriteHostFile("A16.FNT", Table(BuiltInTable16));
+  struct Case {
+    const char* What;
+    bool Old;
+  } cases[] = {{"no file before", false}, {"an old file", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::filesystem::remove("OUT.CPI");
+    if (c.Old) WriteHostFile("OUT.CPI", "old content");
+    ProgramResult r = RunProgram(GLYFCONV_BIN, {"/CPI", "OUT.CPI", "437=A16.FNT"}, 2048);
+    EXPECT_NE(r.Status, 0) << r.Output;
+    if (c.Old) EXPECT_EQ(ReadHostFile("OUT.CPI"), "old content");
+    else EXPECT_FALSE(std::filesystem::exists("OUT.CPI"));
+  }
+}
+
 }  // namespace

@@ -28,6 +28,14 @@ std::string Rom() {
 
 TEST_F(FoundSources, ConvertByNumberAndPlace) {
   WriteHostFile("ROM.BIN", Rom());
+  // A code page file as glyfconv /CPI writes it: 437 in 8x16, 850 in 8x16 (one glyph
+  // its own) and 8x14.
+  std::string other16 = Table16;
+  other16[0x41 * 16 + 5] = '\x5A';
+  WriteHostFile("A16.FNT", Table16);
+  WriteHostFile("B16.FNT", other16);
+  WriteHostFile("A14.FNT", Table14);
+  ASSERT_EQ(RunProgram(GLYFCONV_BIN, {"/CPI", "EGA.CPI", "437=A16.FNT", "850=B16.FNT,A14.FNT"}).Status, 0);
   const std::string absolute = std::filesystem::absolute("ROM.BIN").string();
   struct Case {
     std::string Name;
@@ -53,6 +61,18 @@ TEST_F(FoundSources, ConvertByNumberAndPlace) {
             "It ends before 256 glyphs of 16 rows from 0x7FFF."},
            {"the file missing", GLYFCONV_BIN, {"NONE.BIN#1", "OUT.FNT"}, 2, "", "NONE.BIN"},
            {"font 0 is no find", GLYFCONV_BIN, {"ROM.BIN#0", "OUT.FNT"}, 4, "", ""},
+           {"a code page's font", GLYFCONV_BIN, {"EGA.CPI#850:16", "OUT.FNT"}, 0, other16,
+            "code page 850, 8x16 screen font"},
+           {"its other height, through glyfpsf", GLYFPSF_BIN, {"EGA.CPI#850:14", "OUT.PSF"}, 0,
+            std::string("\x36\x04\x02\x0E", 4) + Table14, "code page 850, 8x14"},
+           {"Unicode for its code page", GLYFCONV_BIN, {"EGA.CPI#850:16", "OUT.PSF"}, 0, psfHead + other16,
+            "Unicode table for code page 850"},
+           {"unless /CP names another", GLYFCONV_BIN, {"EGA.CPI#850:16", "OUT.PSF", "/CP:437"}, 0,
+            psfHead + other16, "Unicode table for code page 437"},
+           {"not a code page file", GLYFCONV_BIN, {"ROM.BIN#850:16", "OUT.FNT"}, 5, "",
+            "It is not a code page file."},
+           {"no such code page", GLYFCONV_BIN, {"EGA.CPI#852:16", "OUT.FNT"}, 5, "", "It has no code page 852."},
+           {"no such height", GLYFCONV_BIN, {"EGA.CPI#437:14", "OUT.FNT"}, 5, "", "It has no 8x14 font for 437."},
        }) {
     std::filesystem::remove("OUT.FNT");
     std::filesystem::remove("OUT.PSF");

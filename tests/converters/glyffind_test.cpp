@@ -45,6 +45,9 @@ std::string Heads(const std::string& output) {
 TEST_F(GlyfFind, ListsAndEnds) {
   WriteHostFile("ROM.BIN", Rom());
   WriteHostFile("TEXT.TXT", std::string(20000, 'x') + "\r\nThe quick brown fox.\r\n");
+  // mov ax,4C00h / int 21h, and a table it never loads: run, it loads nothing.
+  WriteHostFile("IDLE.COM", std::string("\xB8\x00\x4C\xCD\x21", 5) +
+                                std::string(BuiltInTable16.begin(), BuiltInTable16.end()));
   struct Case {
     std::string Name;
     std::vector<std::string> Args;
@@ -54,6 +57,7 @@ TEST_F(GlyfFind, ListsAndEnds) {
   const std::string romLines = "ROM.BIN#1 0x0123 8x16 100%\nROM.BIN#2 0x4567 8x14 100%\n";
   for (const Case& c : std::vector<Case>{
            {"a ROM", {"ROM.BIN"}, 0, romLines + "\n All done . . .\n"},
+           {"a program that loads nothing", {"IDLE.COM"}, 0, "IDLE.COM#1 0x0005 8x16 100%\n\n All done . . .\n"},
            {"a text", {"TEXT.TXT"}, 3, "TEXT.TXT: no font found\n\nNo font found.\n\n"},
            {"both", {"TEXT.TXT", "ROM.BIN"}, 0, "TEXT.TXT: no font found\n" + romLines + "\n All done . . .\n"},
            {"one missing, the other listed", {"NONE.BIN", "ROM.BIN"}, 2,
