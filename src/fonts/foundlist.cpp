@@ -97,7 +97,8 @@ void ListFoundFonts(std::string_view name) {
   std::vector<uint8_t> bytes;
   if (!ReadContainer(name, bytes)) return;
   std::vector<FoundFont> found;
-  FindFonts(bytes, found);
+  // A program is run on the emulated PC, so a loader gives the fonts it loads, as glyffind lists them.
+  FindFonts(bytes, found, IsProgramName(name));
   if (found.empty()) {
     ShowMessage("No font found in ", name, ".");
     return;
