@@ -30,7 +30,8 @@ install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING 
 
 # The package declares what the programs load: the libraries they link (found by
 # dpkg-shlibdeps when cpack runs, cmake/package/dependencies.cmake) and those opened at
-# run time (libpng for pictures, libcrypto for text dumps, zlib for kitty pictures),
+# run time (libpng for pictures, libcrypto for text dumps, zlib for kitty pictures and
+# packed fonts, libx86emu for DOS programs),
 # named by the Debian package that holds the library built against.
 function(glyf_debian_package_of library result)
   set(${result} "" PARENT_SCOPE)
@@ -53,7 +54,8 @@ endfunction()
 glyf_debian_package_of("${PNG_LIBRARY_RELEASE}" GLYF_PNG_PACKAGE)
 glyf_debian_package_of("${OPENSSL_CRYPTO_LIBRARY}" GLYF_CRYPTO_PACKAGE)
 glyf_debian_package_of("${ZLIB_LIBRARY_RELEASE}" GLYF_ZLIB_PACKAGE)
-set(CPACK_GLYF_OPENED_PACKAGES ${GLYF_PNG_PACKAGE} ${GLYF_CRYPTO_PACKAGE} ${GLYF_ZLIB_PACKAGE})
+glyf_debian_package_of("${X86EMU_LIBRARY}" GLYF_X86EMU_PACKAGE)
+set(CPACK_GLYF_OPENED_PACKAGES ${GLYF_PNG_PACKAGE} ${GLYF_CRYPTO_PACKAGE} ${GLYF_ZLIB_PACKAGE} ${GLYF_X86EMU_PACKAGE})
 # The built files whose libraries are needed, and the sixel module, whose libsixel is
 # only recommended.
 set(GLYF_NEEDED_FILES)

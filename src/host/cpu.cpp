@@ -13,11 +13,14 @@
 
 #include "fontdata/font_tables.h"
 #include "host/cpu_internal.h"
+#include "host/optional.h"
 #include "host/pc.h"
 
 extern char** environ;
 
 CpuMachine Machine;
+
+X86emuCalls X86;
 
 namespace {
 
@@ -290,12 +293,29 @@ void BuildRom() {
   Machine.Ram[0xFFFFE] = 0xFC;  // an AT
 }
 
+bool LoadX86emu() {
+  static OptionalLibrary library = {"libx86emu.so.3"};
+  const LoadedSymbol symbols[] = {
+      SymbolSlot("x86emu_new", X86.New),
+      SymbolSlot("x86emu_done", X86.Done),
+      SymbolSlot("x86emu_reset", X86.Reset),
+      SymbolSlot("x86emu_run", X86.Run),
+      SymbolSlot("x86emu_stop", X86.Stop),
+      SymbolSlot("x86emu_set_intr_handler", X86.SetIntrHandler),
+      SymbolSlot("x86emu_set_memio_handler", X86.SetMemioHandler),
+      SymbolSlot("x86emu_set_seg_register", X86.SetSegRegister),
+  };
+  std::string error;
+  return LoadOptionalLibrary(library, symbols, error);
+}
+
 bool Setup() {
   if (Machine.Emu != nullptr) return true;
-  Machine.Emu = x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW);
+  if (!LoadX86emu()) return false;
+  Machine.Emu = X86.New(X86EMU_PERM_RWX, X86EMU_PERM_RW);
   if (Machine.Emu == nullptr) return false;
-  x86emu_set_memio_handler(Machine.Emu, MemIo);
-  x86emu_set_intr_handler(Machine.Emu, OnInterrupt);
+  X86.SetMemioHandler(Machine.Emu, MemIo);
+  X86.SetIntrHandler(Machine.Emu, OnInterrupt);
   Machine.Ram.assign(MemorySize, 0);
   Machine.PlaneRest.assign(PlaneSize, 0);
   BuildRom();
@@ -303,7 +323,7 @@ bool Setup() {
   return true;
 }
 
-void SetSegment(sel_t* segment, uint16_t value) { x86emu_set_seg_register(Machine.Emu, segment, value); }
+void SetSegment(sel_t* segment, uint16_t value) { X86.SetSegRegister(Machine.Emu, segment, value); }
 
 void Push(uint16_t word) {
   x86emu_regs_t& r = Regs();
@@ -345,7 +365,7 @@ void Run() {
     CpuSyncBiosData();
     TimerTick();
     emu->max_instr = r.R_TSC + SliceInstructions;
-    x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
+    X86.Run(emu, X86EMU_RUN_MAX_INSTR);
     if (!Machine.Running) break;
     if (Machine.Probing) {
       if (CpuProbeGoesOn()) continue;
@@ -513,7 +533,7 @@ void SetZero(bool on) {
 void CpuMissing(std::string what) {
   if (Machine.Outcome.Missing.empty()) Machine.Outcome.Missing = std::move(what);
   Machine.Running = false;
-  x86emu_stop(Machine.Emu);
+  X86.Stop(Machine.Emu);
 }
 
 void CpuTerminate(uint8_t code, bool resident, uint16_t paragraphs) {
@@ -537,7 +557,7 @@ void CpuTerminate(uint8_t code, bool resident, uint16_t paragraphs) {
   }
   Machine.ReturnCode = static_cast<uint16_t>((resident ? 0x0300 : 0) | code);
   Machine.Running = false;
-  x86emu_stop(Machine.Emu);
+  X86.Stop(Machine.Emu);
 }
 
 void CpuBreak() {
@@ -617,6 +637,11 @@ uint16_t CpuRunProgram(const std::string& hostPath, std::string_view dosPath, st
 uint16_t CpuRunImage(const std::vector<uint8_t>& image, std::string_view dosPath, std::string_view tail,
                      CpuOutcome& outcome) {
   outcome = CpuOutcome{};
+  if (!LoadX86emu()) {
+    // Without its CPU the emulated PC runs nothing: the program goes where DOSBox is offered.
+    outcome.Missing = "the x86 CPU library libx86emu";
+    return DosOk;
+  }
   if (!Setup()) return DosNotEnoughMemory;
   const bool exe = image.size() >= 2 && ((image[0] == 'M' && image[1] == 'Z') || (image[0] == 'Z' && image[1] == 'M'));
   ExeHeader header{};
@@ -643,7 +668,7 @@ uint16_t CpuRunImage(const std::vector<uint8_t>& image, std::string_view dosPath
   Machine.Psp = pspSegment;
 
   x86emu_regs_t& r = Regs();
-  x86emu_reset(Machine.Emu);
+  X86.Reset(Machine.Emu);
   const uint16_t load = static_cast<uint16_t>(pspSegment + 0x10);
   if (exe) {
     StoreBlock(Linear(load, 0), image.data() + header.HeaderParagraphs * 16u, imageBytes);
@@ -720,7 +745,7 @@ void VideoInterrupt(VideoCallRegisters& call, std::span<const uint8_t> data) {
     for (int slice = 0; slice < 100 && Machine.Running; ++slice) {
       Machine.Emu->x86.mode &= ~uint32_t{_MODE_HALTED};
       Machine.Emu->max_instr = r.R_TSC + SliceInstructions;
-      x86emu_run(Machine.Emu, X86EMU_RUN_MAX_INSTR);
+      X86.Run(Machine.Emu, X86EMU_RUN_MAX_INSTR);
       if (r.R_CS == RomSegment && r.R_IP == HostReturnOffset + 1) break;
     }
     Machine.Running = false;
@@ -737,6 +762,6 @@ void CpuVideoSetMode(uint8_t mode) {
 }
 
 void CpuReset() {
-  if (Machine.Emu != nullptr) x86emu_done(Machine.Emu);
+  if (Machine.Emu != nullptr) X86.Done(Machine.Emu);
   Machine = CpuMachine{};
 }

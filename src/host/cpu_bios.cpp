@@ -147,7 +147,7 @@ void FontInformation() {
     case 0x06: offset = Font16Offset; break;
     default: offset = NoAlternatesOffset; break;
   }
-  x86emu_set_seg_register(Machine.Emu, r.R_ES_SEL, segment);
+  X86.SetSegRegister(Machine.Emu, r.R_ES_SEL, segment);
   r.R_BP = offset;
   r.R_CX = points;
   r.R_DL = lastRow;

@@ -434,7 +434,7 @@ void DosService() {
     case 0x2E: DosSetVerify(r.R_AL != 0); break;
     case 0x2F: {
       // The DTA as a segment and offset: the paragraph that holds it, and the rest.
-      x86emu_set_seg_register(Machine.Emu, r.R_ES_SEL, static_cast<uint16_t>(Machine.Dta >> 4));
+      X86.SetSegRegister(Machine.Emu, r.R_ES_SEL, static_cast<uint16_t>(Machine.Dta >> 4));
       r.R_BX = static_cast<uint16_t>(Machine.Dta & 15);
       break;
     }
@@ -452,7 +452,7 @@ void DosService() {
       else r.R_AL = 0xFF;
       break;
     case 0x35:
-      x86emu_set_seg_register(Machine.Emu, r.R_ES_SEL, CpuLoadWord(r.R_AL * 4u + 2));
+      X86.SetSegRegister(Machine.Emu, r.R_ES_SEL, CpuLoadWord(r.R_AL * 4u + 2));
       r.R_BX = CpuLoadWord(r.R_AL * 4u);
       break;
     case 0x36: DiskFree(); break;

@@ -34,6 +34,20 @@ inline constexpr uint16_t NoAlternatesOffset = 0xC600;
 inline constexpr uint16_t FirstMcbSegment = 0x0100;
 inline constexpr uint16_t MemoryTopSegment = 0xA000;  // 640 KB
 
+// libx86emu's calls, filled when the emulated PC first starts (host/optional.h), so
+// that a run that starts no DOS program maps no libx86emu.
+struct X86emuCalls {
+  decltype(&x86emu_new) New;
+  decltype(&x86emu_done) Done;
+  decltype(&x86emu_reset) Reset;
+  decltype(&x86emu_run) Run;
+  decltype(&x86emu_stop) Stop;
+  decltype(&x86emu_set_intr_handler) SetIntrHandler;
+  decltype(&x86emu_set_memio_handler) SetMemioHandler;
+  decltype(&x86emu_set_seg_register) SetSegRegister;
+};
+extern X86emuCalls X86;
+
 struct CpuMachine {
   x86emu_t* Emu = nullptr;
   std::vector<uint8_t> Ram;  // 1 MB; addresses wrap there, as with the A20 gate off

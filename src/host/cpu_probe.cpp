@@ -17,7 +17,7 @@ std::vector<CpuLoadedFont>* Loaded = nullptr;
 
 void StopProbe() {
   Machine.Running = false;
-  x86emu_stop(Machine.Emu);
+  X86.Stop(Machine.Emu);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What a run maps: SDL (the window module), libpng and libcrypto only when that run
-# uses them. The window module is found beside the program wherever the program is
+# uses them; zlib and libx86emu (the emulated PC's CPU) not for a run that packs no
+# picture and starts no DOS program. The window module is found beside the program wherever the program is
 # (the build tree, a copied install, through a symbolic link); without it a window
 # run says so plainly and a run that only might show a window goes on headless.
 set -u
@@ -30,9 +31,9 @@ while read -r dump wanted unwanted; do
   done
   [ "$dump" = - ] || [ -s "$WORK/$dump" ] || fail "dump $dump: not written"
 done <<'CASES'
-- - libSDL2,libpng,libcrypto,glyfdesk-window
-screen.txt libcrypto libSDL2,libpng,glyfdesk-window
-screen.png libpng libSDL2,libcrypto,glyfdesk-window
+- - libSDL2,libpng,libcrypto,glyfdesk-window,libx86emu,libz
+screen.txt libcrypto libSDL2,libpng,glyfdesk-window,libx86emu,libz
+screen.png libpng libSDL2,libcrypto,glyfdesk-window,libx86emu
 CASES
 grep -Eq '^font: [0-9a-f]{64}$' screen.txt || fail "the text dump has no font hash"
 
