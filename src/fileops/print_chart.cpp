@@ -7,6 +7,7 @@
 #include "fileops/printout.h"
 #include "fontdata/font_tables.h"
 #include "host/optional.h"
+#include "host/pc.h"
 
 namespace {
 
@@ -57,9 +58,13 @@ std::string Hex(int value, int digits) {
 // Geometry: each glyph pixel is Scale x Scale image pixels (Scale 2, more for very
 // low glyphs so that a cell is as tall as a label), inside a cell with 2 pixels of
 // paper around it; 1-pixel grid lines between cells; the grid starts at (Margin, Margin).
+// Glyphs are as wide as the screen draws its cells: on nine dots the line-drawing
+// codes show their eighth column repeated, as the adapter joins their lines.
 bool FontChartPng(const std::vector<uint8_t>& font, uint8_t height, std::vector<uint8_t>& png) {
   const int scale = std::max(2, (12 + height - 1) / height);
-  const int cellWidth = 8 * scale + 4;
+  const int dots = VideoCellWidth();
+  const bool joinLines = dots == 9 && VideoJoinsLineCodes();
+  const int cellWidth = dots * scale + 4;
   const int cellHeight = height * scale + 4;
   Picture picture = NewPicture(Margin + 16 * (cellWidth + 1) + 1 + 8, Margin + 16 * (cellHeight + 1) + 1 + 8);
   for (int i = 0; i <= 16; ++i) {
@@ -73,10 +78,13 @@ bool FontChartPng(const std::vector<uint8_t>& font, uint8_t height, std::vector<
   for (int code = 0; code < 256; ++code) {
     const int left = Margin + (code % 16) * (cellWidth + 1) + 3;
     const int top = Margin + (code / 16) * (cellHeight + 1) + 3;
-    for (int row = 0; row < height; ++row)
+    const bool joined = joinLines && code >= 0xC0 && code <= 0xDF;
+    for (int row = 0; row < height; ++row) {
+      const uint8_t bits = font[static_cast<size_t>(code) * height + row];
       for (int col = 0; col < 8; ++col)
-        if (font[static_cast<size_t>(code) * height + row] & (0x80 >> col))
-          picture.Fill(left + col * scale, top + row * scale, scale, scale, Ink);
+        if (bits & (0x80 >> col)) picture.Fill(left + col * scale, top + row * scale, scale, scale, Ink);
+      if (joined && (bits & 1) != 0) picture.Fill(left + 8 * scale, top + row * scale, scale, scale, Ink);
+    }
   }
   return Encode(picture, png);
 }

@@ -66,10 +66,11 @@ PictureSettings PictureLook;
 
 bool ReadPictureSettings() {
   PictureLook = PictureSettings{};
+  VideoDotsChosen = 0;
   const char* dots = std::getenv("GLYFDESK_DOTS");
   const std::string_view d = dots != nullptr ? dots : "";
   if (d == "8" || d == "9") {
-    PictureLook.Dots = static_cast<uint8_t>(d[0] - '0');
+    VideoDotsChosen = static_cast<uint8_t>(d[0] - '0');
   } else if (!d.empty()) {
     std::fprintf(stderr, "glyfdesk: GLYFDESK_DOTS must be 8 or 9, not \"%s\"\n", dots);
     return false;
@@ -85,10 +86,7 @@ bool ReadPictureSettings() {
   return true;
 }
 
-int ScreenCellWidth() {
-  if (PictureLook.Dots != 0) return PictureLook.Dots;
-  return (Video.ClockingMode & 1) != 0 ? 8 : 9;
-}
+int ScreenCellWidth() { return VideoCellWidth(); }
 
 int ScreenPixelWidth() { return ScreenColumns * ScreenCellWidth(); }
 
@@ -111,9 +109,7 @@ void RenderCharacterRow(int row, bool blinkVisible, bool cursorVisible, uint8_t*
   // Without blinking, attribute bit 7 picks the bright backgrounds.
   const bool blinks = (Video.AttrMode & 0x08) != 0;
   const uint8_t backgroundMask = blinks ? 0x07 : 0x0F;
-  // Nine-dot cells repeat the eighth dot of the line-drawing codes where the attribute
-  // controller says so (forced nine-dot cells of an 8-dot adapter always do).
-  const bool joinLines = (Video.AttrMode & 0x04) != 0 || (Video.ClockingMode & 1) != 0;
+  const bool joinLines = VideoJoinsLineCodes();
   constexpr uint64_t EveryByte = 0x0101010101010101;
   for (int col = firstColumn; col < endColumn; ++col) {
     const TextCell cell = Video.Cells[row * ScreenColumns + col];

@@ -18,11 +18,10 @@ struct Rgb {
 };
 extern const Rgb PcPalette[16];
 
-// How pictures of the screen are drawn: GLYFDESK_DOTS (Dots 0: as the adapter's mode
-// bits say; 8 or 9 whatever they say) and GLYFDESK_ASPECT (FourThree: the window and
+// How pictures of the screen are drawn: GLYFDESK_DOTS (host's VideoDotsChosen, which
+// the printed chart follows too) and GLYFDESK_ASPECT (FourThree: the window and
 // terminal pictures stretched to the 4:3 of a PC's monitor; dumps keep square pixels).
 struct PictureSettings {
-  uint8_t Dots;
   bool FourThree;
 };
 extern PictureSettings PictureLook;

@@ -225,6 +225,15 @@ int VideoShownRows() {
   return std::min((Video.DisplayLines + CellLines() - 1) / CellLines(), MaxTextRows);
 }
 
+uint8_t VideoDotsChosen = 0;
+
+int VideoCellWidth() {
+  if (VideoDotsChosen != 0) return VideoDotsChosen;
+  return (Video.ClockingMode & 1) != 0 ? 8 : 9;
+}
+
+bool VideoJoinsLineCodes() { return (Video.AttrMode & 0x04) != 0 || (Video.ClockingMode & 1) != 0; }
+
 int VideoScanLines() { return Video.DisplayLines != 0 ? Video.DisplayLines : Video.Rows * CellLines(); }
 
 void VideoFontInformation(uint16_t& points, uint8_t& lastRow) {

@@ -75,6 +75,13 @@ void VideoFitRowsToDisplay();
 // The character rows the screen shows (a partial last row counted) and its scan lines.
 int VideoShownRows();
 int VideoScanLines();
+// The cell width pictures of the screen are drawn in: GLYFDESK_DOTS (VideoDotsChosen 0:
+// as the sequencer's clocking mode says; 8 or 9 whatever it says). Nine-dot cells
+// repeat the eighth dot of codes C0h-DFh where the attribute controller says so, and
+// always where nine dots are forced on an 8-dot adapter.
+extern uint8_t VideoDotsChosen;
+int VideoCellWidth();
+bool VideoJoinsLineCodes();
 // Scan lines per character row (CX) and the last text row, 0-based (DL).
 void VideoFontInformation(uint16_t& points, uint8_t& lastRow);                           // 11h/30h
 void VideoSetBlockSpecifier(uint8_t block);                                              // 11h/03h

@@ -6,6 +6,7 @@
 
 #include "fileops/fileops.h"
 #include "fileops/printout.h"
+#include "host/pc.h"
 #include "host/ports.h"
 #include "print_create_fixture.h"
 #include "replace_answers.h"
@@ -279,10 +280,43 @@ Gray ReadPng(const std::string& bytes) {
   return g;
 }
 
+// The screen's cells as wide as asked (GLYFDESK_DOTS) for one test.
+struct ScopedDots {
+  uint8_t Saved = VideoDotsChosen;
+  explicit ScopedDots(uint8_t dots) { VideoDotsChosen = dots; }
+  ~ScopedDots() { VideoDotsChosen = Saved; }
+};
+
+// On nine-dot cells the chart's glyphs are 9 pixels wide, and the line-drawing codes
+// C0h-DFh carry their eighth column into the ninth, as the screen joins their lines;
+// the others keep paper there.
+TEST_F(PrintTest, NineDotChartJoinsTheLineDrawingCodes) {
+  const ScopedDots nine(9);
+  std::vector<uint8_t> font(256 * 8, 0);
+  for (int code : {0xC4, 0xB3, 0xDF, 0xE0}) std::fill_n(&font[code * 8], 8, 0xFF);
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(FontChartPng(font, 8, png));
+  Gray chart = ReadPng(std::string(png.begin(), png.end()));
+  const int scale = 2, cellW = 9 * scale + 4, cellH = 8 * scale + 4;
+  EXPECT_EQ(chart.Width, 24u + 16 * (cellW + 1) + 1 + 8);
+  struct Case {
+    int Code;
+    bool NinthInk;
+  } cases[] = {{0xC4, true}, {0xDF, true}, {0xB3, false}, {0xE0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Code);
+    const int left = 24 + (c.Code % 16) * (cellW + 1) + 3;
+    const int top = 24 + (c.Code / 16) * (cellH + 1) + 3;
+    EXPECT_EQ(chart.At(left + 7 * scale, top), 0);
+    EXPECT_EQ(chart.At(left + 8 * scale + 1, top + 1), c.NinthInk ? 0 : 255);
+  }
+}
+
 // The chart's geometry is part of what it promises: glyph pixels of 2 x 2 in cells
 // of 20 x (2 x height + 4) with 2 pixels of paper around them, grid lines of 1
-// pixel, the grid at (24, 24).
+// pixel, the grid at (24, 24), on 8-dot cells.
 TEST_F(PrintTest, PngChartPixelByPixel) {
+  const ScopedDots eight(8);
   const std::string font = SmallFont();
   ASSERT_EQ(Print(std::string(ToFile) + "chart.png Enter" + ToPrint + " Esc"), -1);
   Gray chart = ReadPng(Dir.Read("chart.png"));
@@ -333,6 +367,7 @@ TEST_F(PrintTest, PngChartPixelByPixel) {
 // The chart and the one-glyph picture at heights beside the usual ones: every
 // glyph read back pixel for pixel.
 TEST_F(PrintTest, PngChartsAtEveryHeight) {
+  const ScopedDots eight(8);
   for (int height : {1, 13, 18, 32}) {
     SCOPED_TRACE(height);
     const std::string table = GlyphTable(height);

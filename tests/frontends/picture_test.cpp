@@ -27,8 +27,15 @@ struct EightDotPictures : ::testing::Environment {
 // Sets the two settings for one test.
 struct ScopedLook {
   PictureSettings Saved = PictureLook;
-  ScopedLook(uint8_t dots, bool fourThree) { PictureLook = PictureSettings{dots, fourThree}; }
-  ~ScopedLook() { PictureLook = Saved; }
+  uint8_t SavedDots = VideoDotsChosen;
+  ScopedLook(uint8_t dots, bool fourThree) {
+    PictureLook = PictureSettings{fourThree};
+    VideoDotsChosen = dots;
+  }
+  ~ScopedLook() {
+    PictureLook = Saved;
+    VideoDotsChosen = SavedDots;
+  }
 };
 
 // Glyph g's every line is bits (the rest of the generator blank).
@@ -143,6 +150,7 @@ TEST(PictureSettingsTest, ValuesAndRefusals) {
       {nullptr, "4/3", false, 0, false},  {nullptr, "SQUARE", false, 0, false},
   };
   const PictureSettings saved = PictureLook;
+  const uint8_t savedDots = VideoDotsChosen;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Dots ? c.Dots : "(unset)") + " " + (c.Aspect ? c.Aspect : "(unset)"));
     ScopedEnv env;
@@ -153,11 +161,12 @@ TEST(PictureSettingsTest, ValuesAndRefusals) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said.empty(), c.Valid) << said;
     if (c.Valid) {
-      EXPECT_EQ(PictureLook.Dots, c.WantDots);
+      EXPECT_EQ(VideoDotsChosen, c.WantDots);
       EXPECT_EQ(PictureLook.FourThree, c.FourThree);
     }
   }
   PictureLook = saved;
+  VideoDotsChosen = savedDots;
 }
 
 // At 4:3 the screen takes three quarters of its width in height, scaled by whole
