@@ -40,51 +40,13 @@ listed=$("$bin/glyffind" X.CPI | tr -d '\r' | grep '#' | awk '{ print $3, $NF ==
 [ "$listed" = "$(printf '8x16 850,\n8x14 850,\n8x8 850,\n8x16 865,\n8x14 865,\n8x8 865,')" ] ||
   fail "glyffind lists: $listed"
 
-run_dos() {  # commands... -> FONTS.BIN, RESULT.TXT in the work directory
-  rm -f FONTS.BIN RESULT.TXT
-  local commands="" c
-  for c in "$@"; do commands+="$c"$'\n'"if errorlevel 1 echo $c FAILED>>C:\\RESULT.TXT"$'\n'; done
-  cat > dosbox.conf <<CONF
-[sdl]
-fullscreen=false
-output=surface
-[dosbox]
-machine=svga_s3
-memsize=16
-[cpu]
-core=normal
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[midi]
-mpu401=none
-mididevice=none
-[serial]
-serial1=disabled
-serial2=disabled
-[autoexec]
-@echo off
-mount c "$work"
-c:
-${commands}exit
-CONF
-  HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox -conf dosbox.conf \
-    </dev/null >dosbox.log 2>&1 || { grep -v '^ALSA' dosbox.log; fail "dosbox did not end"; }
-  [ -f FONTS.BIN ] || { grep -v '^ALSA' dosbox.log; fail "DOSBox ran no dump (is its dummy video driver there?)"; }
-  if [ -s RESULT.TXT ]; then cat RESULT.TXT; fail "a DOS program ended with an error"; fi
-  return 0
-}
+# shellcheck source=SCRIPTDIR/lib/dosbox.sh
+. "$TEST_SOURCE_DIR/e2e/lib/dosbox.sh"
 
 # The keyboard layouts that come with each code page.
 for page in "850 A us" "865 B no"; do
   set -- $page
-  run_dos "keyb $3 $1 X.CPI" DUMP1130.COM
+  run_dos FONTS.BIN "keyb $3 $1 X.CPI" DUMP1130.COM
   cat "${2}16.FNT" "${2}14.FNT" "${2}8.FNT" >expected.bin
   cmp -s FONTS.BIN expected.bin || fail "code page $1: the fonts INT 10h reports are not the file's"
   echo "code page $1: 8x16, 8x14 and 8x8 loaded byte for byte"

@@ -47,46 +47,8 @@ for case in "${cases[@]}"; do
   [ -s "$4" ] || fail "$4 was not written"
 done
 
-run_dos() {  # commands... -> OUT.BIN, RESULT.TXT in the work directory
-  rm -f OUT.BIN RESULT.TXT
-  local commands="" c
-  for c in "$@"; do commands+="$c"$'\n'"if errorlevel 1 echo $c FAILED>>C:\\RESULT.TXT"$'\n'; done
-  cat > dosbox.conf <<CONF
-[sdl]
-fullscreen=false
-output=surface
-[dosbox]
-machine=svga_s3
-memsize=16
-[cpu]
-core=normal
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[midi]
-mpu401=none
-mididevice=none
-[serial]
-serial1=disabled
-serial2=disabled
-[autoexec]
-@echo off
-mount c "$work"
-c:
-${commands}exit
-CONF
-  HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox -conf dosbox.conf \
-    </dev/null >dosbox.log 2>&1 || { grep -v '^ALSA' dosbox.log; fail "dosbox did not end"; }
-  [ -f OUT.BIN ] || { grep -v '^ALSA' dosbox.log; fail "DOSBox ran no dump (is its dummy video driver there?)"; }
-  if [ -s RESULT.TXT ]; then cat RESULT.TXT; fail "a DOS program ended with an error"; fi
-  return 0
-}
+# shellcheck source=SCRIPTDIR/lib/dosbox.sh
+. "$TEST_SOURCE_DIR/e2e/lib/dosbox.sh"
 
 # rows 0..height-1 of every glyph in the dump against the font's table
 dump_holds() {  # font height header
@@ -102,12 +64,12 @@ PY
 }
 
 # The control: without a loader the dump is the adapter's own font, not ours.
-run_dos DUMPFNT
+run_dos OUT.BIN DUMPFNT
 if dump_holds V16.FNT 16 0 2>/dev/null; then fail "the dump shows the font without any loader"; fi
 
 for case in "${cases[@]}"; do
   set -- $case
-  run_dos "${4%.COM}" DUMPFNT
+  run_dos OUT.BIN "${4%.COM}" DUMPFNT
   dump_holds "$1" "$2" "$3" || fail "$4 did not load the $2-row font"
 done
 echo "ok"
