@@ -29,8 +29,8 @@ void ReadTable(const std::string& word, std::vector<uint8_t>& table) {
   const SourceSizeResult size = TakeSourceSize(handle);
   SetIoError(size.Error);
   CheckIo(SizeChecked);
-  const uint32_t height = size.Size < header ? 0 : (size.Size - header) / 256;
-  if (height < MinFontHeight || height > MaxFontHeight) ExitWithMessage(ExitBadHeight);
+  const uint32_t height = FontFileRows(size.Size, static_cast<int>(header));
+  if (!AcceptedHeight(height)) ExitWithMessage(ExitBadHeight);
   uint32_t position = 0;
   SetIoError(DosSeek(handle, static_cast<int32_t>(header), DosSeekStart, position));
   CheckIo(ReadChecked);

@@ -170,8 +170,8 @@ void AddReport(std::string_view label, std::string_view text) {
 void ReadFontFileSource() {
   uint32_t header = Run.SourceKind == KindFon ? FonHeaderSize : 0;
   uint32_t size = TakeSize();
-  uint32_t height = size < header ? 0 : (size - header) / 256;
-  if (height < MinFontHeight || height > MaxFontHeight) ExitWithMessage(ExitBadHeight);
+  const uint32_t height = FontFileRows(size, static_cast<int>(header));
+  if (!AcceptedHeight(height)) ExitWithMessage(ExitBadHeight);
   ReadWhole(0, header + 256 * height);
   Run.FonHeader.assign(Run.SourceBytes.begin(), Run.SourceBytes.begin() + header);
   Run.SourceBytes.erase(Run.SourceBytes.begin(), Run.SourceBytes.begin() + header);
