@@ -312,6 +312,10 @@ TEST(InPlace, TheNextRunRollsBackAKilledRewriteAndSaysSo) {
   };
   for (const Run& run : runs) {
     SCOPED_TRACE(run.Where.Name);
+    // The program runs as nobody here, which a build in a private folder keeps out.
+    if (run.Where.AsNobody && geteuid() == 0 &&
+        RunAsNobody([] { return access(GLYFDESK_BIN, X_OK) == 0 ? 0 : 1; }) != 0)
+      GTEST_SKIP() << "nobody cannot reach the program where it was built (a private folder)";
     Tree tree;
     const fs::path target = tree.Dir.Path / run.Where.Folder / "DST.FNT";
     const std::string targetPath = fs::canonical(target).string();
